@@ -1,0 +1,72 @@
+// camera.cpp -- the eye's orbit and the affine map from trace pixels to ray directions
+#include "frame/camera.h"
+
+#include <cmath>
+
+#include "frame/settings.h"
+
+Camera camera;
+
+static const Vec3 cameraTarget = {0.0f, 1.0f, 0.0f};
+// The reference is (0, -1, 0), not (0, 1, 0): with column 0 drawn on the left the picture
+// is the mirror image of a right-handed camera's, and it stands upright.
+static const Vec3 upReference = {0.0f, -1.0f, 0.0f};
+static const double halfFovX = 0.7853980064392091;
+static const double halfFovY = 0.590524797817018;
+
+void updateCamera(uint32_t count)
+{
+    // The angle comes from the exact count in double precision, so the camera keeps
+    // millisecond resolution however long the machine has been up.
+    double theta = static_cast<double>(count) * static_cast<double>(cameraAngularSpeed);
+    double c = std::cos(theta);
+    double s = std::sin(theta);
+
+    camera.eye = Vec3{static_cast<float>(orbitRadius * c), static_cast<float>(4.5 + 2.5 * c),
+                      static_cast<float>(orbitRadius * s)};
+    camera.target = cameraTarget;
+    camera.up = upReference;
+    camera.tanHalfFovX = static_cast<float>(std::tan(halfFovX));
+    camera.tanHalfFovY = static_cast<float>(std::tan(halfFovY));
+
+    camera.forward = subtract(camera.target, camera.eye);
+    normalise(camera.forward);
+    camera.right = cross(camera.forward, camera.up);
+    normalise(camera.right);
+    camera.up = cross(camera.forward, camera.right);
+
+    camera.columnStep = scale(camera.right, camera.tanHalfFovX);
+    camera.rowStep = scale(camera.up, camera.tanHalfFovY);
+    camera.baseDirection = subtract(subtract(camera.forward, camera.columnStep), camera.rowStep);
+    scaleInPlace(camera.columnStep, 2.0f / static_cast<float>(traceWidth));
+    scaleInPlace(camera.rowStep, 2.0f / static_cast<float>(traceHeight));
+}
+
+float animTime(uint32_t count)
+{
+    return static_cast<float>(count) * animationRate;
+}
+
+Vec3 pixelDirection(int column, int row)
+{
+    Vec3 direction = add(camera.baseDirection, scale(camera.columnStep, static_cast<float>(column)));
+    return add(direction, scale(camera.rowStep, static_cast<float>(row)));
+}
+
+Vec3 viewSpace(const Camera& view, const Vec3& point)
+{
+    Vec3 d = subtract(point, view.eye);
+    return Vec3{dot(d, view.right), dot(d, view.up), dot(d, view.forward)};
+}
+
+float projectColumn(const Camera& view, const Vec3& viewPoint)
+{
+    return ((viewPoint.x * (1.0f / viewPoint.z)) / view.tanHalfFovX + 1.0f) *
+           static_cast<float>(traceWidth / 2);
+}
+
+float projectRow(const Camera& view, const Vec3& viewPoint)
+{
+    return ((viewPoint.y * (1.0f / viewPoint.z)) / view.tanHalfFovY + 1.0f) *
+           static_cast<float>(traceHeight / 2);
+}

@@ -1,0 +1,44 @@
+// sampling.h -- the per-frame sample store, adaptive grid sampling, and drawing the mesh
+#pragma once
+
+#include <cstdint>
+
+#include "trace/trace.h"
+
+// The store: sized once for the largest trace resolution, emptied per frame by clearing only
+// what the previous frame touched. The vertex and index arrays are laid out as OpenGL's
+// vertex arrays take them.
+extern Sample* samplePool;        // records handed out in order; the first samplesUsed in use
+extern Sample** pixelSample;      // by pixel index: the frame's Sample there, or null
+extern int32_t* touchedPixels;    // pixel indices whose pixelSample was set, in order
+extern int32_t* pixelVertex;      // by pixel index: vertex number of its Sample
+extern int32_t* vertexPositions;  // column, row per vertex
+extern float* vertexColours;      // red, green, blue per vertex
+extern uint32_t* quadIndices;     // four vertex numbers per quad: c00, c10, c11, c01
+extern int samplesUsed;
+extern int touchedCount;
+extern int vertexCount;
+extern int quadIndexCount;
+
+// Allocates the arrays (or reuses those of an earlier call) and empties the pixel map.
+// False when memory could not be had; the store then stays empty and frames draw nothing.
+bool allocateSampleStore();
+void resetSampleStore();
+Sample* sampleAt(int column, int row);
+Sample* takeSample();
+void commitSample(int column, int row, Sample* sample);
+void emitQuad(int pixel00, int pixel10, int pixel11, int pixel01);
+
+// Traces the pixel with a primary ray unless it already holds a Sample.
+void traceGridPoint(int column, int row);
+// Emits the cell as one quad, or refines it where its corners saw different things.
+void subdivideCell(int column, int row, int size);
+
+// One frame's sampling after the camera and the animation: empties the store, zeroes the ray
+// counters, prepares every object, then pass 1 over the grid points and pass 2 over the cells.
+void traceFrame();
+
+// Draws the frame's quads (and the sample points when showSamplePoints is set).
+void drawMesh();
+// Outlines every object's screenRect when showObjectRects is set.
+void drawObjectRects();

@@ -1,0 +1,73 @@
+// platform.h -- the window system as the shell sees it. One call per role that the shell's
+// steps need (window class, display mode, window, device context, pixel format, rendering
+// context, messages, tick). Implementations: SDL2 for the programs (platform_sdl.cpp), EGL
+// offscreen for headless rendering (platform_offscreen.cpp), and a scripted stand-in in the
+// tests. Only files in shell/ include this header.
+#pragma once
+
+#include <cstdint>
+
+enum PlatformEventKind {
+    eventKeyDown,    // key: virtual-key code
+    eventKeyUp,      // key: virtual-key code
+    eventSystemKey,  // a key with Alt held, or F10: left to the system
+    eventSize,       // width, height: the new client size (0 x 0 when minimised)
+    eventMinimised,
+    eventRestored,
+    eventClose,      // the user asked to close the window
+    eventQuit,       // the quit message posted by platformPostQuit; code: its exit code
+    eventOther,      // anything else: handed to the default behaviour
+};
+
+struct PlatformEvent {
+    PlatformEventKind kind;
+    int key;
+    int width;
+    int height;
+    int code;
+};
+
+enum MessageBoxIcon { iconError, iconWarning, iconInformation };
+enum MessageBoxAnswer { answerOk, answerYes, answerNo, answerFailed };
+
+// True when a real display is there (SDL falls back to an invisible driver without one).
+bool platformHasDisplay();
+
+// Window class: registered at every open, unregistered at every close.
+bool platformRegisterClass();
+bool platformUnregisterClass();
+
+// Temporary full-screen display mode; true only when exactly this mode is in force.
+bool platformChangeDisplayMode(int width, int height, int bits);
+void platformRestoreDisplayMode();
+void platformShowCursor(bool visible);
+
+// Created hidden; client area width x height; position (0, 0).
+bool platformCreateWindow(const char* caption, int width, int height, int fullscreenMode);
+bool platformDestroyWindow();
+bool platformGetDeviceContext();
+bool platformReleaseDeviceContext();
+// Double-buffered RGBA with colourBits colour and depthBits depth bits, drawn to a window.
+bool platformChoosePixelFormat(int colourBits, int depthBits);
+bool platformSetPixelFormat();
+// A compatibility-profile OpenGL context that runs the fixed-function calls.
+bool platformCreateContext();
+bool platformMakeCurrent();
+bool platformReleaseCurrent();
+bool platformDeleteContext();
+void platformShowWindow();
+// After showing a full-screen window: true when the display really is width x height.
+bool platformFullscreenHonoured(int width, int height);
+
+void platformSwapBuffers();
+void platformSetTitle(const char* title);
+uint32_t platformTicks();  // 32-bit millisecond count; wraps after 49.7 days
+
+// Takes one waiting event without blocking; false when the queue is empty.
+bool platformPollEvent(PlatformEvent& event);
+void platformPostQuit(int code);
+
+// A modal message box; ownedByWindow makes the main window its owner. Blocks until answered.
+// Where no box can be shown the text goes to stderr and the answer is answerFailed.
+MessageBoxAnswer platformMessageBox(const char* text, const char* caption, MessageBoxIcon icon,
+                                    bool yesNo, bool ownedByWindow);

@@ -1,0 +1,132 @@
+// trace.h -- scene objects and their shapes, the lights, and tracing one ray
+#pragma once
+
+#include <cstdint>
+
+#include "frame/camera.h"
+#include "trace/vec3.h"
+
+class SceneObject;
+
+constexpr float farAway = 1e37f;           // where every nearest-hit search starts
+constexpr float faceTolerance = 0.00001f;  // how far past a box face's border a ray still hits
+
+struct Ray {
+    Vec3 origin;            // moved to the hit point by traceRay
+    Vec3 direction;         // unit length
+    float nearest;          // only hits closer than this are accepted
+    SceneObject* hitObject; // on return the nearest hit; on entry to a reflection, the object left
+    int hitIndex;           // position of hitObject in objectList plus 1, or 0
+};
+
+// Inclusive bounds, in trace pixels, of where a primary ray may hit an object.
+struct ScreenRect {
+    int minColumn, maxColumn, minRow, maxRow;
+};
+
+// One sampled trace pixel: what the primary ray saw, and its colour (never clamped).
+struct Sample {
+    uint32_t signature;
+    Vec3 colour;
+};
+
+class SceneObject {
+public:
+    float reflectivity = 0.0f;  // exactly 0: casts no reflection ray
+    float surfaceWeight = 1.0f; // weight of the own colour when a reflection is added
+    ScreenRect screenRect = {0, 0, 0, 0};
+    int coversAll = 0;          // nonzero: screenRect cannot be trusted this frame
+    Vec3 colour = {0.0f, 0.0f, 0.0f};
+
+    virtual ~SceneObject() = default;
+
+    // Once per frame, after the camera and the animation, before any ray is traced.
+    virtual void prepareFrame(const Camera& view) = 0;
+    // May a primary ray through this trace pixel hit the object? Never 0 where it is visible.
+    virtual int coversPixel(int column, int row) const;
+    // The primary ray from the eye of the last prepareFrame along a unit direction.
+    virtual int intersectPrimary(const Vec3& direction, float& t) = 0;
+    // Any ray; writes up to two distances, nearest first, and returns how many.
+    virtual int intersect(const Ray& ray, float t[2]) = 0;
+    // Which part (0..3) the most recent intersection met.
+    virtual int hitPart() const;
+    // Unit normal at a point found by the most recent intersection.
+    virtual void surfaceNormal(const Vec3& point, Vec3& normal) = 0;
+};
+
+// The infinite plane N.X + planeConstant = 0.
+class Plane : public SceneObject {
+public:
+    Vec3 normal = {0.0f, 0.0f, 0.0f};
+    float planeConstant = 0.0f;
+    float primaryNumerator = 0.0f;
+
+    // Normalises N; the plane passes through -P, not P.
+    void setPlane(Vec3 P, Vec3 N);
+
+    void prepareFrame(const Camera& view) override;
+    int coversPixel(int column, int row) const override;
+    int intersectPrimary(const Vec3& direction, float& t) override;
+    int intersect(const Ray& ray, float t[2]) override;
+    void surfaceNormal(const Vec3& point, Vec3& normal) override;
+};
+
+// A solid box with faces parallel to the coordinate planes.
+class Box : public SceneObject {
+public:
+    Vec3 centre = {0.0f, 0.0f, 0.0f};
+    Vec3 halfSize = {1.0f, 1.0f, 1.0f};
+    Vec3 eye = {0.0f, 0.0f, 0.0f};
+    Vec3 hitPoint = {0.0f, 0.0f, 0.0f};
+    Vec3 hitNormal = {0.0f, 0.0f, 0.0f};
+    int hitAxis = 0;
+    Vec3 inverseHalfSize = {1.0f, 1.0f, 1.0f};
+    Vec3 corners[8] = {};
+
+    void setBox(Vec3 centre, Vec3 halfSize);
+
+    void prepareFrame(const Camera& view) override;
+    int intersectPrimary(const Vec3& direction, float& t) override;
+    int intersect(const Ray& ray, float t[2]) override;
+    int hitPart() const override;
+    void surfaceNormal(const Vec3& point, Vec3& normal) override;
+};
+
+class Sphere : public SceneObject {
+public:
+    float radius = 1.0f;
+    Vec3 centre = {0.0f, 0.0f, 0.0f};
+    float radiusSquared = 1.0f;
+    float inverseRadius = 1.0f;
+    Vec3 eyeToCentre = {0.0f, 0.0f, 0.0f};
+    float eyeDistanceSquared = 0.0f;
+
+    void setSphere(Vec3 centre, float radius);
+
+    void prepareFrame(const Camera& view) override;
+    int intersectPrimary(const Vec3& direction, float& t) override;
+    int intersect(const Ray& ray, float t[2]) override;
+    void surfaceNormal(const Vec3& point, Vec3& normal) override;
+};
+
+// Every object of the scene in list order; position + 1 is an object's hit index.
+constexpr uint32_t objectCapacity = 100;
+extern SceneObject* objectList[objectCapacity];
+extern uint32_t objectCount;
+
+// Appends to objectList; past its capacity the object is not added.
+void addObject(SceneObject* object);
+
+struct Light {
+    Vec3 position;
+    Vec3 colour;
+    SceneObject* lastOccluder;  // the shadow cache: what last blocked a ray to this light
+};
+
+constexpr int lightCapacity = 4;
+extern Light lights[lightCapacity];
+extern uint32_t lightCount;  // 1 or 2 lights shade
+
+// Traces a ray at bounce level 0 (primary, through trace pixel column, row) or 1
+// (reflection), and fills the sample with its signature and colour.
+void traceRay(Ray& ray, Sample& sample, int level, int column, int row);
