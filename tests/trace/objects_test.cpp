@@ -1,0 +1,72 @@
+// objects_test.cpp -- the object list's capacity and the common rectangle test
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "trace/trace.h"
+
+namespace {
+
+TEST(ObjectList, AddsInOrderAndStopsAtCapacity)
+{
+    std::vector<Plane> planes(objectCapacity + 5);
+    objectCount = 0;
+    for (Plane& plane : planes)
+        addObject(&plane);
+    EXPECT_EQ(objectCount, objectCapacity);
+    for (uint32_t i = 0; i < objectCapacity; i++)
+        ASSERT_EQ(objectList[i], &planes[i]) << i;
+
+    // Emptying the list is how a scene starts again; the list must then refill from 0.
+    objectCount = 0;
+    addObject(&planes[7]);
+    EXPECT_EQ(objectCount, 1u);
+    EXPECT_EQ(objectList[0], &planes[7]);
+    objectCount = 0;
+}
+
+TEST(SceneObject, ConstructedWithNeutralWeights)
+{
+    Box box;
+    Sphere sphere;
+    Plane plane;
+    for (const SceneObject* object : {static_cast<SceneObject*>(&box),
+                                      static_cast<SceneObject*>(&sphere),
+                                      static_cast<SceneObject*>(&plane)}) {
+        EXPECT_EQ(object->reflectivity, 0.0f);
+        EXPECT_EQ(object->surfaceWeight, 1.0f);
+        EXPECT_EQ(object->coversAll, 0);
+        EXPECT_EQ(object->hitPart(), 0);
+    }
+}
+
+// The default rectangle test (boxes and spheres) includes all four edges.
+TEST(SceneObject, CoversPixelIsInclusiveAtEveryEdge)
+{
+    Box box;
+    box.screenRect = ScreenRect{10, 20, 30, 45};
+    struct Case {
+        int column, row, covered;
+    } cases[] = {
+        {10, 30, 1}, {20, 45, 1}, {15, 37, 1}, {10, 45, 1}, {20, 30, 1},
+        {9, 37, 0},  {21, 37, 0}, {15, 29, 0}, {15, 46, 0}, {-1, -1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(box.coversPixel(c.column, c.row) != 0, c.covered != 0)
+            << c.column << "," << c.row;
+
+    box.coversAll = 1;
+    for (const Case& c : cases)
+        EXPECT_NE(box.coversPixel(c.column, c.row), 0) << c.column << "," << c.row;
+}
+
+TEST(Plane, CoversEveryPixel)
+{
+    Plane plane;
+    plane.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
+    for (int column : {-100000, -1, 0, 511, 1 << 30})
+        for (int row : {-7, 0, 383, 2000000000})
+            EXPECT_NE(plane.coversPixel(column, row), 0);
+}
+
+}  // namespace

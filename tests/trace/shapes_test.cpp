@@ -1,0 +1,339 @@
+// shapes_test.cpp -- intersections, normals and parts of the plane, the box and the sphere
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "trace/trace.h"
+#include "trace_fixtures.h"
+
+namespace {
+
+Vec3 unit(float x, float y, float z)
+{
+    Vec3 v = {x, y, z};
+    normalise(v);
+    return v;
+}
+
+Ray rayFrom(Vec3 origin, Vec3 direction)
+{
+    return Ray{origin, direction, farAway, nullptr, 0};
+}
+
+Camera viewFrom(Vec3 eye)
+{
+    return handView(eye, Vec3{0.0f, 0.0f, -1.0f}, Vec3{-1.0f, 0.0f, 0.0f},
+                    Vec3{0.0f, 1.0f, 0.0f});
+}
+
+// ---- Plane ----
+
+TEST(Plane, SetPlaneNormalisesAndPassesThroughMinusP)
+{
+    Plane plane;
+    plane.setPlane(Vec3{0.0f, 1.0f, 0.0f}, Vec3{0.0f, 2.0f, 0.0f});
+    EXPECT_EQ(plane.normal.x, 0.0f);
+    EXPECT_EQ(plane.normal.y, 1.0f);
+    EXPECT_EQ(plane.normal.z, 0.0f);
+    EXPECT_EQ(plane.planeConstant, 1.0f);
+
+    float t[2];
+    Ray down = rayFrom(Vec3{0.0f, 3.0f, 0.0f}, Vec3{0.0f, -1.0f, 0.0f});
+    ASSERT_EQ(plane.intersect(down, t), 1);
+    EXPECT_FLOAT_EQ(t[0], 4.0f) << "the plane is y = -1";
+}
+
+TEST(Plane, PrimaryRaysFromTheEye)
+{
+    Plane plane;
+    plane.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
+    ResolutionScope scope(resolution640);
+    plane.prepareFrame(viewFrom(Vec3{0.0f, 5.0f, 0.0f}));
+
+    float t = 123.0f;
+    EXPECT_EQ(plane.intersectPrimary(Vec3{0.0f, -1.0f, 0.0f}, t), 1);
+    EXPECT_EQ(t, 5.0f);
+    t = 123.0f;
+    EXPECT_EQ(plane.intersectPrimary(Vec3{1.0f, 0.0f, 0.0f}, t), 0);
+    EXPECT_EQ(t, 123.0f);
+    EXPECT_EQ(plane.intersectPrimary(Vec3{0.0f, 1.0f, 0.0f}, t), 1);
+    EXPECT_EQ(t, -5.0f) << "behind the eye: reported, and left to the tracer to reject";
+    EXPECT_EQ(plane.intersectPrimary(Vec3{1.0f, -0.0f, 0.0f}, t), 0) << "-0 is zero too";
+
+    Vec3 n;
+    plane.surfaceNormal(Vec3{9.0f, 0.0f, 9.0f}, n);
+    EXPECT_EQ(n.y, 1.0f);
+}
+
+TEST(Plane, GeneralRaysAndTheZeroNormal)
+{
+    Plane plane;
+    plane.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
+    float t[2];
+    EXPECT_EQ(plane.intersect(rayFrom(Vec3{0.0f, 2.0f, 0.0f}, Vec3{0.0f, -1.0f, 0.0f}), t), 1);
+    EXPECT_EQ(t[0], 2.0f);
+    EXPECT_EQ(plane.intersect(rayFrom(Vec3{0.0f, 2.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f}), t), 0);
+
+    Plane flat;
+    flat.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(flat.intersect(rayFrom(Vec3{0.0f, 2.0f, 0.0f}, Vec3{0.0f, -1.0f, 0.0f}), t), 0);
+}
+
+// ---- Box ----
+
+struct BoxRayCase {
+    const char* name;
+    Vec3 origin;
+    Vec3 direction;
+    int hits;
+    float distance;
+    int axis;
+    Vec3 normal;
+};
+
+class BoxRays : public ::testing::TestWithParam<BoxRayCase> {};
+
+// The unit box around the origin: centre 0, half-size 1.
+TEST_P(BoxRays, SlabTest)
+{
+    const BoxRayCase& c = GetParam();
+    Box box;
+    box.setBox(Vec3{0.0f, 0.0f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f});
+    float t[2] = {-99.0f, -99.0f};
+    int hits = box.intersect(rayFrom(c.origin, c.direction), t);
+    ASSERT_EQ(hits, c.hits);
+    if (!hits) {
+        EXPECT_EQ(t[0], -99.0f) << "a miss writes no distance";
+        return;
+    }
+    EXPECT_NEAR(t[0], c.distance, 2e-6f);
+    EXPECT_EQ(box.hitPart(), c.axis);
+    Vec3 n;
+    box.surfaceNormal(Vec3{100.0f, 100.0f, 100.0f}, n);
+    EXPECT_NEAR(n.x, c.normal.x, 1e-6f);
+    EXPECT_NEAR(n.y, c.normal.y, 1e-6f);
+    EXPECT_NEAR(n.z, c.normal.z, 1e-6f);
+
+    // A primary ray from the same point gives the same answer.
+    ResolutionScope scope(resolution640);
+    box.prepareFrame(viewFrom(c.origin));
+    float primary = -99.0f;
+    ASSERT_EQ(box.intersectPrimary(c.direction, primary), 1);
+    EXPECT_EQ(primary, t[0]);
+    EXPECT_EQ(box.hitPart(), c.axis);
+}
+
+const float s = std::sqrt(2.0f);
+
+INSTANTIATE_TEST_SUITE_P(
+    Box, BoxRays,
+    ::testing::Values(
+        BoxRayCase{"front face", {0, 0.5f, 5}, {0, 0, -1}, 1, 4, 2, {0, 0, 1}},
+        BoxRayCase{"back face, same part", {0, 0.5f, -5}, {0, 0, 1}, 1, 4, 2, {0, 0, -1}},
+        BoxRayCase{"top face", {0.3f, 5, -0.2f}, {0, -1, 0}, 1, 4, 1, {0, 1, 0}},
+        BoxRayCase{"min x face", {-4, 0, 0}, {1, 0, 0}, 1, 3, 0, {-1, 0, 0}},
+        BoxRayCase{"inside the tolerance above", {0, 1.000009f, 5}, {0, 0, -1}, 1, 4, 2, {0, 0, 1}},
+        BoxRayCase{"inside the tolerance below", {0, -1.000009f, 5}, {0, 0, -1}, 1, 4, 2, {0, 0, 1}},
+        BoxRayCase{"inside the tolerance at the side", {-1.000009f, 0, 5}, {0, 0, -1}, 1, 4, 2, {0, 0, 1}},
+        BoxRayCase{"beyond the tolerance above", {0, 1.0001f, 5}, {0, 0, -1}, 0, 0, 0, {}},
+        BoxRayCase{"beyond the tolerance at the side", {1.0001f, 0, 5}, {0, 0, -1}, 0, 0, 0, {}},
+        BoxRayCase{"edge tie of x and y goes to x", {2, 2, 0}, unit(-1, -1, 0), 1, s, 0, {1, 0, 0}},
+        BoxRayCase{"edge tie of y and z goes to y", {0, 2, 2}, unit(0, -1, -1), 1, s, 1, {0, 1, 0}},
+        BoxRayCase{"oblique onto the top", {3, 5, 0}, unit(-3, -4, 0), 1, 5, 1, {0, 1, 0}},
+        BoxRayCase{"parallel inside the slab", {0, 0.99f, 5}, {0, 0, -1}, 1, 4, 2, {0, 0, 1}},
+        BoxRayCase{"parallel outside the slab", {0, 2, 5}, {0, 0, -1}, 0, 0, 0, {}},
+        BoxRayCase{"passes beside", {3, 0, 5}, {0, 0, -1}, 0, 0, 0, {}},
+        BoxRayCase{"moving away", {0, 0, 5}, {0, 0, 1}, 0, 0, 0, {}},
+        BoxRayCase{"from the centre", {0, 0, 0}, {1, 0, 0}, 0, 0, 0, {}},
+        BoxRayCase{"from inside, obliquely", {0.5f, 0.5f, 0.5f}, unit(1, 2, 3), 0, 0, 0, {}},
+        BoxRayCase{"from a face, outwards", {1, 0, 0}, {1, 0, 0}, 0, 0, 0, {}},
+        BoxRayCase{"from a face, inwards", {1, 0, 0}, {-1, 0, 0}, 0, 0, 0, {}}),
+    [](const ::testing::TestParamInfo<BoxRayCase>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; p++)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST(Box, CornersFollowTheBitsOfTheirNumber)
+{
+    Box box;
+    box.setBox(Vec3{1.0f, 2.0f, 3.0f}, Vec3{0.5f, 0.25f, 2.0f});
+    EXPECT_FLOAT_EQ(box.inverseHalfSize.y, 4.0f);
+    const Vec3& c0 = box.corners[0];
+    const Vec3& c5 = box.corners[5];
+    const Vec3& c7 = box.corners[7];
+    EXPECT_EQ(c0.x, 0.5f);
+    EXPECT_EQ(c0.y, 1.75f);
+    EXPECT_EQ(c0.z, 1.0f);
+    EXPECT_EQ(c5.x, 1.5f);
+    EXPECT_EQ(c5.y, 1.75f);
+    EXPECT_EQ(c5.z, 5.0f);
+    EXPECT_EQ(c7.x, 1.5f);
+    EXPECT_EQ(c7.y, 2.25f);
+    EXPECT_EQ(c7.z, 5.0f);
+}
+
+// Eye (0, 0, 10) looking down -z, columns increasing towards -x, at 640 x 480.
+class BoxRect : public ::testing::Test {
+protected:
+    ResolutionScope resolution{resolution640};
+    Camera view = viewFrom(Vec3{0.0f, 0.0f, 10.0f});
+    Box box;
+};
+
+TEST_F(BoxRect, SpansTheProjectedCorners)
+{
+    box.setBox(Vec3{0.0f, 0.0f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f});
+    box.prepareFrame(view);
+    EXPECT_EQ(box.coversAll, 0);
+    // The near face at depth 9 decides: 1/9 of the half-width of 320, and of 240 / 0.67.
+    EXPECT_EQ(box.screenRect.minColumn, 284);
+    EXPECT_EQ(box.screenRect.maxColumn, 355);
+    EXPECT_EQ(box.screenRect.minRow, 200);
+    EXPECT_EQ(box.screenRect.maxRow, 279);
+}
+
+TEST_F(BoxRect, CornerBehindTheEyeCoversAll)
+{
+    box.setBox(Vec3{0.0f, 0.0f, 9.5f}, Vec3{1.0f, 1.0f, 1.0f});
+    box.prepareFrame(view);
+    EXPECT_EQ(box.coversAll, 1);
+    for (int column : {-5, 0, 320, 639, 5000})
+        EXPECT_NE(box.coversPixel(column, 17), 0);
+}
+
+TEST_F(BoxRect, WhollyLeftOfTheViewStillTouchesColumnZero)
+{
+    box.setBox(Vec3{30.0f, 0.0f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f});
+    box.prepareFrame(view);
+    EXPECT_EQ(box.coversAll, 0);
+    EXPECT_EQ(box.screenRect.maxColumn, 0);
+    EXPECT_LT(box.screenRect.minColumn, 0);
+    EXPECT_NE(box.coversPixel(0, 240), 0);
+    EXPECT_EQ(box.coversPixel(1, 240), 0);
+}
+
+TEST_F(BoxRect, WhollyRightOfTheViewMissesTheGrid)
+{
+    box.setBox(Vec3{-30.0f, 0.0f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f});
+    box.prepareFrame(view);
+    EXPECT_GT(box.screenRect.minColumn, 639);
+    for (int column = 0; column < traceWidth; column += 7)
+        EXPECT_EQ(box.coversPixel(column, 240), 0);
+}
+
+// A corner almost in the eye's plane projects billions of columns out; it must not be
+// converted to an int (undefined), and the box stays testable everywhere.
+TEST_F(BoxRect, CornerAlmostInTheEyePlaneCoversAll)
+{
+    Camera atOrigin = viewFrom(Vec3{0.0f, 0.0f, 0.0f});
+    box.setBox(Vec3{-2.0f, 0.0f, -1.0f}, Vec3{1.0f, 1.0f, 1.0f - 1e-7f});
+    ASSERT_GT(0.0f - box.corners[4].z, 0.0f);
+    ASSERT_LT(0.0f - box.corners[4].z, 1e-6f);
+    box.prepareFrame(atOrigin);
+    EXPECT_EQ(box.coversAll, 1);
+}
+
+TEST_F(BoxRect, NotANumberCoversAll)
+{
+    box.setBox(Vec3{std::nanf(""), 0.0f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f});
+    box.prepareFrame(view);
+    EXPECT_EQ(box.coversAll, 1);
+}
+
+// ---- Sphere ----
+
+struct SphereRayCase {
+    const char* name;
+    Vec3 origin;
+    Vec3 direction;
+    int count;
+    float t0, t1;
+};
+
+class SphereRays : public ::testing::TestWithParam<SphereRayCase> {};
+
+// The unit sphere around the origin.
+TEST_P(SphereRays, Roots)
+{
+    const SphereRayCase& c = GetParam();
+    Sphere sphere;
+    sphere.setSphere(Vec3{0.0f, 0.0f, 0.0f}, 1.0f);
+    float t[2] = {-99.0f, -99.0f};
+    ASSERT_EQ(sphere.intersect(rayFrom(c.origin, c.direction), t), c.count);
+    if (c.count >= 1) {
+        EXPECT_NEAR(t[0], c.t0, 1e-6f);
+    }
+    if (c.count == 2) {
+        EXPECT_NEAR(t[1], c.t1, 1e-6f);
+    }
+    EXPECT_EQ(sphere.hitPart(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sphere, SphereRays,
+    ::testing::Values(
+        SphereRayCase{"through", {0, 0, 5}, {0, 0, -1}, 2, 4, 6},
+        SphereRayCase{"touching", {0, 1, 5}, {0, 0, -1}, 2, 5, 5},
+        SphereRayCase{"passing", {0, 2, 5}, {0, 0, -1}, 0, 0, 0},
+        SphereRayCase{"away", {0, 0, 5}, {0, 0, 1}, 0, 0, 0},
+        SphereRayCase{"from the centre", {0, 0, 0}, {1, 0, 0}, 1, 1, 0},
+        SphereRayCase{"from inside, away from the centre", {0.5f, 0, 0}, {1, 0, 0}, 0, 0, 0},
+        SphereRayCase{"from inside, towards the centre", {0.5f, 0, 0}, {-1, 0, 0}, 1, 1.5f, 0},
+        // b is -0 here, which is not negative: the exit point is found.
+        SphereRayCase{"from inside, b is minus zero", {0, 0, -0.5f}, {-1, -0.0f, -0.0f}, 1,
+                      std::sqrt(0.75f), 0}),
+    [](const ::testing::TestParamInfo<SphereRayCase>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; p++)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+// On the surface, perpendicular to the radius: b = -0 and h = 0, so t0 = -0, which counts
+// as not negative and is written.
+TEST(Sphere, MinusZeroRootIsKept)
+{
+    Sphere sphere;
+    sphere.setSphere(Vec3{0.0f, 0.0f, 0.0f}, 1.0f);
+    float t[2] = {-99.0f, -99.0f};
+    ASSERT_EQ(sphere.intersect(rayFrom(Vec3{0.0f, 0.0f, -1.0f}, Vec3{-1.0f, -0.0f, -0.0f}), t), 2);
+    EXPECT_EQ(t[0], 0.0f);
+    EXPECT_TRUE(std::signbit(t[0]));
+}
+
+TEST(Sphere, PrimaryRaysUseThePerFrameEyeValues)
+{
+    Sphere sphere;
+    sphere.setSphere(Vec3{0.0f, 0.0f, 0.0f}, 1.0f);
+    ResolutionScope scope(resolution640);
+    sphere.prepareFrame(viewFrom(Vec3{0.0f, 0.0f, 5.0f}));
+    EXPECT_EQ(sphere.eyeDistanceSquared, 25.0f);
+    float t = -99.0f;
+    EXPECT_EQ(sphere.intersectPrimary(Vec3{0.0f, 0.0f, -1.0f}, t), 1);
+    EXPECT_EQ(t, 4.0f);
+    EXPECT_EQ(sphere.intersectPrimary(Vec3{0.0f, 0.0f, 1.0f}, t), 0);
+    EXPECT_EQ(sphere.intersectPrimary(unit(0.0f, 0.3f, -1.0f), t), 0);
+
+    // After the sphere moves, the next frame's values follow it.
+    sphere.setSphere(Vec3{0.0f, 0.0f, -5.0f}, 2.0f);
+    sphere.prepareFrame(viewFrom(Vec3{0.0f, 0.0f, 5.0f}));
+    EXPECT_EQ(sphere.intersectPrimary(Vec3{0.0f, 0.0f, -1.0f}, t), 1);
+    EXPECT_EQ(t, 8.0f);
+}
+
+TEST(Sphere, NormalPointsOutOfTheCentre)
+{
+    Sphere sphere;
+    sphere.setSphere(Vec3{1.0f, 2.0f, 3.0f}, 2.0f);
+    EXPECT_EQ(sphere.radiusSquared, 4.0f);
+    EXPECT_EQ(sphere.inverseRadius, 0.5f);
+    Vec3 n;
+    sphere.surfaceNormal(Vec3{1.0f, 4.0f, 3.0f}, n);
+    EXPECT_EQ(n.x, 0.0f);
+    EXPECT_EQ(n.y, 1.0f);
+    EXPECT_EQ(n.z, 0.0f);
+}
+
+}  // namespace

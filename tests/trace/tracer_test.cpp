@@ -1,0 +1,421 @@
+// tracer_test.cpp -- nearest hit, shading, shadows with their cache, signatures, reflection
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "frame/camera.h"
+#include "frame/settings.h"
+#include "trace/trace.h"
+#include "trace_fixtures.h"
+
+namespace {
+
+// Expected colours are worked out here in double precision from the shading formula:
+// 0.2 K + sum over lights that are not occluded of (L max(N.Ld, 0)) K + L max(Ld.R, 0)^8,
+// where a light behind the surface is never tested for occlusion.
+struct V {
+    double x, y, z;
+};
+V operator+(V a, V b) { return V{a.x + b.x, a.y + b.y, a.z + b.z}; }
+V operator-(V a, V b) { return V{a.x - b.x, a.y - b.y, a.z - b.z}; }
+V operator*(V a, double s) { return V{a.x * s, a.y * s, a.z * s}; }
+V operator*(V a, V b) { return V{a.x * b.x, a.y * b.y, a.z * b.z}; }
+double dotD(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V unitD(V a) { return a * (1.0 / std::sqrt(dotD(a, a))); }
+V fromVec(Vec3 v) { return V{v.x, v.y, v.z}; }
+
+struct ShadeLight {
+    V position;
+    V colour;
+    bool occluded;
+};
+
+V expectedShade(V hit, V normal, V direction, V K, const std::vector<ShadeLight>& shading)
+{
+    V A = K * 0.2;
+    V R = unitD(direction - normal * (2.0 * dotD(normal, direction)));
+    for (const ShadeLight& light : shading) {
+        V Ld = unitD(light.position - hit);
+        double c = dotD(normal, Ld);
+        if (c <= 0.0)
+            c = 0.0;
+        else if (light.occluded)
+            continue;
+        A = A + light.colour * c * K;
+        double s = dotD(Ld, R);
+        if (s > 0.0)
+            A = A + light.colour * std::pow(s, 8.0);
+    }
+    return A;
+}
+
+void expectColour(const Vec3& colour, V expected)
+{
+    auto tolerance = [](double e) { return 2e-5 * std::fmax(1.0, std::fabs(e)); };
+    EXPECT_NEAR(colour.x, expected.x, tolerance(expected.x));
+    EXPECT_NEAR(colour.y, expected.y, tolerance(expected.y));
+    EXPECT_NEAR(colour.z, expected.z, tolerance(expected.z));
+}
+
+struct Counters {
+    int total, shadow, cacheHits, primary;
+};
+
+Counters counters()
+{
+    return Counters{raysTotal, shadowRays, shadowCacheHits, primaryRays};
+}
+
+// An object that every ray hits, counting its general intersections: shows which rays
+// the tracer tests against it.
+class Everywhere : public SceneObject {
+public:
+    int intersectCalls = 0;
+    void prepareFrame(const Camera&) override { coversAll = 1; }
+    int intersectPrimary(const Vec3&, float& t) override
+    {
+        t = 2.0f;
+        return 1;
+    }
+    int intersect(const Ray&, float t[2]) override
+    {
+        intersectCalls++;
+        t[0] = 0.5f;
+        return 1;
+    }
+    void surfaceNormal(const Vec3&, Vec3& normal) override { normal = Vec3{0.0f, 1.0f, 0.0f}; }
+};
+
+// Eye (0, 5, 0) looking straight down at the ground plane y = 0; the pixel below the eye is
+// the centre of the 640 x 480 grid.
+class Tracer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        objectCount = 0;
+        lightCount = 2;
+        lights[0] = Light{Vec3{4.0f, 3.0f, 0.0f}, Vec3{1.0f, 0.9f, 0.8f}, nullptr};
+        lights[1] = Light{Vec3{-2.0f, 6.0f, 3.0f}, Vec3{0.6f, 0.7f, 1.0f}, nullptr};
+        plane.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
+        plane.colour = Vec3{0.3f, 0.4f, 0.5f};
+        resetRayCounters();
+    }
+    void TearDown() override
+    {
+        objectCount = 0;
+        lightCount = 2;
+        lights[0].lastOccluder = nullptr;
+        lights[1].lastOccluder = nullptr;
+    }
+
+    void prepare()
+    {
+        for (uint32_t i = 0; i < objectCount; i++)
+            objectList[i]->prepareFrame(view);
+    }
+
+    // Traces the primary ray from the eye towards a point, through that point's pixel.
+    Sample traceTowards(Vec3 point)
+    {
+        Vec3 viewPoint = viewSpace(view, point);
+        int column = static_cast<int>(projectColumn(view, viewPoint));
+        int row = static_cast<int>(projectRow(view, viewPoint));
+        Vec3 direction = subtract(point, view.eye);
+        normalise(direction);
+        ray = Ray{view.eye, direction, farAway, nullptr, 0};
+        Sample sample = {0xDEADBEEFu, Vec3{7.0f, 7.0f, 7.0f}};
+        traceRay(ray, sample, 0, column, row);
+        return sample;
+    }
+
+    Sample traceDown() { return traceTowards(Vec3{0.0f, 0.0f, 0.0f}); }
+
+    std::vector<ShadeLight> bothLights(bool occluded0, bool occluded1) const
+    {
+        return {ShadeLight{fromVec(lights[0].position), fromVec(lights[0].colour), occluded0},
+                ShadeLight{fromVec(lights[1].position), fromVec(lights[1].colour), occluded1}};
+    }
+
+    ResolutionScope resolution{resolution640};
+    Camera view = handView(Vec3{0.0f, 5.0f, 0.0f}, Vec3{0.0f, -1.0f, 0.0f},
+                           Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f});
+    Plane plane;
+    Ray ray = {};
+    const V down = {0.0, -1.0, 0.0};
+    const V origin = {0.0, 0.0, 0.0};
+    const V upward = {0.0, 1.0, 0.0};
+};
+
+TEST_F(Tracer, EmptyListGivesBlackAndCountsOneRay)
+{
+    Sample sample = traceDown();
+    EXPECT_EQ(sample.signature, 0u);
+    EXPECT_EQ(sample.colour.x, 0.0f);
+    EXPECT_EQ(sample.colour.y, 0.0f);
+    EXPECT_EQ(sample.colour.z, 0.0f);
+    EXPECT_EQ(ray.hitObject, nullptr);
+    EXPECT_EQ(ray.hitIndex, 0);
+    Counters c = counters();
+    EXPECT_EQ(c.total, 1);
+    EXPECT_EQ(c.shadow, 0);
+    EXPECT_EQ(c.cacheHits, 0);
+    EXPECT_EQ(c.primary, 0) << "the caller counts its primary rays";
+}
+
+TEST_F(Tracer, PlaneHitIsLitByBothLights)
+{
+    addObject(&plane);
+    prepare();
+    Sample sample = traceDown();
+    EXPECT_EQ(sample.signature, 1u);
+    expectColour(sample.colour, expectedShade(origin, upward, down, fromVec(plane.colour),
+                                              bothLights(false, false)));
+    EXPECT_EQ(ray.hitObject, &plane);
+    EXPECT_EQ(ray.hitIndex, 1);
+    EXPECT_EQ(ray.nearest, 5.0f);
+    EXPECT_EQ(ray.origin.y, 0.0f) << "the ray is moved to the hit point";
+    Counters c = counters();
+    EXPECT_EQ(c.total, 3);
+    EXPECT_EQ(c.shadow, 2);
+    EXPECT_EQ(c.cacheHits, 0);
+}
+
+TEST_F(Tracer, ColoursAreNotClamped)
+{
+    plane.colour = Vec3{1.0f, 1.0f, 1.0f};
+    lights[0] = Light{Vec3{0.0f, 3.0f, 0.0f}, Vec3{2.0f, 2.0f, 2.0f}, nullptr};
+    lights[1] = Light{Vec3{0.0f, 8.0f, 0.0f}, Vec3{2.0f, 1.0f, 2.0f}, nullptr};
+    addObject(&plane);
+    prepare();
+    Sample sample = traceDown();
+    V expected = expectedShade(origin, upward, down, fromVec(plane.colour), bothLights(false, false));
+    EXPECT_NEAR(expected.x, 8.2, 1e-9);
+    expectColour(sample.colour, expected);
+}
+
+TEST_F(Tracer, ShadowOfTheFirstLightOnly)
+{
+    Box blocker;
+    blocker.setBox(Vec3{2.0f, 1.5f, 0.0f}, Vec3{0.3f, 0.3f, 0.3f});
+    addObject(&plane);
+    addObject(&blocker);
+    prepare();
+
+    Sample sample = traceDown();
+    EXPECT_EQ(sample.signature, 257u);
+    V expected = expectedShade(origin, upward, down, fromVec(plane.colour), bothLights(true, false));
+    expectColour(sample.colour, expected);
+    EXPECT_EQ(lights[0].lastOccluder, &blocker);
+    EXPECT_EQ(lights[1].lastOccluder, nullptr);
+    Counters first = counters();
+    EXPECT_EQ(first.total, 3);
+    EXPECT_EQ(first.shadow, 2);
+    EXPECT_EQ(first.cacheHits, 0) << "found by the scan, not the cache";
+
+    // The same pixel again: the cache answers.
+    Sample again = traceDown();
+    EXPECT_EQ(again.signature, 257u);
+    expectColour(again.colour, expected);
+    Counters second = counters();
+    EXPECT_EQ(second.total, 6);
+    EXPECT_EQ(second.shadow, 4);
+    EXPECT_EQ(second.cacheHits, 1);
+}
+
+// A cached object that does not block is passed over; the scan takes the first blocker in
+// list order (not the nearest) as the new cache. Where nothing blocks, the cache stays.
+TEST_F(Tracer, CacheMissScansInListOrder)
+{
+    Box first, nearer, elsewhere;
+    first.setBox(Vec3{2.0f, 1.5f, 0.0f}, Vec3{0.3f, 0.3f, 0.3f});
+    nearer.setBox(Vec3{1.0f, 0.75f, 0.0f}, Vec3{0.2f, 0.2f, 0.2f});
+    elsewhere.setBox(Vec3{-5.0f, 1.0f, -5.0f}, Vec3{0.5f, 0.5f, 0.5f});
+    addObject(&plane);
+    addObject(&first);
+    addObject(&nearer);
+    addObject(&elsewhere);
+    prepare();
+    lights[0].lastOccluder = &elsewhere;
+    lights[1].lastOccluder = &elsewhere;
+
+    Sample sample = traceDown();
+    EXPECT_EQ(sample.signature, 257u);
+    EXPECT_EQ(lights[0].lastOccluder, &first);
+    EXPECT_EQ(lights[1].lastOccluder, &elsewhere);
+    Counters c = counters();
+    EXPECT_EQ(c.shadow, 2);
+    EXPECT_EQ(c.cacheHits, 0);
+}
+
+// Light 0 lies below the plane, far along the grazing ray's mirror direction: no shadow
+// test (a blocker on its way sets no bit), no diffuse light, but a highlight.
+TEST_F(Tracer, LightBehindTheSurfaceStillGivesAHighlight)
+{
+    view = handView(Vec3{-10.0f, 1.0f, 0.0f}, Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f},
+                    Vec3{0.0f, 1.0f, 0.0f});
+    lights[0] = Light{Vec3{100.0f, -5.0f, 0.0f}, Vec3{0.9f, 0.8f, 0.7f}, nullptr};
+    lights[1] = Light{Vec3{-5.0f, 10.0f, 0.0f}, Vec3{0.5f, 0.5f, 0.5f}, nullptr};
+    Box belowPlane;
+    belowPlane.setBox(Vec3{50.0f, -2.5f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f});
+    addObject(&plane);
+    addObject(&belowPlane);
+    prepare();
+
+    Sample sample = traceTowards(Vec3{-5.0f, 0.0f, 0.0f});
+    EXPECT_EQ(sample.signature, 1u);
+    V hit = {-5.0, 0.0, 0.0};
+    V direction = unitD(V{5.0, -1.0, 0.0});
+    V expected = expectedShade(hit, upward, direction, fromVec(plane.colour), bothLights(false, false));
+    V withoutLight0 = expectedShade(hit, upward, direction, fromVec(plane.colour),
+                                    {ShadeLight{fromVec(lights[1].position), fromVec(lights[1].colour), false}});
+    ASSERT_GT(expected.x - withoutLight0.x, 0.1) << "the case needs a visible highlight";
+    expectColour(sample.colour, expected);
+    Counters c = counters();
+    EXPECT_EQ(c.shadow, 1);
+    EXPECT_EQ(c.total, 2);
+    EXPECT_EQ(lights[0].lastOccluder, nullptr);
+}
+
+// Light 1 is blocked at the plane's hit point; with one light it is neither tested nor
+// marked, at either level.
+TEST_F(Tracer, OneLightNeverSetsTheSecondShadowBit)
+{
+    Box blocker;
+    blocker.setBox(Vec3{-1.0f, 3.0f, 1.5f}, Vec3{0.3f, 0.3f, 0.3f});
+    addObject(&plane);
+    addObject(&blocker);
+    prepare();
+
+    struct Case {
+        int level;
+        uint32_t count;
+        uint32_t signature;
+        int shadowRays;
+    } cases[] = {
+        {0, 2, 1u | 1u << 9, 2},
+        {0, 1, 1u, 1},
+        {1, 2, (1u | 1u << 9) << 10, 2},
+        {1, 1, 1u << 10, 1},
+    };
+    for (const Case& c : cases) {
+        lightCount = c.count;
+        lights[1].lastOccluder = nullptr;
+        resetRayCounters();
+        Ray probe = {view.eye, Vec3{0.0f, -1.0f, 0.0f}, farAway, nullptr, 0};
+        Sample sample;
+        traceRay(probe, sample, c.level, 320, 240);
+        EXPECT_EQ(sample.signature, c.signature) << "level " << c.level << ", lights " << c.count;
+        EXPECT_EQ(shadowRays, c.shadowRays) << "level " << c.level << ", lights " << c.count;
+        expectColour(sample.colour,
+                     expectedShade(origin, upward, down, fromVec(plane.colour), {bothLights(false, true)[0]}));
+    }
+}
+
+// A mirror box face turns the ray down onto the plane, which reflects too but is reached
+// at level 1 and so reflects no further.
+TEST_F(Tracer, ReflectionOntoThePlaneWeightsBothColours)
+{
+    lights[0] = Light{Vec3{3.0f, 6.0f, 2.0f}, Vec3{1.0f, 0.9f, 0.8f}, nullptr};
+    lights[1] = Light{Vec3{4.0f, 2.0f, -3.0f}, Vec3{0.5f, 0.6f, 0.7f}, nullptr};
+    Box mirror;
+    mirror.setBox(Vec3{-2.0f, 1.5f, 0.0f}, Vec3{1.0f, 1.5f, 1.0f});
+    mirror.colour = Vec3{0.9f, 0.2f, 0.1f};
+    mirror.reflectivity = 0.4f;
+    mirror.surfaceWeight = 0.6f;
+    plane.reflectivity = 0.5f;
+    addObject(&plane);
+    addObject(&mirror);
+    prepare();
+
+    Sample sample = traceTowards(Vec3{-1.0f, 1.0f, 0.0f});
+    EXPECT_EQ(sample.signature, 2u | 1u << 10);
+    V direction = unitD(V{-1.0, -4.0, 0.0});
+    V own = expectedShade(V{-1.0, 1.0, 0.0}, V{1.0, 0.0, 0.0}, direction, fromVec(mirror.colour),
+                          bothLights(false, false));
+    V reflectedDirection = unitD(V{1.0, -4.0, 0.0});
+    V reflected = expectedShade(V{-0.75, 0.0, 0.0}, upward, reflectedDirection,
+                                fromVec(plane.colour), bothLights(false, false));
+    expectColour(sample.colour, own * 0.6 + reflected * 0.4);
+    EXPECT_EQ(ray.hitObject, &mirror) << "the primary ray reports its own hit";
+    Counters c = counters();
+    EXPECT_EQ(c.total, 6) << "primary, reflection and four shadow rays";
+    EXPECT_EQ(c.shadow, 4);
+}
+
+TEST_F(Tracer, ReflectionIntoNothingLeavesTheColourUnweighted)
+{
+    Sphere ball;
+    ball.setSphere(Vec3{0.0f, 1.0f, 0.0f}, 1.0f);
+    ball.colour = Vec3{0.2f, 0.8f, 0.3f};
+    ball.surfaceWeight = 0.5f;
+    addObject(&plane);
+    addObject(&ball);
+    prepare();
+
+    Sample matte = traceDown();
+    Counters matteCounters = counters();
+    ball.reflectivity = 0.5f;
+    resetRayCounters();
+    Sample mirror = traceDown();
+
+    V expected = expectedShade(V{0.0, 2.0, 0.0}, upward, down, fromVec(ball.colour),
+                               bothLights(false, false));
+    for (const Sample& sample : {matte, mirror}) {
+        EXPECT_EQ(sample.signature, 2u);
+        expectColour(sample.colour, expected);
+    }
+    EXPECT_EQ(matteCounters.total, 3) << "no reflection ray from a matte object";
+    EXPECT_EQ(raysTotal, 4);
+}
+
+TEST_F(Tracer, ReflectionNeverHitsTheObjectItLeaves)
+{
+    Everywhere everywhere;
+    everywhere.colour = Vec3{0.5f, 0.5f, 0.5f};
+    everywhere.reflectivity = 1.0f;
+    everywhere.surfaceWeight = 0.25f;
+    lights[0].position = Vec3{1.0f, 8.0f, 0.0f};
+    lights[1].position = Vec3{-1.0f, 9.0f, 1.0f};
+    addObject(&everywhere);
+    prepare();
+
+    Sample sample = traceDown();
+    EXPECT_EQ(sample.signature, 1u);
+    expectColour(sample.colour, expectedShade(V{0.0, 3.0, 0.0}, upward, down,
+                                              fromVec(everywhere.colour), bothLights(false, false)));
+    EXPECT_EQ(everywhere.intersectCalls, 0) << "neither shadow scans nor the reflection test it";
+
+    // Only the cache tests the shaded object itself.
+    lights[0].lastOccluder = &everywhere;
+    resetRayCounters();
+    Sample cached = traceDown();
+    EXPECT_EQ(cached.signature, 1u | 1u << 8);
+    EXPECT_EQ(everywhere.intersectCalls, 1);
+    EXPECT_EQ(shadowCacheHits, 1);
+}
+
+TEST_F(Tracer, NearestIsStrictAndTheEarlierObjectWinsTies)
+{
+    Plane second;
+    second.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
+    second.colour = Vec3{1.0f, 0.0f, 0.0f};
+    addObject(&plane);
+    addObject(&second);
+    prepare();
+
+    Sample sample = traceDown();
+    EXPECT_EQ(ray.hitIndex, 1);
+    EXPECT_EQ(sample.signature, 1u);
+    expectColour(sample.colour, expectedShade(origin, upward, down, fromVec(plane.colour),
+                                              bothLights(false, false)));
+
+    // A hit exactly at the starting nearest distance is not accepted.
+    Ray bounded = {view.eye, Vec3{0.0f, -1.0f, 0.0f}, 5.0f, nullptr, 0};
+    Sample none;
+    traceRay(bounded, none, 0, 320, 240);
+    EXPECT_EQ(bounded.hitObject, nullptr);
+    EXPECT_EQ(none.signature, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// sphere.cpp -- the sphere: per-frame eye values, its screen rectangle, and ray intersection
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "frame/settings.h"
+#include "trace/pixels.h"
+#include "trace/trace.h"
+
+// Trace pixels added on every side of the estimated rectangle.
+constexpr int sphereRectMargin = 4;
+
+// Negative for the sphere's tests: the sign bit set, except -0 (which counts as zero), so a
+// not-a-number with its sign bit set is negative too.
+static inline bool isNegative(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits > 0x80000000u;
+}
+
+void Sphere::setSphere(Vec3 newCentre, float newRadius)
+{
+    centre = newCentre;
+    radius = newRadius;
+    inverseRadius = 1.0f / radius;
+    radiusSquared = radius * radius;
+}
+
+// The quick estimate: the apparent radius along the camera's right and up axes at the
+// centre's depth, plus a margin. False when a point to project lies behind the eye or
+// projects too far out to convert.
+// c is the centre in view space.
+static bool estimateRect(const Sphere& sphere, const Camera& view, const Vec3& c, ScreenRect& rect)
+{
+    float cx = projectColumn(view, c);
+    float cy = projectRow(view, c);
+    Vec3 e = viewSpace(view, add(sphere.centre, scale(view.right, sphere.radius)));
+    if (!(e.z > 0.0f))
+        return false;
+    float ex = projectColumn(view, e);
+    Vec3 u = viewSpace(view, add(sphere.centre, scale(view.up, sphere.radius)));
+    if (!(u.z > 0.0f))
+        return false;
+    float ey = projectRow(view, u);
+    if (!withinPixelLimit(cx) || !withinPixelLimit(cy) || !withinPixelLimit(ex) ||
+        !withinPixelLimit(ey))
+        return false;
+
+    int dx = static_cast<int>(std::fabs(ex - cx) * view.tanHalfFovX);
+    int dy = static_cast<int>(std::fabs(ey - cy));
+    int ix = static_cast<int>(cx);
+    int iy = static_cast<int>(cy);
+    rect.minColumn = ix - dx - sphereRectMargin;
+    rect.maxColumn = ix + dx + sphereRectMargin;
+    rect.minRow = iy - dy - sphereRectMargin;
+    rect.maxRow = iy + dy + sphereRectMargin;
+    return true;
+}
+
+// Range [low, high] of side / depth over a sphere that lies wholly in front of the eye's
+// plane (depth > radius): the slopes of the two planes through the eye that touch it and
+// contain the other image axis.
+static void tangentSlopes(double side, double depth, double radius, double& low, double& high)
+{
+    double a = depth * depth - radius * radius;
+    double root = radius * std::sqrt(side * side + a);
+    low = (side * depth - root) / a;
+    high = (side * depth + root) / a;
+}
+
+// Real trace column or row of a slope, widened to whole pixels with one pixel to spare for
+// the rounding of the rays, and kept where an int holds it.
+static int pixelBelow(double slope, double tanHalfFov, int halfSize)
+{
+    double position = std::floor((slope / tanHalfFov + 1.0) * halfSize) - 1.0;
+    return static_cast<int>(std::clamp(position, -double(pixelLimit), double(pixelLimit)));
+}
+
+static int pixelAbove(double slope, double tanHalfFov, int halfSize)
+{
+    double position = std::ceil((slope / tanHalfFov + 1.0) * halfSize) + 1.0;
+    return static_cast<int>(std::clamp(position, -double(pixelLimit), double(pixelLimit)));
+}
+
+// Grows rect to hold the sphere's whole perspective image, which away from the view's
+// centre is an ellipse stretched beyond the quick estimate. c is the centre in view space.
+static void includeExactImage(const Sphere& sphere, const Camera& view, const Vec3& c,
+                              ScreenRect& rect)
+{
+    double low, high;
+    tangentSlopes(c.x, c.z, sphere.radius, low, high);
+    rect.minColumn = std::min(rect.minColumn, pixelBelow(low, view.tanHalfFovX, traceWidth / 2));
+    rect.maxColumn = std::max(rect.maxColumn, pixelAbove(high, view.tanHalfFovX, traceWidth / 2));
+    tangentSlopes(c.y, c.z, sphere.radius, low, high);
+    rect.minRow = std::min(rect.minRow, pixelBelow(low, view.tanHalfFovY, traceHeight / 2));
+    rect.maxRow = std::max(rect.maxRow, pixelAbove(high, view.tanHalfFovY, traceHeight / 2));
+}
+
+// Per-frame values for primary rays, and the screen rectangle. A sphere reaching the eye's
+// plane has an unbounded image: it is tested at every pixel.
+void Sphere::prepareFrame(const Camera& view)
+{
+    eyeToCentre = subtract(centre, view.eye);
+    eyeDistanceSquared = dot(eyeToCentre, eyeToCentre);
+    coversAll = 0;
+    screenRect = ScreenRect{traceWidth, 0, traceHeight, 0};
+
+    Vec3 c = viewSpace(view, centre);
+    if (!(c.z - radius > 0.0f)) {
+        coversAll = 1;
+    } else {
+        ScreenRect estimate = screenRect;
+        if (estimateRect(*this, view, c, estimate)) {
+            includeExactImage(*this, view, c, estimate);
+            screenRect = estimate;
+        } else {
+            coversAll = 1;
+        }
+    }
+
+    if (screenRect.minColumn < 0)
+        screenRect.minColumn = 0;
+    if (screenRect.minRow < 0)
+        screenRect.minRow = 0;
+    if (screenRect.maxColumn >= traceWidth)
+        screenRect.maxColumn = traceWidth - 1;
+    if (screenRect.maxRow >= traceHeight)
+        screenRect.maxRow = traceHeight - 1;
+}
+
+// The nearer root of the ray from the eye; the eye lies outside every sphere.
+int Sphere::intersectPrimary(const Vec3& direction, float& t)
+{
+    float b = dot(eyeToCentre, direction);
+    if (isNegative(b))
+        return 0;
+    float h = radiusSquared - (eyeDistanceSquared - b * b);
+    if (isNegative(h))
+        return 0;
+    t = b - std::sqrt(h);
+    return 1;
+}
+
+// Both roots that are not behind the origin, nearest first. A ray pointing away from the
+// centre (b < 0) misses even when it starts inside.
+int Sphere::intersect(const Ray& ray, float t[2])
+{
+    Vec3 L = subtract(centre, ray.origin);
+    float b = dot(L, ray.direction);
+    if (isNegative(b))
+        return 0;
+    float h = radiusSquared - (dot(L, L) - b * b);
+    if (isNegative(h))
+        return 0;
+    float s = std::sqrt(h);
+    float t0 = b - s;
+    float t1 = b + s;
+    int n = 0;
+    if (!isNegative(t0))
+        t[n++] = t0;
+    if (!isNegative(t1))
+        t[n++] = t1;
+    return n;
+}
+
+void Sphere::surfaceNormal(const Vec3& point, Vec3& out)
+{
+    out = scale(subtract(point, centre), inverseRadius);
+}

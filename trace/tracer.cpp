@@ -1,0 +1,138 @@
+// tracer.cpp -- the lights, and tracing one ray: nearest hit, shading, shadows, reflection
+#include "frame/settings.h"
+#include "trace/trace.h"
+
+Light lights[lightCapacity];
+uint32_t lightCount = 2;
+
+constexpr float ambientFactor = 0.2f;
+constexpr int signatureBitsPerLevel = 10;
+constexpr int partShift = 6;
+constexpr int shadowBitShift = 8;
+
+static inline Vec3 multiplyComponents(const Vec3& a, const Vec3& b)
+{
+    return Vec3{a.x * b.x, a.y * b.y, a.z * b.z};
+}
+
+static inline bool acceptedDistance(float t, float bound)
+{
+    return t > 0.0f && t < bound;
+}
+
+// Nearest object on the ray, in list order so that the earlier of two equal distances wins.
+// Primary rays (level 0) use the per-frame eye values and skip objects whose rectangle
+// excludes the pixel; a reflection skips the object it leaves.
+static void findNearestHit(Ray& ray, int level, int column, int row)
+{
+    SceneObject* skip = level != 0 ? ray.hitObject : nullptr;
+    ray.hitObject = nullptr;
+    ray.hitIndex = 0;
+    for (uint32_t i = 0; i < objectCount; i++) {
+        SceneObject* object = objectList[i];
+        float t[2];
+        if (level == 0) {
+            if (!object->coversPixel(column, row) || !object->intersectPrimary(ray.direction, t[0]))
+                continue;
+        } else {
+            if (object == skip || !object->intersect(ray, t))
+                continue;
+        }
+        if (acceptedDistance(t[0], ray.nearest)) {
+            ray.nearest = t[0];
+            ray.hitIndex = static_cast<int>(i) + 1;
+            ray.hitObject = object;
+        }
+    }
+}
+
+// Does anything block the shadow ray before the light? The light's last occluder is tried
+// first (even when it is the shaded object); otherwise the first blocker found in the list
+// becomes the new last occluder.
+static bool shadowed(const Ray& shadow, Light& light, const SceneObject* shaded)
+{
+    shadowRays++;
+    raysTotal++;
+    float t[2];
+    SceneObject* cached = light.lastOccluder;
+    if (cached && cached->intersect(shadow, t) && acceptedDistance(t[0], shadow.nearest)) {
+        shadowCacheHits++;
+        return true;
+    }
+    for (uint32_t i = 0; i < objectCount; i++) {
+        SceneObject* object = objectList[i];
+        if (object == shaded || object == cached)
+            continue;
+        if (object->intersect(shadow, t) && acceptedDistance(t[0], shadow.nearest)) {
+            light.lastOccluder = object;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Fills the sample with the ray's signature (ten bits per level: hit index, hit part, one
+// shadow bit per light) and its colour: ambient, then diffuse and specular light from every
+// unshadowed light, and at level 0 one mirror reflection blended in.
+void traceRay(Ray& ray, Sample& sample, int level, int column, int row)
+{
+    sample.signature = 0;
+    sample.colour = Vec3{0.0f, 0.0f, 0.0f};
+    raysTotal++;
+
+    findNearestHit(ray, level, column, row);
+    SceneObject* object = ray.hitObject;
+    if (!object)
+        return;
+
+    addInPlace(ray.origin, scale(ray.direction, ray.nearest));
+    const Vec3 hit = ray.origin;
+    Vec3 N;
+    object->surfaceNormal(hit, N);
+    uint32_t bits = static_cast<uint32_t>(ray.hitIndex) |
+                    static_cast<uint32_t>(object->hitPart()) << partShift;
+
+    const Vec3& K = object->colour;
+    Vec3 A = scale(K, ambientFactor);
+    const Vec3& D = ray.direction;
+    Vec3 R = subtract(D, scale(N, 2.0f * dot(N, D)));
+    normalise(R);
+
+    for (uint32_t i = 0; i < lightCount; i++) {
+        Light& light = lights[i];
+        Ray shadow = {hit, subtract(light.position, hit), 0.0f, nullptr, 0};
+        shadow.nearest = normalise(shadow.direction);
+        const Vec3& Ld = shadow.direction;
+        float c = dot(N, Ld);
+        // A light behind the surface casts no shadow ray and no diffuse light, but may
+        // still give a highlight.
+        if (c <= 0.0f) {
+            c = 0.0f;
+        } else if (shadowed(shadow, light, object)) {
+            bits |= 1u << (shadowBitShift + i);
+            continue;
+        }
+        const Vec3& L = light.colour;
+        addInPlace(A, multiplyComponents(scale(L, c), K));
+        float s = dot(Ld, R);
+        if (s > 0.0f) {
+            float s2 = s * s;
+            float s4 = s2 * s2;
+            addInPlace(A, scale(L, s4 * s4));
+        }
+    }
+
+    sample.signature = sample.signature | bits << (signatureBitsPerLevel * level);
+    sample.colour = A;
+    if (level != 0 || object->reflectivity == 0.0f)
+        return;
+
+    Ray reflection = {hit, R, farAway, object, 0};
+    Sample reflected;
+    traceRay(reflection, reflected, 1, 0, 0);
+    if (reflection.hitObject) {
+        sample.colour = add(scale(sample.colour, object->surfaceWeight),
+                            scale(reflected.colour, object->reflectivity));
+        sample.signature = sample.signature | reflected.signature;
+    }
+}
