@@ -1,0 +1,228 @@
+// frame_soak.cpp -- renders many frames offscreen at successive ticks, through the wrap of the
+// millisecond counter, and checks that memory stays flat and every colour is a number
+//
+//   frame_soak [--scene boxes|spheres] [--frames N] [--start-tick T] [--tick-step S]
+//              [--max-growth-kb K]
+//
+// Each frame is a whole frame step at the smallest trace resolution. The first frame, at tick
+// 0, is kept as the reference: whenever the counter comes round to 0 again the camera must be
+// the start camera and the picture the start picture. Without --start-tick the run starts so
+// that the counter wraps from 4294967295 to 0 halfway through. Exit status 0 when every check held,
+// 1 when one failed, 2 for bad options.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "frame/camera.h"
+#include "frame/frame.h"
+#include "frame/settings.h"
+#include "sampling/sampling.h"
+#include "shell/offscreen.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
+#include "tools/common/options.h"
+#include "tools/common/scene_choice.h"
+
+namespace {
+
+constexpr int soakResolution = 0;       // the smallest row of the resolution table
+constexpr long memorySampleFrames = 1000;
+constexpr long maxReportedFaults = 5;   // a broken frame usually repeats: say it a few times
+
+struct SoakOptions {
+    SceneName scene = SceneName::boxes;
+    int frames = 100000;
+    uint32_t startTick = 0;
+    bool startTickGiven = false;
+    uint32_t tickStep = 16;  // about one frame at 60 frames a second
+    int maxGrowthKb = 1024;
+};
+
+// The picture and camera of the frame at tick 0, as the first frame drew them.
+struct Reference {
+    std::vector<unsigned char> pixels;
+    Camera view;
+};
+
+long faults = 0;
+
+void fault(long frame, uint32_t tick, const std::string& what)
+{
+    if (++faults <= maxReportedFaults)
+        std::fprintf(stderr, "frame_soak: frame %ld, tick %u: %s\n", frame, tick, what.c_str());
+}
+
+// Resident memory of this process in kB, from the kernel's status file; -1 if unreadable.
+long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmRSS:") == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+bool parseOptions(int argc, char** argv, SoakOptions& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "frame_soak: %s needs a value\n", name.c_str());
+            return false;
+        }
+        std::string value = argv[++i];
+        bool ok = false;
+        if (name == "--scene")
+            ok = parseSceneName(value, options.scene);
+        else if (name == "--frames")
+            ok = parseCount(value, options.frames) && options.frames > 0;
+        else if (name == "--start-tick")
+            ok = options.startTickGiven = parseUnsigned32(value, options.startTick);
+        else if (name == "--tick-step")
+            ok = parseUnsigned32(value, options.tickStep);
+        else if (name == "--max-growth-kb")
+            ok = parseCount(value, options.maxGrowthKb);
+        else {
+            std::fprintf(stderr, "frame_soak: unknown option %s\n", name.c_str());
+            return false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "frame_soak: bad value for %s: %s\n", name.c_str(), value.c_str());
+            return false;
+        }
+    }
+    if (!options.startTickGiven)
+        options.startTick = 0u - static_cast<uint32_t>(options.frames / 2) * options.tickStep;
+    return true;
+}
+
+// One frame as the main loop draws it: the frame step, then the swap.
+void drawFrameAt(uint32_t tick)
+{
+    setOffscreenTicks(tick);
+    frameStep();
+    platformSwapBuffers();
+}
+
+bool readPicture(std::vector<unsigned char>& pixels)
+{
+    int width = 0;
+    int height = 0;
+    std::string error;
+    if (!readOffscreenPixels(width, height, pixels, error)) {
+        std::fprintf(stderr, "frame_soak: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool sameCamera(const Camera& a, const Camera& b)
+{
+    return std::memcmp(&a, &b, sizeof(Camera)) == 0;
+}
+
+// What every frame must hold: a mesh, finite colours, quads only over existing vertices.
+void checkFrame(long frame, uint32_t tick)
+{
+    if (vertexCount <= 0 || quadIndexCount <= 0) {
+        fault(frame, tick, "the frame drew no mesh");
+        return;
+    }
+    for (int i = 0; i < vertexCount * colourComponents; ++i)
+        if (!std::isfinite(vertexColours[i])) {
+            fault(frame, tick, "vertex " + std::to_string(i / colourComponents) +
+                                   " has a colour component that is not a finite number");
+            break;
+        }
+    for (int i = 0; i < quadIndexCount; ++i)
+        if (quadIndices[i] >= static_cast<uint32_t>(vertexCount)) {
+            fault(frame, tick, "a quad names vertex " + std::to_string(quadIndices[i]) + " of " +
+                                   std::to_string(vertexCount));
+            break;
+        }
+}
+
+// Back at tick 0 after the counter wrapped: the start camera, animation time and picture.
+void checkBackAtStart(long frame, const Reference& reference)
+{
+    if (!sameCamera(camera, reference.view))
+        fault(frame, 0, "the camera at tick 0 differs from the start camera");
+    if (animTime(0) != 0.0f)
+        fault(frame, 0, "the animation time at tick 0 is not 0");
+    std::vector<unsigned char> pixels;
+    if (readPicture(pixels) && pixels != reference.pixels)
+        fault(frame, 0, "the picture at tick 0 differs from the start picture");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SoakOptions options;
+    if (!parseOptions(argc, argv, options))
+        return 2;
+
+    chooseScene(options.scene);
+    setOffscreenTicks(0);
+    if (!openRenderWindow(windowCaption, startWidth, startHeight, startColourBits, 0)) {
+        std::fprintf(stderr, "frame_soak: the offscreen rendering context could not be opened\n");
+        return 1;
+    }
+    selectResolution(soakResolution);
+    applyDisplayMapping(windowWidth, windowHeight);
+
+    Reference reference;
+    drawFrameAt(0);
+    checkFrame(0, 0);
+    reference.view = camera;
+    if (!readPicture(reference.pixels))
+        return 1;
+
+    long warmFrame = std::min<long>(memorySampleFrames, options.frames / 10);
+    long warmKb = residentKb();
+    long peakKb = warmKb;
+    long wraps = 0;
+    long backAtStart = 0;
+    uint32_t tick = options.startTick;
+    for (long frame = 1; frame <= options.frames; ++frame) {
+        drawFrameAt(tick);
+        checkFrame(frame, tick);
+        if (tick == 0) {
+            checkBackAtStart(frame, reference);
+            ++backAtStart;
+        }
+        if (frame == warmFrame)
+            warmKb = residentKb();
+        if (frame % memorySampleFrames == 0)
+            peakKb = std::max(peakKb, residentKb());
+        uint32_t next = tick + options.tickStep;  // wraps modulo 2^32, as the counter does
+        if (next < tick)
+            ++wraps;
+        tick = next;
+    }
+    long endKb = residentKb();
+    peakKb = std::max(peakKb, endKb);
+    closeRenderWindow();
+
+    long growthKb = endKb - warmKb;
+    if (growthKb > options.maxGrowthKb) {
+        std::fprintf(stderr, "frame_soak: resident memory grew by %ld kB after frame %ld\n",
+                     growthKb, warmFrame);
+        ++faults;
+    }
+    std::printf("frame_soak: %s: %d frames at %s trace pixels, ticks %u + %u per frame, "
+                "%ld wraps of the counter, %ld frames back at tick 0 matched the start; resident "
+                "memory %ld kB after frame %ld, %ld kB at the end, peak %ld kB, growth %ld kB "
+                "(limit %d kB); %ld faults\n",
+                sceneNameText(options.scene), options.frames,
+                (std::to_string(traceWidth) + "x" + std::to_string(traceHeight)).c_str(),
+                options.startTick, options.tickStep, wraps, backAtStart, warmKb, warmFrame, endKb,
+                peakKb, growthKb, options.maxGrowthKb, faults);
+    return faults == 0 ? 0 : 1;
+}

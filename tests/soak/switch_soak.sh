@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# switch_soak.sh -- switches a running program between window and full screen many times
+# under Xvfb and openbox, then checks that it still draws and that its memory stayed put.
+#
+#   tests/soak/switch_soak.sh PROGRAM SWITCHES [MAX_GROWTH_KB]
+#
+# Xvfb has a single display mode, so every F8 to full screen meets the question whether to go
+# on in a window; Return answers Yes, and the program opens its window again. That is one
+# switch. The resident memory is read after the first switch and after the last; the growth
+# between them may be at most MAX_GROWTH_KB (default 5120, 5 MB). Run from the repository
+# root: the program reads ./data/keys.bmp. Prints one line of figures; exit status 0 on success.
+set -euo pipefail
+
+program=$1
+switches=$2
+max_growth_kb=${3:-5120}
+wait_seconds=${SOAK_WAIT_SECONDS:-30}
+question_caption="Vexlar: OpenGL"
+
+work=$(mktemp -d)
+xvfb_pid=""
+wm_pid=""
+app_pid=""
+
+cleanup() {
+  local pid
+  for pid in "$app_pid" "$wm_pid" "$xvfb_pid"; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  rm -rf "$work"
+  return 0
+}
+trap cleanup EXIT
+
+fail() {
+  echo "switch_soak: FAILED: $*" >&2
+  [ -s "$work/app.err" ] && { echo "--- program's stderr:" >&2; tail -n 20 "$work/app.err" >&2; }
+  exit 1
+}
+
+# wait_for DESCRIPTION COMMAND...: polls until the command succeeds.
+wait_for() {
+  local what=$1 deadline=$((SECONDS + wait_seconds))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting for $what"
+    sleep 0.05
+  done
+}
+
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+  xvfb_pid=$!
+  local deadline=$((SECONDS + wait_seconds))
+  until [ -s "$work/display" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+    sleep 0.05
+  done
+  export DISPLAY=":$(head -n 1 "$work/display")"
+  openbox >/dev/null 2>&1 &
+  wm_pid=$!
+  wait_for "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
+}
+
+# The program's visible top-level window, if it has one now.
+program_window() {
+  xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1
+}
+
+has_program_window() {
+  [ -n "$(program_window)" ]
+}
+
+# The id of the full-screen question box, if it is open.
+question_box() {
+  xwininfo -root -tree 2>/dev/null | awk -v t="\"$question_caption\":" '$0 ~ t {print $1; exit}'
+}
+
+has_question_box() {
+  [ -n "$(question_box)" ]
+}
+
+no_question_box() {
+  [ -z "$(question_box)" ]
+}
+
+resident_kb() {
+  awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status"
+}
+
+# One switch: F8 to the program's window, Yes to the question, its window back.
+switch_once() {
+  local window box
+  window=$(program_window)
+  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+  xdotool key --window "$window" F8
+  wait_for "the full-screen question" has_question_box
+  box=$(question_box)
+  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || xdotool windowfocus --sync "$box"
+  xdotool key --window "$box" Return
+  wait_for "the question box to close" no_question_box
+  wait_for "the program's window after the switch" has_program_window
+}
+
+# True when the window shows more than a handful of colours: a traced scene, not a clear.
+window_draws() {
+  local window=$1 colours
+  import -window "$window" "$work/shot.png" 2>/dev/null || return 1
+  colours=$(convert "$work/shot.png" -format '%k' info: 2>/dev/null)
+  [ "${colours:-0}" -gt 16 ]
+}
+
+start_display
+"$program" >"$work/app.out" 2>"$work/app.err" &
+app_pid=$!
+wait_for "the program's window" has_program_window
+wait_for "the first drawn frame" window_draws "$(program_window)"
+
+switch_once
+sleep 0.5
+first_kb=$(resident_kb)
+for ((i = 2; i <= switches; i++)); do
+  switch_once
+done
+wait_for "a drawn frame after the last switch" window_draws "$(program_window)"
+last_kb=$(resident_kb)
+growth_kb=$((last_kb - first_kb))
+
+# Escape ends the program normally.
+xdotool key --window "$(program_window)" Escape
+deadline=$((SECONDS + wait_seconds))
+while kill -0 "$app_pid" 2>/dev/null; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "the program did not end on Escape"
+  sleep 0.05
+done
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+
+echo "switch_soak: $(basename "$program"): $switches switches; resident memory after the first" \
+  "$first_kb kB, after the last $last_kb kB, growth $growth_kb kB (limit $max_growth_kb kB);" \
+  "still drawing; exit status $status"
+[ "$status" -eq 0 ] || fail "exit status $status after Escape"
+[ "$growth_kb" -le "$max_growth_kb" ] || fail "resident memory grew by $growth_kb kB"
