@@ -5,4 +5,5 @@ rt_test(trace_test
   trace/objects_test.cpp
   trace/shapes_test.cpp
   trace/tracer_test.cpp
+  trace/screen_rect_test.cpp
 )
