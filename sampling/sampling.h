@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "frame/settings.h"
 #include "trace/trace.h"
 
 // The store: sized once for the largest trace resolution, emptied per frame by clearing only
@@ -19,6 +20,16 @@ extern int samplesUsed;
 extern int touchedCount;
 extern int vertexCount;
 extern int quadIndexCount;
+
+constexpr int positionComponents = 2;  // column, row: GL_INT
+constexpr int colourComponents = 3;    // red, green, blue: GL_FLOAT
+constexpr int cornersPerQuad = 4;
+
+// Position of trace pixel (column, row) in the pixel map, at the current trace width.
+inline int pixelIndex(int column, int row)
+{
+    return column + row * traceWidth;
+}
 
 // Allocates the arrays (or reuses those of an earlier call) and empties the pixel map.
 // False when memory could not be had; the store then stays empty and frames draw nothing.
