@@ -1,0 +1,545 @@
+// platform_sdl.cpp -- the platform layer of the programs: SDL2 windows, GLX contexts through
+// SDL, SDL's event queue and message boxes
+//
+// How each role of platform.h is played here, and where it can fail:
+//
+// | role                  | SDL2                                              | fails when                        |
+// |-----------------------|---------------------------------------------------|-----------------------------------|
+// | register class        | SDL_InitSubSystem(VIDEO); unregister: QuitSubSystem| no video driver starts           |
+// | change display mode   | an exact width x height mode of >= 24 bpp is kept  | the display lists no such mode   |
+// |                       | for the window; SDL switches when it is shown     |                                   |
+// | fullscreen honoured   | current display mode and drawable both w x h      | the display did not follow        |
+// | create window         | SDL_CreateWindow, hidden, at (0, 0), no visual yet | SDL cannot make a window          |
+// | device context        | SDL_GetWindowWMInfo: the native X handles         | no native handles                 |
+// | choose pixel format   | SDL_GL_SetAttribute for the request, then a hidden | no GL library, no matching visual |
+// |                       | OpenGL window, for which X picks a matching visual |                                   |
+// | set pixel format      | that OpenGL window takes the plain one's place    | its native handles are missing    |
+// | create context        | SDL_GL_CreateContext                              | no context for that format        |
+// | make current          | SDL_GL_MakeCurrent, SDL_GL_SetSwapInterval(0)     | the context cannot be bound       |
+// | events                | SDL_PollEvent, keys mapped to virtual-key codes   | never                             |
+// | message box           | SDL_ShowMessageBox, else one line on stderr       | no display to show it on          |
+//
+// X11 fixes a window's visual, which is its pixel format, when the window is made; so the
+// window of the create step is a plain one, and the pixel-format steps replace it with an
+// OpenGL window made for the requested format. The shell's order of steps and each step's
+// failure stay as they are. Failures also print SDL's reason on stderr.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "shell/platform.h"
+#include "shell/shell.h"
+
+namespace {
+
+SDL_Window* window = nullptr;        // the shell's window: plain, then the OpenGL one
+SDL_Window* formatWindow = nullptr;  // OpenGL window of the chosen format, until it is set
+SDL_GLContext context = nullptr;
+bool nativeHandlesHeld = false;
+
+// What the shell asked the window to be, for the OpenGL window that replaces the first.
+std::string createdCaption;
+int clientWidth = 0;
+int clientHeight = 0;
+Uint32 modeFlags = 0;
+
+bool fullscreenModeFound = false;
+SDL_DisplayMode fullscreenMode = {};
+
+bool quitPosted = false;
+int quitCode = 0;
+
+constexpr int firstDisplay = 0;
+constexpr int minimumModeBits = 24;         // X11 lists its 32-bit pixels as 24 bpp
+constexpr Uint32 honourWaitMs = 1000;       // how long a new full-screen size may take
+constexpr int iconSize = 32;
+
+void reportSdlFailure(const char* call)
+{
+    std::fprintf(stderr, "Vexlar: %s failed: %s\n", call, SDL_GetError());
+}
+
+// The program icon, drawn here: a shaded ball over a chequered floor, on transparency.
+void drawIcon(unsigned char* rgba)
+{
+    const float ballX = 16.0f, ballY = 12.5f, ballRadius = 9.5f;
+    const float lightX = -0.45f, lightY = 0.55f, lightZ = 0.70f;
+    for (int y = 0; y < iconSize; y++) {
+        for (int x = 0; x < iconSize; x++) {
+            float red = 0.0f, green = 0.0f, blue = 0.0f, alpha = 0.0f;
+            float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            if (y >= 21) {
+                // Floor tiles shrink towards the horizon.
+                float depth = py - 17.0f;
+                int column = int(std::floor((px - 16.0f) * 3.0f / depth + 8.0f));
+                int row = int(std::floor(24.0f / depth));
+                bool light = ((column + row) & 1) == 0;
+                red = light ? 0.80f : 0.35f;
+                green = light ? 0.84f : 0.40f;
+                blue = light ? 0.92f : 0.55f;
+                alpha = 1.0f;
+                float shadowX = (px - 18.0f) / 9.0f, shadowY = (py - 24.5f) / 2.5f;
+                if (shadowX * shadowX + shadowY * shadowY < 1.0f) {
+                    red *= 0.45f;
+                    green *= 0.45f;
+                    blue *= 0.45f;
+                }
+            }
+            float dx = (px - ballX) / ballRadius, dy = (py - ballY) / ballRadius;
+            float rr = dx * dx + dy * dy;
+            if (rr <= 1.0f) {
+                float nz = std::sqrt(1.0f - rr);
+                float diffuse = std::fmax(0.0f, dx * lightX - dy * lightY + nz * lightZ);
+                float highlight = std::pow(diffuse, 24.0f);
+                red = std::fmin(1.0f, 0.95f * (0.2f + 0.8f * diffuse) + highlight);
+                green = std::fmin(1.0f, 0.35f * (0.2f + 0.8f * diffuse) + highlight);
+                blue = std::fmin(1.0f, 0.15f * (0.2f + 0.8f * diffuse) + highlight);
+                alpha = 1.0f;
+            }
+            unsigned char* pixel = rgba + (y * iconSize + x) * 4;
+            pixel[0] = static_cast<unsigned char>(red * 255.0f + 0.5f);
+            pixel[1] = static_cast<unsigned char>(green * 255.0f + 0.5f);
+            pixel[2] = static_cast<unsigned char>(blue * 255.0f + 0.5f);
+            pixel[3] = static_cast<unsigned char>(alpha * 255.0f + 0.5f);
+        }
+    }
+}
+
+void setIcon(SDL_Window* target)
+{
+    static unsigned char pixels[iconSize * iconSize * 4];
+    static bool drawn = false;
+    if (!drawn) {
+        drawIcon(pixels);
+        drawn = true;
+    }
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, iconSize, iconSize, 32,
+                                                           iconSize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr)
+        return;  // a window without its icon still works
+    SDL_SetWindowIcon(target, icon);
+    SDL_FreeSurface(icon);
+}
+
+SDL_Window* makeWindow(Uint32 extraFlags)
+{
+    SDL_Window* made = SDL_CreateWindow(createdCaption.c_str(), 0, 0, clientWidth, clientHeight,
+                                        SDL_WINDOW_HIDDEN | modeFlags | extraFlags);
+    if (made == nullptr)
+        return nullptr;
+    setIcon(made);
+    if ((modeFlags & SDL_WINDOW_FULLSCREEN) && fullscreenModeFound)
+        SDL_SetWindowDisplayMode(made, &fullscreenMode);
+    return made;
+}
+
+bool fetchNativeHandles(SDL_Window* target)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(target, &info) != SDL_TRUE) {
+        reportSdlFailure("SDL_GetWindowWMInfo");
+        return false;
+    }
+    return true;
+}
+
+bool isOurWindow(Uint32 windowId)
+{
+    return window != nullptr && SDL_GetWindowID(window) == windowId;
+}
+
+// The virtual-key code of an SDL key, or -1 for keys the program has no code for.
+int virtualKeyOf(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z)
+        return 'A' + int(key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return '0' + int(key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return vkF1 + int(key - SDLK_F1);
+    switch (key) {
+    case SDLK_ESCAPE: return vkEscape;
+    case SDLK_LEFT: return vkLeft;
+    case SDLK_UP: return vkUp;
+    case SDLK_RIGHT: return vkRight;
+    case SDLK_DOWN: return vkDown;
+    case SDLK_RETURN: return 0x0D;
+    case SDLK_SPACE: return 0x20;
+    case SDLK_TAB: return 0x09;
+    case SDLK_BACKSPACE: return 0x08;
+    default: return -1;
+    }
+}
+
+PlatformEvent translateKey(const SDL_KeyboardEvent& key, bool down)
+{
+    PlatformEvent event{eventOther, 0, 0, 0, 0};
+    int code = virtualKeyOf(key.keysym.sym);
+    if (code < 0)
+        return event;
+    event.key = code;
+    if ((key.keysym.mod & KMOD_ALT) || code == vkF10)
+        event.kind = eventSystemKey;
+    else
+        event.kind = down ? eventKeyDown : eventKeyUp;
+    return event;
+}
+
+PlatformEvent translateWindowEvent(const SDL_WindowEvent& change)
+{
+    PlatformEvent event{eventOther, 0, 0, 0, 0};
+    if (!isOurWindow(change.windowID))
+        return event;
+    switch (change.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        event.kind = eventSize;
+        event.width = change.data1;
+        event.height = change.data2;
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        event.kind = eventMinimised;
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        event.kind = eventRestored;
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        event.kind = eventClose;
+        break;
+    default:
+        break;
+    }
+    return event;
+}
+
+PlatformEvent translate(const SDL_Event& sdlEvent)
+{
+    switch (sdlEvent.type) {
+    case SDL_KEYDOWN: return translateKey(sdlEvent.key, true);
+    case SDL_KEYUP: return translateKey(sdlEvent.key, false);
+    case SDL_WINDOWEVENT: return translateWindowEvent(sdlEvent.window);
+    case SDL_QUIT: return PlatformEvent{eventClose, 0, 0, 0, 0};
+    default: return PlatformEvent{eventOther, 0, 0, 0, 0};
+    }
+}
+
+bool isRealVideoDriver(const char* driver)
+{
+    return driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
+           std::strcmp(driver, "dummy") != 0;
+}
+
+// One line on stderr for a box that cannot be shown.
+void writeBoxToStderr(const char* caption, const char* text)
+{
+    std::string line = std::string(caption) + ": " + text;
+    for (char& c : line) {
+        if (c == '\n')
+            c = ' ';
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+}  // namespace
+
+bool platformHasDisplay()
+{
+    // Without any of these SDL would only probe in vain, and some probes print warnings.
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
+        return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    bool real = isRealVideoDriver(SDL_GetCurrentVideoDriver());
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return real;
+}
+
+bool platformRegisterClass()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        reportSdlFailure("SDL_InitSubSystem");
+        return false;
+    }
+    // Keys arrive as key events; text input would only add a second event per letter.
+    SDL_StopTextInput();
+    return true;
+}
+
+bool platformUnregisterClass()
+{
+    fullscreenModeFound = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+bool platformChangeDisplayMode(int width, int height, int)
+{
+    fullscreenModeFound = false;
+    int count = SDL_GetNumDisplayModes(firstDisplay);
+    for (int i = 0; i < count; i++) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(firstDisplay, i, &mode) != 0)
+            continue;
+        if (mode.w == width && mode.h == height &&
+            int(SDL_BITSPERPIXEL(mode.format)) >= minimumModeBits) {
+            fullscreenMode = mode;
+            fullscreenModeFound = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void platformRestoreDisplayMode()
+{
+    fullscreenModeFound = false;
+    if (window != nullptr) {
+        SDL_SetWindowFullscreen(window, 0);
+        // Without a window manager the window would keep the screen's size.
+        SDL_SetWindowSize(window, clientWidth, clientHeight);
+    }
+}
+
+void platformShowCursor(bool visible)
+{
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool platformCreateWindow(const char* caption, int width, int height, int fullscreenMode)
+{
+    createdCaption = caption;
+    clientWidth = width;
+    clientHeight = height;
+    modeFlags = fullscreenMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE;
+    window = makeWindow(0);
+    if (window == nullptr) {
+        reportSdlFailure("SDL_CreateWindow");
+        return false;
+    }
+    return true;
+}
+
+bool platformDestroyWindow()
+{
+    if (formatWindow != nullptr) {
+        SDL_DestroyWindow(formatWindow);
+        formatWindow = nullptr;
+    }
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    return true;
+}
+
+bool platformGetDeviceContext()
+{
+    nativeHandlesHeld = window != nullptr && fetchNativeHandles(window);
+    return nativeHandlesHeld;
+}
+
+bool platformReleaseDeviceContext()
+{
+    nativeHandlesHeld = false;
+    return true;
+}
+
+bool platformChoosePixelFormat(int colourBits, int depthBits)
+{
+    // Windows counts a 24-bit RGB pixel in a 32-bit word as 32 colour bits; no alpha.
+    int red, green, blue;
+    if (colourBits == 32 || colourBits == 24) {
+        red = green = blue = 8;
+    } else if (colourBits == 16) {
+        red = blue = 5;
+        green = 6;
+    } else if (colourBits == 15) {
+        red = green = blue = 5;
+    } else {
+        std::fprintf(stderr, "Vexlar: no pixel format has %d colour bits\n", colourBits);
+        return false;
+    }
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        reportSdlFailure("SDL_GL_LoadLibrary");
+        return false;
+    }
+    SDL_GL_ResetAttributes();
+    bool set = SDL_GL_SetAttribute(SDL_GL_RED_SIZE, red) == 0 &&
+               SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, green) == 0 &&
+               SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, blue) == 0 &&
+               SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0) == 0 &&
+               SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits) == 0 &&
+               SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0) == 0 &&
+               SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) == 0 &&
+               SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                                   SDL_GL_CONTEXT_PROFILE_COMPATIBILITY) == 0;
+    if (!set) {
+        reportSdlFailure("SDL_GL_SetAttribute");
+        return false;
+    }
+    if (formatWindow != nullptr)
+        SDL_DestroyWindow(formatWindow);
+    formatWindow = makeWindow(SDL_WINDOW_OPENGL);
+    // The OpenGL window holds the library itself from now on.
+    SDL_GL_UnloadLibrary();
+    if (formatWindow == nullptr) {
+        reportSdlFailure("SDL_CreateWindow (OpenGL)");
+        return false;
+    }
+    return true;
+}
+
+bool platformSetPixelFormat()
+{
+    if (formatWindow == nullptr || !fetchNativeHandles(formatWindow))
+        return false;
+    if (window != nullptr)
+        SDL_DestroyWindow(window);
+    window = formatWindow;
+    formatWindow = nullptr;
+    return true;
+}
+
+bool platformCreateContext()
+{
+    context = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
+    if (context == nullptr) {
+        reportSdlFailure("SDL_GL_CreateContext");
+        return false;
+    }
+    return true;
+}
+
+bool platformMakeCurrent()
+{
+    if (SDL_GL_MakeCurrent(window, context) != 0) {
+        reportSdlFailure("SDL_GL_MakeCurrent");
+        return false;
+    }
+    // Frames run back to back; where the driver cannot change the interval, nothing waits.
+    SDL_GL_SetSwapInterval(0);
+    return true;
+}
+
+bool platformReleaseCurrent()
+{
+    if (SDL_GL_MakeCurrent(window, nullptr) != 0) {
+        reportSdlFailure("SDL_GL_MakeCurrent (none)");
+        return false;
+    }
+    return true;
+}
+
+bool platformDeleteContext()
+{
+    if (context != nullptr)
+        SDL_GL_DeleteContext(context);
+    context = nullptr;
+    return true;
+}
+
+void platformShowWindow()
+{
+    if (window != nullptr)
+        SDL_ShowWindow(window);
+}
+
+bool platformFullscreenHonoured(int width, int height)
+{
+    if (window == nullptr)
+        return false;
+    int display = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode current;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &current) != 0 ||
+        current.w != width || current.h != height)
+        return false;
+    // The drawable follows the mode once the window system has resized the window.
+    Uint32 start = SDL_GetTicks();
+    for (;;) {
+        int drawableWidth = 0, drawableHeight = 0;
+        SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
+        if (drawableWidth == width && drawableHeight == height)
+            return true;
+        if (SDL_GetTicks() - start > honourWaitMs)
+            return false;
+        SDL_PumpEvents();
+        SDL_Delay(10);
+    }
+}
+
+void platformSwapBuffers()
+{
+    if (window != nullptr)
+        SDL_GL_SwapWindow(window);
+}
+
+void platformSetTitle(const char* title)
+{
+    if (window != nullptr)
+        SDL_SetWindowTitle(window, title);
+}
+
+uint32_t platformTicks()
+{
+    return SDL_GetTicks();
+}
+
+bool platformPollEvent(PlatformEvent& event)
+{
+    SDL_Event sdlEvent;
+    if (SDL_PollEvent(&sdlEvent)) {
+        event = translate(sdlEvent);
+        return true;
+    }
+    // Like a posted quit message: taken once everything queued before it is handled.
+    if (quitPosted) {
+        quitPosted = false;
+        event = PlatformEvent{eventQuit, 0, 0, 0, quitCode};
+        return true;
+    }
+    return false;
+}
+
+void platformPostQuit(int code)
+{
+    quitPosted = true;
+    quitCode = code;
+}
+
+MessageBoxAnswer platformMessageBox(const char* text, const char* caption, MessageBoxIcon icon,
+                                    bool yesNo, bool ownedByWindow)
+{
+    enum { buttonOk, buttonYes, buttonNo };
+    const SDL_MessageBoxButtonData okButtons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+         buttonOk, "OK"},
+    };
+    const SDL_MessageBoxButtonData yesNoButtons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, buttonYes, "Ja"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, buttonNo, "Nein"},
+    };
+    Uint32 flags = icon == iconError     ? SDL_MESSAGEBOX_ERROR
+                   : icon == iconWarning ? SDL_MESSAGEBOX_WARNING
+                                         : SDL_MESSAGEBOX_INFORMATION;
+    SDL_MessageBoxData box = {};
+    box.flags = flags | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    box.window = ownedByWindow ? window : nullptr;
+    box.title = caption;
+    box.message = text;
+    box.numbuttons = yesNo ? 2 : 1;
+    box.buttons = yesNo ? yesNoButtons : okButtons;
+
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+        writeBoxToStderr(caption, text);
+        return answerFailed;
+    }
+    if (!yesNo)
+        return answerOk;
+    // Closing the question without a button counts as its Escape answer.
+    return pressed == buttonYes ? answerYes : answerNo;
+}

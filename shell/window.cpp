@@ -1,0 +1,216 @@
+// window.cpp -- opening and closing the window with its rendering context and display mode,
+// and the display mapping that places trace pixels on the client area
+#include <GL/gl.h>
+
+#include "frame/frame.h"
+#include "frame/settings.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
+#include "shell/shell_internal.h"
+
+int fullscreen = 0;
+int windowWidth = 0;
+int windowHeight = 0;
+
+bool classRegistered = false;
+bool displayModeSet = false;
+bool cursorHidden = false;
+bool mainWindow = false;
+bool deviceContext = false;
+bool renderContext = false;
+bool contextCurrent = false;
+bool windowedDeclined = false;
+
+constexpr int depthBits = 16;
+constexpr float clearGrey = 200.0f / 255.0f;
+
+constexpr const char* errorCaption = "Vexlar: Error";
+constexpr const char* oglErrorCaption = "Vexlar: OGL Error";
+constexpr const char* winErrorCaption = "Vexlar: Win Error";
+constexpr const char* questionCaption = "Vexlar: OpenGL";
+constexpr const char* windowedQuestion =
+    "Vollbild Modus wird nicht unterstützt. Weiter im Fenster ?";
+
+static void reportTearDownFailure(const char* text)
+{
+    platformMessageBox(text, oglErrorCaption, iconError, false, false);
+}
+
+// Tears down what exists, then reports the step that failed: in full screen the user's
+// display mode is back before the message appears.
+static bool failOpen(const char* text)
+{
+    closeRenderWindow();
+    platformMessageBox(text, errorCaption, iconError, false, false);
+    return false;
+}
+
+// The full-screen question. True to go on in a window (fullscreen is then 0); false when
+// the user declined. A question that cannot be shown goes on in a window, its default.
+static bool continueInWindow()
+{
+    MessageBoxAnswer answer = platformMessageBox(windowedQuestion, questionCaption, iconWarning,
+                                                 true, false);
+    if (answer == answerNo) {
+        windowedDeclined = true;
+        return false;
+    }
+    fullscreen = 0;
+    return true;
+}
+
+// Display mode, cursor, context, device context and window, each released if it exists;
+// the window class stays registered.
+static void releaseWindowAndContext()
+{
+    if (displayModeSet) {
+        platformRestoreDisplayMode();
+        displayModeSet = false;
+    }
+    if (cursorHidden) {
+        platformShowCursor(true);
+        cursorHidden = false;
+    }
+    if (renderContext) {
+        if (!platformReleaseCurrent())
+            reportTearDownFailure("DC/RC konnte nicht freigegeben werden");
+        contextCurrent = false;
+        if (!platformDeleteContext())
+            reportTearDownFailure("Rendering Context konnte nicht freigegeben werden");
+        renderContext = false;
+    }
+    if (deviceContext) {
+        if (!platformReleaseDeviceContext())
+            reportTearDownFailure("Device Context konnte nicht freigegeben werden");
+        deviceContext = false;
+    }
+    if (mainWindow) {
+        if (!platformDestroyWindow())
+            reportTearDownFailure("HWND konnte nicht freigegeben werden");
+        mainWindow = false;
+    }
+}
+
+// Window, device context, pixel format and a current rendering context, then the window is
+// shown. False after tearing down and reporting.
+static bool createWindowWithContext(const char* caption, int width, int height, int colourBits)
+{
+    if (fullscreen) {
+        platformShowCursor(false);
+        cursorHidden = true;
+    }
+    // The platform sizes the window by its client area, which must be width x height.
+    if (!platformCreateWindow(caption, width, height, fullscreen)) {
+        closeRenderWindow();
+        return false;
+    }
+    mainWindow = true;
+
+    if (!platformGetDeviceContext())
+        return failOpen("OpenGL Device Context konnte nicht erzeugt werden");
+    deviceContext = true;
+
+    if (!platformChoosePixelFormat(colourBits, depthBits))
+        return failOpen("Es wurde kein passendes Pixelformat gefunden");
+    if (!platformSetPixelFormat())
+        return failOpen("Pixelformat konnnte nicht gesetzt werden");
+
+    if (!platformCreateContext())
+        return failOpen("Es konnte kein OpenGL Rendering Context erzeugt werden");
+    renderContext = true;
+    if (!platformMakeCurrent())
+        return failOpen("OpenGl Rendering Context konnte nicht aktiviert werden");
+    contextCurrent = true;
+
+    platformShowWindow();
+    return true;
+}
+
+bool openRenderWindow(const char* caption, int width, int height, int colourBits, int fullscreenMode)
+{
+    windowedDeclined = false;
+    windowWidth = width;
+    windowHeight = height;
+    fullscreen = fullscreenMode;
+
+    if (!platformRegisterClass()) {
+        platformMessageBox("Fensterklasse konnte nicht registriert werden", winErrorCaption,
+                           iconError, false, false);
+        return false;
+    }
+    classRegistered = true;
+
+    if (fullscreen) {
+        if (platformChangeDisplayMode(width, height, colourBits))
+            displayModeSet = true;
+        else if (!continueInWindow())
+            return false;
+    }
+
+    if (!createWindowWithContext(caption, width, height, colourBits))
+        return false;
+
+    // Some systems accept the mode request and still leave the display as it was; that only
+    // shows once the full-screen window is up. It counts as a refusal: back to the desktop
+    // first, then the same question.
+    if (fullscreen && !platformFullscreenHonoured(width, height)) {
+        releaseWindowAndContext();
+        fullscreen = 0;
+        if (!continueInWindow())
+            return false;
+        if (!createWindowWithContext(caption, width, height, colourBits))
+            return false;
+    }
+
+    applyDisplayMapping(width, height);
+    setInitialGlState();
+    // The scene reports its own trouble (a missing help picture) and the program goes on.
+    setupScene();
+    return true;
+}
+
+void closeRenderWindow()
+{
+    releaseWindowAndContext();
+    if (classRegistered) {
+        if (!platformUnregisterClass())
+            reportTearDownFailure(
+                "Regsitrierung der Fensterklasse konnte nicht rückgängig gemacht werden");
+        classRegistered = false;
+    }
+}
+
+void applyDisplayMapping(int width, int height)
+{
+    if (height == 0)
+        height = 1;
+    windowWidth = width;
+    windowHeight = height;
+    // Before the context is current (a size event during creation) only the size is kept;
+    // the open applies the mapping again once the context is there.
+    if (!contextCurrent)
+        return;
+
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // Trace pixel (x, y) lands at 2 (x + h) / traceWidth - 1, 2 (y + h) / traceHeight - 1:
+    // the trace area fills the client area, shifted by half a grid step.
+    glScalef(2.0f, 2.0f, 2.0f);
+    glTranslatef(-0.5f, -0.5f, 0.0f);
+    glScalef(1.0f / static_cast<float>(traceWidth), 1.0f / static_cast<float>(traceHeight), 1.0f);
+    float halfStep = static_cast<float>(gridStep / 2);
+    glTranslatef(halfStep, halfStep, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void setInitialGlState()
+{
+    glClearColor(clearGrey, clearGrey, clearGrey, 0.0f);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+}

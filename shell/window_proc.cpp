@@ -1,0 +1,70 @@
+// window_proc.cpp -- the window procedure: window-system events into key flags, activity,
+// the quit request and the display mapping
+#include "shell/platform.h"
+#include "shell/shell.h"
+#include "shell/shell_internal.h"
+
+unsigned char keyDown[256] = {};
+int appActive = 1;
+
+// A key pressed and released between two passes of the main loop would be gone before any
+// pass saw it: its release waits for the end of the next pass.
+static unsigned char pressUnseen[256] = {};
+static unsigned char releaseWaiting[256] = {};
+
+constexpr int quitExitCode = 0;
+
+static bool isKeyCode(int key)
+{
+    return key >= 0 && key < 256;
+}
+
+void windowProc(const PlatformEvent& event)
+{
+    switch (event.kind) {
+    case eventSize:
+        // A minimised window reports 0 x 0; the mapping makes the height 1.
+        applyDisplayMapping(event.width, event.height);
+        break;
+    case eventMinimised:
+        appActive = 0;
+        break;
+    case eventRestored:
+        appActive = 1;
+        break;
+    case eventClose:
+        // The window stays; the main loop ends on the quit message and tears it down.
+        platformPostQuit(quitExitCode);
+        break;
+    case eventKeyDown:
+        if (isKeyCode(event.key)) {
+            keyDown[event.key] = 1;
+            pressUnseen[event.key] = 1;
+            releaseWaiting[event.key] = 0;
+        }
+        break;
+    case eventKeyUp:
+        if (isKeyCode(event.key)) {
+            if (pressUnseen[event.key])
+                releaseWaiting[event.key] = 1;
+            else
+                keyDown[event.key] = 0;
+        }
+        break;
+    case eventSystemKey:
+    case eventQuit:
+    case eventOther:
+        // Left to the system: Alt combinations and F10 never become commands.
+        break;
+    }
+}
+
+void settleKeyReleases()
+{
+    for (int key = 0; key < 256; key++) {
+        if (releaseWaiting[key])
+            keyDown[key] = 0;
+        releaseWaiting[key] = 0;
+        pressUnseen[key] = 0;
+    }
+}
