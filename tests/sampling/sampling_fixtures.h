@@ -1,0 +1,74 @@
+// sampling_fixtures.h -- scene objects and store checks shared by the sampler's tests
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sampling/sampling.h"
+
+struct Pixel {
+    int column;
+    int row;
+    bool operator==(const Pixel& other) const
+    {
+        return column == other.column && row == other.row;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Pixel& p);
+
+// Never hit by anything. The tracer asks every object's coversPixel once per primary ray,
+// so this object, placed last in the list, logs every primary ray of a frame in order. Its
+// prepareFrame runs after the store's reset and before the first ray: there it counts the
+// pixel-map entries that are still set.
+class PrimaryRayLog : public SceneObject {
+public:
+    mutable std::vector<Pixel> pixels;
+    bool recording = true;
+    int mapEntriesAtStart = -1;
+    int countersAtStart = -1;
+
+    void prepareFrame(const Camera& view) override;
+    int coversPixel(int column, int row) const override;
+    int intersectPrimary(const Vec3& direction, float& t) override;
+    int intersect(const Ray& ray, float t[2]) override;
+    void surfaceNormal(const Vec3& point, Vec3& normal) override;
+};
+
+// A flat object that primary rays meet at a fixed distance exactly through the pixels a
+// predicate picks; other rays never meet it. Its colour depends on the pixel, so that an
+// interpolated colour differs from a traced one.
+class PixelPatch : public SceneObject {
+public:
+    std::function<bool(int, int)> covers;
+    float distance = 1.0f;
+
+    void prepareFrame(const Camera& view) override;
+    int coversPixel(int column, int row) const override;
+    int intersectPrimary(const Vec3& direction, float& t) override;
+    int intersect(const Ray& ray, float t[2]) override;
+    void surfaceNormal(const Vec3& point, Vec3& normal) override;
+
+private:
+    mutable Pixel lastPixel = {0, 0};
+};
+
+// Empties the object list and the lights' caches and adds the objects in order.
+void useObjects(const std::vector<SceneObject*>& objects);
+
+// The ray the sampler casts through the pixel, traced afresh.
+Sample tracePrimary(int column, int row);
+
+// Position and colour of vertex v.
+Pixel vertexPixel(int v);
+Vec3 vertexColour(int v);
+
+// Checks everything the store promises after a frame at the current resolution and grid
+// step, given the frame's log of primary rays; returns the failures, empty if none.
+std::vector<std::string> storeFaults(const std::vector<Pixel>& traced);
+
+// Number of pixel-map entries that are set, over the whole capacity.
+int setMapEntries();

@@ -1,0 +1,220 @@
+// sampling_frame_test.cpp -- whole frames of a plane, boxes and spheres at every resolution and grid step
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "frame/camera.h"
+#include "frame/settings.h"
+#include "sampling/sampling.h"
+#include "sampling_fixtures.h"
+
+namespace {
+
+const int gridSteps[] = {2, 4, 8, 16, 32};
+
+bool sameSample(const Sample& a, const Sample& b)
+{
+    return a.signature == b.signature && a.colour.x == b.colour.x && a.colour.y == b.colour.y &&
+           a.colour.z == b.colour.z;
+}
+
+// A plane, boxes that stand in it and overlap each other, a reflective sphere and box, and
+// spheres placed so that the orbiting camera sees them near the sides of the view, close
+// up, and at times behind the eye.
+class SamplingSceneFrames : public ::testing::Test {
+protected:
+    Plane ground;
+    Box boxes[5];
+    Sphere spheres[7];
+    PrimaryRayLog log;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(allocateSampleStore());
+        ground.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
+        ground.colour = Vec3{0.2f, 0.2f, 0.5f};
+
+        const Vec3 boxGeometry[5][2] = {
+            {{0.0f, 0.1f, 0.0f}, {2.0f, 0.3f, 2.0f}},      // slab sunk into the plane
+            {{0.75f, 0.55f, 0.75f}, {0.7f, 0.7f, 0.7f}},   // reaches below the plane
+            {{-0.75f, 1.2f, 0.75f}, {0.6f, 0.6f, 0.6f}},   // overlaps the one before
+            {{-2.0f, 1.4f, -2.0f}, {0.25f, 2.0f, 0.25f}},  // pillar
+            {{3.0f, 0.5f, -3.5f}, {1.0f, 0.5f, 0.4f}},
+        };
+        for (int k = 0; k < 5; k++) {
+            boxes[k].setBox(boxGeometry[k][0], boxGeometry[k][1]);
+            boxes[k].colour = Vec3{1.0f, 1.0f, 1.0f};
+        }
+        boxes[1].reflectivity = 0.5f;
+        boxes[1].surfaceWeight = 0.5f;
+
+        const float sphereGeometry[7][4] = {
+            {0.0f, 1.6f, 0.0f, 1.0f},    // central, reflective
+            {5.5f, 2.0f, 3.5f, 0.9f},    // near the orbit: close up, at the sides, behind
+            {-4.5f, 1.0f, 4.0f, 1.2f},
+            {3.5f, 0.5f, -5.5f, 0.5f},
+            {-6.0f, 3.5f, -2.0f, 0.8f},  // near the orbit on the other side
+            {1.5f, 4.5f, 5.0f, 0.6f},
+            {-8.5f, 2.5f, 3.0f, 0.8f},   // outside the orbit: behind the eye, or beside it
+        };
+        for (int k = 0; k < 7; k++) {
+            const float* g = sphereGeometry[k];
+            spheres[k].setSphere(Vec3{g[0], g[1], g[2]}, g[3]);
+            spheres[k].colour = Vec3{0.3f + 0.1f * k, 0.9f - 0.12f * k, 0.5f};
+        }
+        spheres[0].reflectivity = 0.5f;
+        spheres[0].surfaceWeight = 0.5f;
+
+        useObjects({&ground, &boxes[0], &spheres[0], &spheres[1], &boxes[1], &boxes[2],
+                    &spheres[2], &boxes[3], &spheres[3], &spheres[4], &boxes[4], &spheres[5],
+                    &spheres[6], &log});
+        lights[0] = Light{Vec3{9.0f, 9.0f, -5.0f}, Vec3{0.6f, 0.8f, 0.6f}, nullptr};
+        lights[1] = Light{Vec3{-9.0f, 9.0f, 9.0f}, Vec3{0.9f, 0.7f, 0.7f}, nullptr};
+        lightCount = 2;
+    }
+
+    void frameAt(int resolution, int step, uint32_t tick)
+    {
+        selectResolution(resolution);
+        gridStep = step;
+        updateCamera(tick);
+        log.recording = true;
+        traceFrame();
+        log.recording = false;
+    }
+
+    // Every primary ray of the frame gave what a fresh ray through its pixel gives. The
+    // shadow caches stay as the frame left them: a cache decides which object answers a
+    // shadow ray first, not whether the point is in shadow, so the results must be equal.
+    void expectTracedSamplesReproduce()
+    {
+        int mismatches = 0;
+        for (const Pixel& p : log.pixels) {
+            const Sample fresh = tracePrimary(p.column, p.row);
+            const Sample* stored = sampleAt(p.column, p.row);
+            if (stored && sameSample(*stored, fresh))
+                continue;
+            if (++mismatches <= 5)
+                ADD_FAILURE() << "traced Sample at (" << p.column << ", " << p.row
+                              << ") differs from a fresh primary ray";
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+
+    // Traces every pixel of the frame in row order, from empty shadow caches.
+    void traceEveryPixel(std::vector<Sample>& out, int rowStep)
+    {
+        for (Light& light : lights)
+            light.lastOccluder = nullptr;
+        out.clear();
+        for (int row = 0; row < traceHeight; row += rowStep)
+            for (int column = 0; column < traceWidth; column++)
+                out.push_back(tracePrimary(column, row));
+    }
+
+    // The picture with each object's screen rectangle honoured equals the picture with every
+    // object tested at every pixel. Both runs start from empty caches and visit the pixels
+    // in one order, so their shadow caches evolve alike wherever their hits agree.
+    void expectCullingInvisible(int rowStep)
+    {
+        std::vector<Sample> culled, unculled;
+        traceEveryPixel(culled, rowStep);
+        for (uint32_t i = 0; i < objectCount; i++)
+            objectList[i]->coversAll = 1;
+        traceEveryPixel(unculled, rowStep);
+        int mismatches = 0;
+        size_t k = 0;
+        for (int row = 0; row < traceHeight; row += rowStep)
+            for (int column = 0; column < traceWidth; column++, k++) {
+                if (sameSample(culled[k], unculled[k]))
+                    continue;
+                if (++mismatches <= 5)
+                    ADD_FAILURE() << "culling changes pixel (" << column << ", " << row
+                                  << "): signature " << culled[k].signature << " instead of "
+                                  << unculled[k].signature;
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
+};
+
+// Camera ticks vary with the resolution and grid step so that the frames see the scene from
+// many places on the orbit, including its lowest point (9425 ms).
+uint32_t tickFor(int resolution, int stepIndex, int round)
+{
+    const uint32_t ticks[] = {0, 9425, 2300, 13700, 5100, 16900, 7700, 11300, 3900, 18100};
+    return ticks[(resolution * 5 + stepIndex * 3 + round * 7) % 10] + 37u * resolution;
+}
+
+TEST_F(SamplingSceneFrames, TracedSamplesAndTheStoreAreConsistentAtEveryResolutionAndGridStep)
+{
+    for (int resolution = 0; resolution < resolutionCount; resolution++)
+        for (int s = 0; s < 5; s++)
+            for (int round = 0; round < 2; round++) {
+                const uint32_t tick = tickFor(resolution, s, round);
+                frameAt(resolution, gridSteps[s], tick);
+                SCOPED_TRACE(::testing::Message() << traceWidth << "x" << traceHeight << " grid "
+                                                  << gridStep << " tick " << tick);
+                EXPECT_EQ(log.mapEntriesAtStart, 0);
+                EXPECT_EQ(log.countersAtStart, 0);
+                for (const std::string& fault : storeFaults(log.pixels))
+                    ADD_FAILURE() << fault;
+                expectTracedSamplesReproduce();
+                // Finer grids see more: the frame has more than its grid points.
+                if (gridSteps[s] >= 8) {
+                    EXPECT_GT(samplesUsed, static_cast<int>(log.pixels.size()) / 2);
+                }
+            }
+    resetSampleStore();
+    EXPECT_EQ(setMapEntries(), 0);
+}
+
+TEST_F(SamplingSceneFrames, ResetAfterTheLargestFrameEmptiesTheMap)
+{
+    frameAt(5, 2, 4321);
+    EXPECT_GT(setMapEntries(), 100000);
+    resetSampleStore();
+    EXPECT_EQ(setMapEntries(), 0);
+    frameAt(0, 32, 4321);
+    EXPECT_EQ(log.mapEntriesAtStart, 0);
+}
+
+// The fixture really puts spheres near the sides of the view and behind the eye.
+TEST_F(SamplingSceneFrames, FixtureShowsSpheresNearTheSidesOfTheView)
+{
+    bool nearSide = false, behind = false;
+    for (uint32_t tick = 0; tick < 18850; tick += 150) {
+        selectResolution(5);
+        updateCamera(tick);
+        for (Sphere& sphere : spheres) {
+            const Vec3 v = viewSpace(camera, sphere.centre);
+            if (v.z <= 0.0f) {
+                behind = true;
+                continue;
+            }
+            const float column = projectColumn(camera, v);
+            if ((column > 0.0f && column < 150.0f) || (column > 874.0f && column < 1024.0f))
+                nearSide = true;
+        }
+    }
+    EXPECT_TRUE(nearSide);
+    EXPECT_TRUE(behind);
+}
+
+TEST_F(SamplingSceneFrames, CullingNeverChangesThePicture)
+{
+    for (int resolution = 0; resolution < resolutionCount; resolution++)
+        for (int round = 0; round < 2; round++) {
+            const uint32_t tick = tickFor(resolution, 1, round) + 700u * round;
+            selectResolution(resolution);
+            updateCamera(tick);
+            for (uint32_t i = 0; i < objectCount; i++)
+                objectList[i]->prepareFrame(camera);
+            SCOPED_TRACE(::testing::Message() << traceWidth << "x" << traceHeight << " tick "
+                                              << tick);
+            // Every pixel once at each resolution; every third row the second time at the
+            // two largest, for time.
+            expectCullingInvisible(round == 1 && resolution >= 4 ? 3 : 1);
+        }
+}
+
+}  // namespace
