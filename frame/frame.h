@@ -17,6 +17,12 @@ extern uint32_t lastStatsTime;
 
 // One frame: statistics, clear, key commands, then renderFrame at the tick read once.
 void frameStep();
+// The first two steps of frameStep: on every 20th call since the last update, the frame rate
+// and the previous frame's ray counters go into the title; then the call is counted.
+void updateStatistics();
+// Carries out every key command whose keyDown entry is set, in a fixed order, and clears
+// those entries.
+void applyKeyCommands();
 // Steps of the frame after its tick is read: camera, animation, sampling, drawing.
 void renderFrame(uint32_t tick);
 // The three drawing steps: mesh, object rectangles, help overlay.

@@ -1,0 +1,95 @@
+// frame_step.cpp -- one frame step: statistics in the title, key commands, then the frame
+#include <GL/gl.h>
+
+#include <cstdio>
+
+#include "frame/frame.h"
+#include "shell/shell.h"
+#include "trace/trace.h"
+
+int frameCounter = 0;
+uint32_t lastStatsTime = 0;
+
+// The title is rewritten once per this many frame steps, and the rate covers them.
+constexpr int statsInterval = 20;
+
+static const char aboutText[] =
+    "VXR Realtime Raytracing\n"
+    "\n"
+    "Adaptive sampling: rays only on a coarse grid, refined where\n"
+    "neighbouring samples saw different objects, faces or shadows.\n"
+    "\n"
+    "Vexlar engine: frame control, ray tracer, sampler and shell.\n"
+    "Windowing by SDL2, drawing by OpenGL (Mesa).";
+
+void updateStatistics()
+{
+    if (frameCounter == statsInterval) {
+        uint32_t tick = readTickCount();
+        // Unsigned 32-bit subtraction stays right when the tick counter wraps.
+        uint32_t elapsed = tick - lastStatsTime;
+        lastStatsTime = tick;
+        frameCounter = 0;
+
+        float rate = static_cast<float>(statsInterval) / static_cast<float>(elapsed) * 1000.0f;
+        char title[160];
+        std::snprintf(title, sizeof title,
+                      "F1 Help! fps %2.2f / rays total %d/shadow %d/first %d/shadowCacheHit %d",
+                      static_cast<double>(rate), raysTotal, shadowRays, primaryRays, shadowCacheHits);
+        setWindowTitle(title);
+    }
+    ++frameCounter;
+}
+
+// Carries out the command of a key whose entry is set, and clears the entry.
+static bool takeKey(int key)
+{
+    if (!keyDown[key])
+        return false;
+    keyDown[key] = 0;
+    return true;
+}
+
+static void changeResolution(int index)
+{
+    selectResolution(index);
+    applyDisplayMapping(windowWidth, windowHeight);
+}
+
+void applyKeyCommands()
+{
+    if (keyDown[vkF1]) {
+        // The box is modal; the entry is cleared only once it has been closed.
+        showAboutBox(aboutText);
+        keyDown[vkF1] = 0;
+    }
+    if (takeKey('F'))
+        showSamplePoints = 1 - showSamplePoints;
+    if (takeKey('B'))
+        showObjectRects = 1 - showObjectRects;
+    if (takeKey(vkUp)) {
+        gridStep *= 2;
+        if (gridStep > maxGridStep)
+            gridStep = maxGridStep;
+    }
+    if (takeKey(vkDown)) {
+        gridStep /= 2;
+        if (gridStep < minGridStep)
+            gridStep = minGridStep;
+    }
+    if (takeKey('H'))
+        changeResolution(resolutionIndex + 1);
+    if (takeKey('L'))
+        changeResolution(resolutionIndex - 1);
+    if (takeKey('X'))
+        lightCount = lightCount == 2 ? 1 : 2;
+}
+
+void frameStep()
+{
+    updateStatistics();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    applyKeyCommands();
+    // One reading serves both the camera and the animation.
+    renderFrame(readTickCount());
+}

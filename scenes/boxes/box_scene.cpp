@@ -1,0 +1,71 @@
+// box_scene.cpp -- the scene of boxtrace: set-up and per-frame pulsing of the eight boxes
+#include "scenes/boxes/box_scene.h"
+
+#include <cmath>
+
+#include "scenes/scene_setup.h"
+
+namespace boxes {
+
+// The objects live for the whole run; every set-up re-initialises these same ones, so a
+// full-screen switch allocates nothing.
+static Plane groundPlane;
+static Box boxStore[boxCount];
+Box* sceneBoxes[boxCount] = {&boxStore[0], &boxStore[1], &boxStore[2], &boxStore[3],
+                             &boxStore[4], &boxStore[5], &boxStore[6], &boxStore[7]};
+
+constexpr float cubeCentreHeight = 1.3f;
+constexpr float cornerOffset = 0.75f;
+constexpr float meanHalfEdge = 0.625f;
+constexpr float pulseHalfEdge = 0.375f;
+constexpr float pulseRateStep = 0.15123123f;  // each box pulses this much faster than the last
+constexpr float reflectivity = 0.5f;
+constexpr float surfaceWeight = 0.5f;
+
+static float sideOf(int k, int bit, float offset)
+{
+    return ((k >> bit) & 1) ? -offset : offset;
+}
+
+Vec3 boxCentre(int k)
+{
+    return Vec3{sideOf(k, 0, cornerOffset), cubeCentreHeight + sideOf(k, 1, cornerOffset),
+                sideOf(k, 2, cornerOffset)};
+}
+
+void buildScene()
+{
+    setSceneLights();
+    objectCount = 0;
+    addGroundPlane(groundPlane);
+    for (int k = 0; k < boxCount; ++k) {
+        Box& box = *sceneBoxes[k];
+        box = Box();
+        // A first geometry only; the first animateScene replaces it before anything is traced.
+        box.setBox(Vec3{sideOf(k, 0, 1.0f), 2.0f + sideOf(k, 1, 1.0f), sideOf(k, 2, 1.0f)},
+                   Vec3{0.25f, 0.25f, 0.25f});
+        box.colour = Vec3{1.0f, 1.0f, 1.0f};
+        addObject(&box);
+    }
+}
+
+bool setupScene()
+{
+    setSceneGlState();
+    buildScene();
+    return loadSceneResources();
+}
+
+void animateScene(float t)
+{
+    for (int k = 0; k < boxCount; ++k) {
+        float angle = (static_cast<float>(k) * pulseRateStep + 1.0f) * t;
+        float s = static_cast<float>(meanHalfEdge + pulseHalfEdge * std::sin(static_cast<double>(angle)));
+        Box& box = *sceneBoxes[k];
+        box.setBox(boxCentre(k), Vec3{s, s, s});
+        box.reflectivity = reflectivity;
+        box.surfaceWeight = surfaceWeight;
+    }
+}
+
+}  // namespace boxes

@@ -1,0 +1,28 @@
+// box_scene.h -- the scene of boxtrace: ground plane and eight pulsating half-reflective boxes
+#pragma once
+
+#include "trace/trace.h"
+
+namespace boxes {
+
+constexpr float orbitRadius = 5.0f;
+constexpr int boxCount = 8;
+
+// The boxes in the order they were added to objectList (hit indices 2 to 9).
+extern Box* sceneBoxes[boxCount];
+
+// Sets the scene's OpenGL state, builds the scene, allocates the sample store and loads the
+// help texture. Needs a current rendering context. Returns whether the help image was loaded.
+bool setupScene();
+
+// The part of setupScene that needs no rendering context: the two lights, and objectList
+// emptied and refilled with the plane and the boxes. Every call reuses the same objects.
+void buildScene();
+
+// Box k keeps its corner of the cube and pulses in size at its own rate; t is the animTime.
+void animateScene(float t);
+
+// Centre of box k from the first frame on: bits 0, 1, 2 of k choose the side in x, y, z.
+Vec3 boxCentre(int k);
+
+}  // namespace boxes

@@ -1,0 +1,108 @@
+// sphere_scene.cpp -- the scene of spheretrace: set-up and per-frame orbit of the spheres
+#include "scenes/spheres/sphere_scene.h"
+
+#include <cmath>
+
+#include "scenes/scene_setup.h"
+
+namespace spheres {
+
+// The objects live for the whole run; every set-up re-initialises these same ones, so a
+// full-screen switch allocates nothing.
+static Plane groundPlane;
+static Sphere sphereStore[sphereCount];
+static Box boxStore[boxCount];
+Sphere* sceneSpheres[sphereCount] = {&sphereStore[0], &sphereStore[1], &sphereStore[2],
+                                     &sphereStore[3]};
+Box* sceneBoxes[boxCount] = {&boxStore[0], &boxStore[1], &boxStore[2],
+                             &boxStore[3], &boxStore[4], &boxStore[5]};
+
+uint32_t sceneRandom = 1;
+
+struct BoxPlacement {
+    Vec3 centre;
+    Vec3 halfSize;
+};
+
+// Two slabs form the pedestal; four pillars stand at its corners.
+static const BoxPlacement pedestal[boxCount] = {
+    {{0.0f, 0.1f, 0.0f}, {3.0f, 0.2f, 3.0f}},
+    {{0.0f, 0.3f, 0.0f}, {2.5f, 0.2f, 2.5f}},
+    {{-2.0f, 1.4f, -2.0f}, {0.25f, 2.0f, 0.25f}},
+    {{-2.0f, 1.4f, 2.0f}, {0.25f, 2.0f, 0.25f}},
+    {{2.0f, 1.4f, -2.0f}, {0.25f, 2.0f, 0.25f}},
+    {{2.0f, 1.4f, 2.0f}, {0.25f, 2.0f, 0.25f}},
+};
+
+constexpr float randomScale = 1.0f / 32768.0f;
+constexpr Vec3 centralCentre = {0.0f, 1.0f, 0.0f};
+constexpr float centralRadius = 1.0f;
+constexpr Vec3 centralColour = {0.3f, 0.3f, 0.5f};
+constexpr float centralReflectivity = 0.5f;
+constexpr float centralSurfaceWeight = 0.5f;
+constexpr float orbitSpeed = 1.6f;          // relative to the animation time
+constexpr float orbitSpacing = 2.0943947f;  // a third of a turn
+constexpr float meanOrbit = 3.0f;
+constexpr float orbitSwing = 0.75f;
+constexpr float orbitHeight = 1.0f;
+constexpr float orbitingRadius = 0.5f;
+
+int drawSceneRandom()
+{
+    sceneRandom = sceneRandom * 214013u + 2531011u;
+    return static_cast<int>((sceneRandom >> 16) & 0x7FFF);
+}
+
+void buildScene()
+{
+    setSceneLights();
+    objectCount = 0;
+    addGroundPlane(groundPlane);
+    for (int k = 0; k < sphereCount; ++k) {
+        Sphere& sphere = *sceneSpheres[k];
+        sphere = Sphere();
+        // The first draw is blue, the third red. The geometry comes with the first animateScene.
+        float blue = static_cast<float>(drawSceneRandom()) * randomScale;
+        float green = static_cast<float>(drawSceneRandom()) * randomScale;
+        float red = static_cast<float>(drawSceneRandom()) * randomScale;
+        sphere.colour = Vec3{red, green, blue};
+        addObject(&sphere);
+    }
+    for (int k = 0; k < boxCount; ++k) {
+        Box& box = *sceneBoxes[k];
+        box = Box();
+        box.setBox(pedestal[k].centre, pedestal[k].halfSize);
+        box.colour = Vec3{1.0f, 1.0f, 1.0f};
+        addObject(&box);
+    }
+}
+
+bool setupScene()
+{
+    setSceneGlState();
+    buildScene();
+    return loadSceneResources();
+}
+
+void animateScene(float t)
+{
+    Sphere& central = *sceneSpheres[centralSphere];
+    central.setSphere(centralCentre, centralRadius);
+    central.colour = centralColour;
+    central.reflectivity = centralReflectivity;
+    central.surfaceWeight = centralSurfaceWeight;
+
+    // The distance from the axis swings four times per revolution, widest at the pillars.
+    float u = t * orbitSpeed;
+    for (int k = 0; k < centralSphere; ++k) {
+        float a = static_cast<float>(k) * orbitSpacing + u;
+        double swing = std::sin(static_cast<double>(4.0f * a - 1.5f));
+        float r = static_cast<float>(meanOrbit + orbitSwing * swing);
+        double angle = static_cast<double>(a);
+        Vec3 centre = {static_cast<float>(r * std::cos(angle)), orbitHeight,
+                       static_cast<float>(r * std::sin(angle))};
+        sceneSpheres[k]->setSphere(centre, orbitingRadius);
+    }
+}
+
+}  // namespace spheres

@@ -1,0 +1,37 @@
+// sphere_scene.h -- the scene of spheretrace: pedestal, central sphere, three orbiting spheres
+#pragma once
+
+#include <cstdint>
+
+#include "trace/trace.h"
+
+namespace spheres {
+
+constexpr float orbitRadius = 7.5f;
+constexpr int sphereCount = 4;
+constexpr int boxCount = 6;
+constexpr int centralSphere = 3;  // entries before it orbit
+
+// In the order they were added to objectList: spheres at hit indices 2 to 5, boxes 6 to 11.
+extern Sphere* sceneSpheres[sphereCount];
+extern Box* sceneBoxes[boxCount];
+
+// State of the orbiting spheres' colour generator: 1 at program start, never seeded again,
+// so every run shows the same colours and every set-up the next ones.
+extern uint32_t sceneRandom;
+// One draw: advances the state and yields a number from 0 to 32767.
+int drawSceneRandom();
+
+// Sets the scene's OpenGL state, builds the scene, allocates the sample store and loads the
+// help texture. Needs a current rendering context. Returns whether the help image was loaded.
+bool setupScene();
+
+// The part of setupScene that needs no rendering context: the two lights, and objectList
+// emptied and refilled with the plane, the spheres (orbiting ones in the next three colours
+// each) and the boxes. Every call reuses the same objects.
+void buildScene();
+
+// Places the central sphere and moves the orbiting ones; t is the animTime.
+void animateScene(float t);
+
+}  // namespace spheres

@@ -1,0 +1,9 @@
+// gl_context.h -- a current OpenGL context without any display, for tests that draw
+#pragma once
+
+#include <string>
+
+// Makes a compatibility-profile context current on an offscreen pbuffer of at least
+// width x height pixels (the first call fixes the size; later calls reuse it). False with the
+// reason when EGL offers no such context.
+bool makeTestContext(int width, int height, std::string& reason);

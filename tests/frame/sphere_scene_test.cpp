@@ -1,0 +1,246 @@
+// sphere_scene_test.cpp -- the scene of spheretrace: colours, orbits, hooks and set-up; and
+// both scenes in one binary, as a renderer that picks its scene at run time links them
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "fake_platform.h"
+#include "frame/frame.h"
+#include "gl_context.h"
+#include "scene_checks.h"
+#include "scenes/boxes/box_scene.h"
+#include "scenes/spheres/sphere_scene.h"
+
+namespace {
+
+const Vec3 white = {1.0f, 1.0f, 1.0f};
+
+void expectBuiltScene()
+{
+    ASSERT_EQ(objectCount, 11u);
+    const Plane* plane = dynamic_cast<const Plane*>(objectList[0]);
+    ASSERT_NE(plane, nullptr);
+    expectNear(plane->normal, Vec3{0.0f, 1.0f, 0.0f}, 0.0f);
+    expectNear(plane->colour, Vec3{0.2f, 0.2f, 0.5f}, 0.0f);
+    for (int k = 0; k < spheres::sphereCount; ++k) {
+        EXPECT_EQ(objectList[1 + k], spheres::sceneSpheres[k]) << "sphere " << k;
+        EXPECT_EQ(spheres::sceneSpheres[k]->reflectivity, 0.0f);
+        EXPECT_EQ(spheres::sceneSpheres[k]->surfaceWeight, 1.0f);
+    }
+
+    struct Placement {
+        Vec3 centre, halfSize;
+    };
+    const Placement placements[spheres::boxCount] = {
+        {{0.0f, 0.1f, 0.0f}, {3.0f, 0.2f, 3.0f}},      {{0.0f, 0.3f, 0.0f}, {2.5f, 0.2f, 2.5f}},
+        {{-2.0f, 1.4f, -2.0f}, {0.25f, 2.0f, 0.25f}}, {{-2.0f, 1.4f, 2.0f}, {0.25f, 2.0f, 0.25f}},
+        {{2.0f, 1.4f, -2.0f}, {0.25f, 2.0f, 0.25f}},  {{2.0f, 1.4f, 2.0f}, {0.25f, 2.0f, 0.25f}},
+    };
+    for (int k = 0; k < spheres::boxCount; ++k) {
+        SCOPED_TRACE("box " + std::to_string(k));
+        const Box* box = spheres::sceneBoxes[k];
+        EXPECT_EQ(objectList[5 + k], box);
+        expectNear(box->centre, placements[k].centre, 0.0f);
+        expectNear(box->halfSize, placements[k].halfSize, 0.0f);
+        expectNear(box->colour, white, 0.0f);
+        EXPECT_EQ(box->reflectivity, 0.0f);
+        EXPECT_EQ(box->surfaceWeight, 1.0f);
+    }
+
+    EXPECT_EQ(lightCount, 2u);
+    expectNear(lights[0].position, Vec3{9.0f, 9.0f, -5.0f}, 0.0f);
+    expectNear(lights[0].colour, Vec3{0.6f, 0.8f, 0.6f}, 0.0f);
+    expectNear(lights[1].position, Vec3{-9.0f, 9.0f, 9.0f}, 0.0f);
+    expectNear(lights[1].colour, Vec3{0.9f, 0.7f, 0.7f}, 0.0f);
+    EXPECT_EQ(lights[0].lastOccluder, nullptr);
+    EXPECT_EQ(lights[1].lastOccluder, nullptr);
+}
+
+TEST(SphereScene, GeneratorGivesTheKnownSequence)
+{
+    spheres::sceneRandom = 1;
+    const int expected[12] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464, 5705, 28145};
+    for (int draw : expected)
+        EXPECT_EQ(spheres::drawSceneRandom(), draw);
+}
+
+// The generator is never seeded again: each set-up colours the orbiting spheres with the next
+// draws, the first of each three blue and the third red.
+TEST(SphereScene, EverySetUpTakesTheNextColours)
+{
+    spheres::sceneRandom = 1;
+    const Vec3 firstSetUp[3] = {{0.1933f, 0.5636f, 0.0013f}, {0.4799f, 0.5850f, 0.8087f}, {0.8228f, 0.8959f, 0.3503f}};
+    const Vec3 secondSetUp[3] = {{0.3040f, 0.5135f, 0.7105f}, {0.3644f, 0.0914f, 0.0150f}, {0.9885f, 0.1659f, 0.1473f}};
+    spheres::buildScene();
+    expectBuiltScene();
+    for (int k = 0; k < 3; ++k)
+        expectNear(spheres::sceneSpheres[k]->colour, firstSetUp[k], 0.00005f);
+    expectNear(spheres::sceneSpheres[0]->colour, Vec3{6334 / 32768.0f, 18467 / 32768.0f, 41 / 32768.0f}, 0.0f);
+
+    spheres::animateScene(2.0f);
+    for (int k = 0; k < 3; ++k)
+        expectNear(spheres::sceneSpheres[k]->colour, firstSetUp[k], 0.00005f);
+
+    spheres::buildScene();
+    for (int k = 0; k < 3; ++k)
+        expectNear(spheres::sceneSpheres[k]->colour, secondSetUp[k], 0.00005f);
+}
+
+TEST(SphereScene, RebuildingResetsTheSceneAndAllocatesNothing)
+{
+    spheres::buildScene();
+    SceneObject* first[11];
+    for (int i = 0; i < 11; ++i)
+        first[i] = objectList[i];
+    spheres::animateScene(1.0f);
+    lightCount = 1;
+    lights[0].lastOccluder = objectList[5];
+    lights[1].lastOccluder = objectList[9];
+    objectCount = 3;
+
+    long before = allocationCount();
+    for (int rebuild = 0; rebuild < 100; ++rebuild)
+        spheres::buildScene();
+    EXPECT_EQ(allocationCount(), before);
+    expectBuiltScene();
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(objectList[i], first[i]) << "object " << i;
+    // The central sphere is reflective only once animateScene has made it so.
+    EXPECT_EQ(spheres::sceneSpheres[3]->reflectivity, 0.0f);
+}
+
+TEST(SphereScene, AtTimeZeroTheSpheresStandWhereExpected)
+{
+    spheres::buildScene();
+    spheres::animateScene(0.0f);
+    const Vec3 centres[3] = {{2.251879f, 1.0f, 0.0f}, {-1.710001f, 1.0f, 2.961812f}, {-1.664061f, 1.0f, -2.882233f}};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE("sphere " + std::to_string(k));
+        expectNear(spheres::sceneSpheres[k]->centre, centres[k], 1e-6f);
+        EXPECT_EQ(spheres::sceneSpheres[k]->radius, 0.5f);
+    }
+    const Sphere& central = *spheres::sceneSpheres[3];
+    expectNear(central.centre, Vec3{0.0f, 1.0f, 0.0f}, 0.0f);
+    EXPECT_EQ(central.radius, 1.0f);
+    expectNear(central.colour, Vec3{0.3f, 0.3f, 0.5f}, 0.0f);
+    EXPECT_EQ(central.reflectivity, 0.5f);
+    EXPECT_EQ(central.surfaceWeight, 0.5f);
+}
+
+// Over a whole revolution: the orbit swings between 2.25 and 3.75 at height 1, the three stay
+// a third of a turn apart, and none comes closer to a pillar than its own radius.
+TEST(SphereScene, OrbitingSpheresSwingAndClearThePillars)
+{
+    spheres::buildScene();
+    const double turn = 2.0 * std::acos(-1.0);
+    const double revolution = turn / 1.6;
+    double nearestPillar = 1e9;
+    double smallest = 1e9;
+    double largest = 0.0;
+    const int steps = 20000;
+    for (int step = 0; step < steps; ++step) {
+        float t = static_cast<float>(revolution * step / steps);
+        spheres::animateScene(t);
+        double angles[3];
+        for (int k = 0; k < 3; ++k) {
+            const Vec3 c = spheres::sceneSpheres[k]->centre;
+            ASSERT_EQ(c.y, 1.0f);
+            double distance = std::hypot(c.x, c.z);
+            smallest = std::min(smallest, distance);
+            largest = std::max(largest, distance);
+            angles[k] = std::atan2(c.z, c.x);
+            for (int p = 2; p < spheres::boxCount; ++p) {
+                const Box& pillar = *spheres::sceneBoxes[p];
+                double dx = std::max(0.0, std::fabs(double(c.x) - pillar.centre.x) - pillar.halfSize.x);
+                double dz = std::max(0.0, std::fabs(double(c.z) - pillar.centre.z) - pillar.halfSize.z);
+                nearestPillar = std::min(nearestPillar, std::hypot(dx, dz));
+            }
+        }
+        for (int k = 1; k < 3; ++k) {
+            double gap = std::remainder(angles[k] - angles[0] - k * turn / 3.0, turn);
+            ASSERT_NEAR(gap, 0.0, 1e-5) << "t = " << t;
+        }
+    }
+    EXPECT_NEAR(smallest, 2.25, 1e-3);
+    EXPECT_NEAR(largest, 3.75, 1e-3);
+    EXPECT_GT(nearestPillar, 0.5);
+    EXPECT_NEAR(nearestPillar, 0.564, 0.01);
+}
+
+TEST(SphereScene, HookGivesTheCameraItsWiderOrbit)
+{
+    EXPECT_EQ(orbitRadius, 7.5f);
+    updateCamera(0);
+    expectNear(camera.eye, Vec3{7.5f, 7.0f, 0.0f}, 1e-6f);
+    expectNear(camera.forward, Vec3{-0.780869f, -0.624695f, 0.0f}, 1e-6f);
+    expectNear(camera.right, Vec3{0.0f, 0.0f, 1.0f}, 1e-6f);
+    updateCamera(9425);
+    expectNear(camera.eye, Vec3{-7.5f, 2.0f, 0.0f}, 1e-3f);
+}
+
+TEST(SphereScene, PrimaryRayOnTheCentralSphereReportsIndexFive)
+{
+    spheres::buildScene();
+    spheres::animateScene(0.0f);
+    updateCamera(0);
+    Vec3 towardsEye = subtract(camera.eye, Vec3{0.0f, 1.0f, 0.0f});
+    normalise(towardsEye);
+    Ray ray;
+    Sample sample = tracePrimaryTowards(add(Vec3{0.0f, 1.0f, 0.0f}, towardsEye), ray);
+    EXPECT_EQ(ray.hitObject, spheres::sceneSpheres[3]);
+    EXPECT_EQ(ray.hitIndex, 5);
+    EXPECT_EQ(sample.signature & 63u, 5u);
+}
+
+TEST(SphereScene, HooksLeadToTheSphereScene)
+{
+    spheres::buildScene();
+    animateScene(0.0f);
+    EXPECT_NEAR(spheres::sceneSpheres[0]->centre.x, 2.251879f, 1e-6f);
+}
+
+// A renderer can build one scene, then the other: the list then holds only the second's.
+TEST(BothScenes, CanBeBuiltOneAfterTheOtherInOneProgram)
+{
+    boxes::buildScene();
+    ASSERT_EQ(objectCount, 9u);
+    spheres::buildScene();
+    expectBuiltScene();
+    for (uint32_t i = 0; i < objectCount; ++i)
+        for (int k = 0; k < boxes::boxCount; ++k)
+            EXPECT_NE(objectList[i], boxes::sceneBoxes[k]);
+}
+
+class SphereSceneSetup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string reason;
+        ASSERT_TRUE(makeTestContext(640, 480, reason)) << reason;
+        fakeReset();
+    }
+};
+
+TEST_F(SphereSceneSetup, SetsStateBuildsAndLoadsTheHelpPicture)
+{
+    glEnable(GL_DEPTH_TEST);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    EXPECT_TRUE(setupScene());
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    GLint hint = 0;
+    glGetIntegerv(GL_PERSPECTIVE_CORRECTION_HINT, &hint);
+    EXPECT_EQ(hint, GL_FASTEST);
+    expectBuiltScene();
+    EXPECT_EQ(helpTexture.width, 256);
+    EXPECT_EQ(helpTexture.height, 192);
+
+    long before = liveAllocationCount();
+    for (int setUp = 0; setUp < 5; ++setUp)
+        ASSERT_TRUE(setupScene());
+    EXPECT_EQ(liveAllocationCount(), before);
+}
+
+}  // namespace
