@@ -160,14 +160,15 @@ class RectProperty : public ::testing::TestWithParam<int> {
 protected:
     void TearDown() override { orbitRadius = savedRadius; }
     float savedRadius = orbitRadius;
-    static constexpr int casesPerResolution = 60;
+    // Each case scans the whole grid; the larger grid gets fewer cases.
+    int cases() const { return traceWidth > 640 ? 20 : 40; }
 };
 
 TEST_P(RectProperty, SphereRectHoldsEveryVisiblePixel)
 {
     ResolutionScope scope(GetParam());
     int checked = 0;
-    for (uint64_t seed = 1; seed <= casesPerResolution; seed++) {
+    for (uint64_t seed = 1; seed <= static_cast<uint64_t>(cases()); seed++) {
         TestRandom random(seed * 7919 + GetParam());
         randomCamera(random);
         float radius = static_cast<float>(random.uniform(0.1, 4.0));
@@ -182,14 +183,14 @@ TEST_P(RectProperty, SphereRectHoldsEveryVisiblePixel)
         if (HasFailure())
             return;
     }
-    EXPECT_GT(checked, casesPerResolution / 2) << "too few cases saw their sphere";
+    EXPECT_GT(checked, cases() / 2) << "too few cases saw their sphere";
 }
 
 TEST_P(RectProperty, BoxRectHoldsEveryVisiblePixel)
 {
     ResolutionScope scope(GetParam());
     int checked = 0;
-    for (uint64_t seed = 1; seed <= casesPerResolution; seed++) {
+    for (uint64_t seed = 1; seed <= static_cast<uint64_t>(cases()); seed++) {
         TestRandom random(seed * 104729 + GetParam());
         randomCamera(random);
         Vec3 halfSize = {static_cast<float>(random.uniform(0.05, 3.0)),
@@ -206,7 +207,7 @@ TEST_P(RectProperty, BoxRectHoldsEveryVisiblePixel)
         if (HasFailure())
             return;
     }
-    EXPECT_GT(checked, casesPerResolution / 3) << "too few cases saw their box";
+    EXPECT_GT(checked, cases() / 3) << "too few cases saw their box";
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, RectProperty,

@@ -1,5 +1,7 @@
 // shapes_test.cpp -- intersections, normals and parts of the plane, the box and the sphere
 #include <cmath>
+#include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,11 @@ struct BoxRayCase {
     Vec3 normal;
 };
 
+void PrintTo(const BoxRayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class BoxRays : public ::testing::TestWithParam<BoxRayCase> {};
 
 // The unit box around the origin: centre 0, half-size 1.
@@ -136,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRayCase{"inside the tolerance below", {0, -1.000009f, 5}, {0, 0, -1}, 1, 4, 2, {0, 0, 1}},
         BoxRayCase{"inside the tolerance at the side", {-1.000009f, 0, 5}, {0, 0, -1}, 1, 4, 2, {0, 0, 1}},
         BoxRayCase{"beyond the tolerance above", {0, 1.0001f, 5}, {0, 0, -1}, 0, 0, 0, {}},
+        BoxRayCase{"beyond the tolerance below", {0, -1.0001f, 5}, {0, 0, -1}, 0, 0, 0, {}},
         BoxRayCase{"beyond the tolerance at the side", {1.0001f, 0, 5}, {0, 0, -1}, 0, 0, 0, {}},
         BoxRayCase{"edge tie of x and y goes to x", {2, 2, 0}, unit(-1, -1, 0), 1, s, 0, {1, 0, 0}},
         BoxRayCase{"edge tie of y and z goes to y", {0, 2, 2}, unit(0, -1, -1), 1, s, 1, {0, 1, 0}},
@@ -144,6 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         BoxRayCase{"parallel outside the slab", {0, 2, 5}, {0, 0, -1}, 0, 0, 0, {}},
         BoxRayCase{"passes beside", {3, 0, 5}, {0, 0, -1}, 0, 0, 0, {}},
         BoxRayCase{"moving away", {0, 0, 5}, {0, 0, 1}, 0, 0, 0, {}},
+        // 4 / -infinity is -0, whose sign bit marks it as behind the origin.
+        BoxRayCase{"minus zero candidate", {0, 0, -5}, {0, 0, -INFINITY}, 0, 0, 0, {}},
         BoxRayCase{"from the centre", {0, 0, 0}, {1, 0, 0}, 0, 0, 0, {}},
         BoxRayCase{"from inside, obliquely", {0.5f, 0.5f, 0.5f}, unit(1, 2, 3), 0, 0, 0, {}},
         BoxRayCase{"from a face, outwards", {1, 0, 0}, {1, 0, 0}, 0, 0, 0, {}},
@@ -251,6 +261,11 @@ struct SphereRayCase {
     int count;
     float t0, t1;
 };
+
+void PrintTo(const SphereRayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SphereRays : public ::testing::TestWithParam<SphereRayCase> {};
 

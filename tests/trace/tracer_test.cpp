@@ -87,6 +87,17 @@ public:
     void surfaceNormal(const Vec3&, Vec3& normal) override { normal = Vec3{0.0f, 1.0f, 0.0f}; }
 };
 
+// An object that no general ray hits, counting how often it is asked.
+class Nowhere : public Box {
+public:
+    int intersectCalls = 0;
+    int intersect(const Ray&, float[2]) override
+    {
+        intersectCalls++;
+        return 0;
+    }
+};
+
 // Eye (0, 5, 0) looking straight down at the ground plane y = 0; the pixel below the eye is
 // the centre of the 640 x 480 grid.
 class Tracer : public ::testing::Test {
@@ -227,7 +238,8 @@ TEST_F(Tracer, ShadowOfTheFirstLightOnly)
 // list order (not the nearest) as the new cache. Where nothing blocks, the cache stays.
 TEST_F(Tracer, CacheMissScansInListOrder)
 {
-    Box first, nearer, elsewhere;
+    Box first, nearer;
+    Nowhere elsewhere;
     first.setBox(Vec3{2.0f, 1.5f, 0.0f}, Vec3{0.3f, 0.3f, 0.3f});
     nearer.setBox(Vec3{1.0f, 0.75f, 0.0f}, Vec3{0.2f, 0.2f, 0.2f});
     elsewhere.setBox(Vec3{-5.0f, 1.0f, -5.0f}, Vec3{0.5f, 0.5f, 0.5f});
@@ -243,6 +255,7 @@ TEST_F(Tracer, CacheMissScansInListOrder)
     EXPECT_EQ(sample.signature, 257u);
     EXPECT_EQ(lights[0].lastOccluder, &first);
     EXPECT_EQ(lights[1].lastOccluder, &elsewhere);
+    EXPECT_EQ(elsewhere.intersectCalls, 2) << "a cached object is tested once per shadow ray";
     Counters c = counters();
     EXPECT_EQ(c.shadow, 2);
     EXPECT_EQ(c.cacheHits, 0);
