@@ -28,10 +28,9 @@ void Sphere::setSphere(Vec3 newCentre, float newRadius)
     radiusSquared = radius * radius;
 }
 
-// The quick estimate: the apparent radius along the camera's right and up axes at the
-// centre's depth, plus a margin. False when a point to project lies behind the eye or
-// projects too far out to convert.
-// c is the centre in view space.
+// The quick estimate from the centre c (in view space) and two points on the sphere: its
+// apparent radius along the camera's right and up axes at the centre's depth, plus a
+// margin. False when a point lies behind the eye or projects too far out to convert.
 static bool estimateRect(const Sphere& sphere, const Camera& view, const Vec3& c, ScreenRect& rect)
 {
     float cx = projectColumn(view, c);
