@@ -1,0 +1,74 @@
+// headless.cpp -- one program's frame drawn without a window
+#include "tools/common/headless.h"
+
+#include <GL/gl.h>
+
+#include <chrono>
+
+#include "frame/camera.h"
+#include "frame/frame.h"
+#include "frame/settings.h"
+#include "sampling/sampling.h"
+#include "shell/offscreen.h"
+#include "shell/shell.h"
+#include "trace/trace.h"
+
+bool openHeadless(const FrameRequest& request, std::string& error)
+{
+    chooseScene(request.scene);
+    setOffscreenTicks(request.tick);
+    int messagesBefore = offscreenMessageCount();
+    if (!openRenderWindow(windowCaption, request.windowWidth, request.windowHeight,
+                          startColourBits, 0)) {
+        if (offscreenMessageCount() != messagesBefore)
+            error.clear();
+        else if (!offscreenFailure().empty())
+            error = offscreenFailure();
+        else
+            error = "no offscreen OpenGL rendering context";
+        return false;
+    }
+    applyFrameSettings(request);
+    return true;
+}
+
+void applyFrameSettings(const FrameRequest& request)
+{
+    selectResolution(request.resolutionIndex);
+    gridStep = request.gridStep;
+    lightCount = request.lightCount;
+    showSamplePoints = request.samplePoints;
+    showObjectRects = request.objectRects;
+    applyDisplayMapping(windowWidth, windowHeight);
+}
+
+static double millisecondsBetween(std::chrono::steady_clock::time_point start,
+                                  std::chrono::steady_clock::time_point end)
+{
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+FrameTimes renderHeadlessFrame(uint32_t tick)
+{
+    setOffscreenTicks(tick);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    updateCamera(tick);
+    animateScene(animTime(tick));
+    auto start = std::chrono::steady_clock::now();
+    traceFrame();
+    auto sampled = std::chrono::steady_clock::now();
+    drawFrame();
+    glFinish();
+    auto drawn = std::chrono::steady_clock::now();
+    return FrameTimes{millisecondsBetween(start, sampled), millisecondsBetween(sampled, drawn)};
+}
+
+bool readHeadlessFrame(RgbaImage& image, std::string& error)
+{
+    return readOffscreenPixels(image.width, image.height, image.pixels, error);
+}
+
+void closeHeadless()
+{
+    closeRenderWindow();
+}

@@ -1,0 +1,29 @@
+// headless.h -- one program's frame drawn without a window: the offscreen rendering context,
+// the settings of a request, and a frame step's drawing timed
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tools/common/image.h"
+#include "tools/common/options.h"
+
+// Opens the offscreen rendering context at the request's window size (which sets the chosen
+// scene up, as opening a window does) and applies the request's settings. On failure the
+// error is empty when the platform has already written the reason to stderr.
+bool openHeadless(const FrameRequest& request, std::string& error);
+// Trace resolution, grid step, light count and overlays of the request, then the display
+// mapping for them, as a resolution change in the window applies it.
+void applyFrameSettings(const FrameRequest& request);
+
+struct FrameTimes {
+    double samplingMs;  // from resetSampleStore to the end of pass 2
+    double drawingMs;   // mesh, object rectangles and help overlay, up to glFinish
+};
+
+// The frame step after its key commands, at this tick: clear, camera, animation, both
+// sampling passes, the three drawing steps.
+FrameTimes renderHeadlessFrame(uint32_t tick);
+// The drawn frame as it stands in the frame buffer.
+bool readHeadlessFrame(RgbaImage& image, std::string& error);
+void closeHeadless();

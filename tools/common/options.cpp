@@ -1,0 +1,199 @@
+// options.cpp -- strict parsing of the command-line values that the headless tools share
+#include "tools/common/options.h"
+
+#include <cstddef>
+
+#include "frame/settings.h"
+
+constexpr int maxWindowSide = 4096;  // keeps a typo from asking for gigabytes of frame buffer
+
+// Digits only, and no more than limit; false for an empty text.
+static bool parseDigits(const std::string& text, uint64_t limit, uint64_t& value)
+{
+    if (text.empty())
+        return false;
+    uint64_t result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        result = result * 10 + static_cast<uint64_t>(c - '0');
+        if (result > limit)
+            return false;
+    }
+    value = result;
+    return true;
+}
+
+bool parseUnsigned32(const std::string& text, uint32_t& value)
+{
+    uint64_t result = 0;
+    if (!parseDigits(text, UINT32_MAX, result))
+        return false;
+    value = static_cast<uint32_t>(result);
+    return true;
+}
+
+bool parseCount(const std::string& text, int& value)
+{
+    uint64_t result = 0;
+    if (!parseDigits(text, INT32_MAX, result))
+        return false;
+    value = static_cast<int>(result);
+    return true;
+}
+
+bool parseSize(const std::string& text, int& width, int& height)
+{
+    size_t cross = text.find('x');
+    if (cross == std::string::npos)
+        return false;
+    int w = 0;
+    int h = 0;
+    if (!parseCount(text.substr(0, cross), w) || !parseCount(text.substr(cross + 1), h))
+        return false;
+    if (w <= 0 || h <= 0)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+int findResolution(int width, int height)
+{
+    for (int i = 0; i < resolutionCount; ++i)
+        if (resolutionTable[i].width == width && resolutionTable[i].height == height)
+            return i;
+    return -1;
+}
+
+bool allowedGridStep(int step)
+{
+    if (step == referenceGridStep)
+        return true;
+    for (int s = minGridStep; s <= maxGridStep; s *= 2)
+        if (step == s)
+            return true;
+    return false;
+}
+
+static std::string resolutionList()
+{
+    std::string list;
+    for (int i = 0; i < resolutionCount; ++i) {
+        if (i > 0)
+            list += ", ";
+        list += std::to_string(resolutionTable[i].width) + "x" +
+                std::to_string(resolutionTable[i].height);
+    }
+    return list;
+}
+
+// A comma-separated list of the overlay names "points" and "rects"; repeats are harmless.
+static bool parseOverlays(const std::string& text, int& samplePoints, int& objectRects,
+                          std::string& badItem)
+{
+    int points = 0;
+    int rects = 0;
+    size_t start = 0;
+    while (true) {
+        size_t comma = text.find(',', start);
+        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos
+                                                                         : comma - start);
+        if (item == "points") {
+            points = 1;
+        } else if (item == "rects") {
+            rects = 1;
+        } else {
+            badItem = item;
+            return false;
+        }
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    samplePoints = points;
+    objectRects = rects;
+    return true;
+}
+
+static std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+bool isFrameOption(const std::string& name)
+{
+    return name == "--scene" || name == "--tick" || name == "--resolution" || name == "--grid" ||
+           name == "--lights" || name == "--window" || name == "--overlays";
+}
+
+OptionResult parseFrameOption(const std::string& name, const std::string& value,
+                              FrameRequest& request, std::string& error)
+{
+    if (!isFrameOption(name))
+        return OptionResult::notMine;
+    std::string bad = name + " " + quoted(value) + ": ";
+    if (name == "--scene") {
+        if (!parseSceneName(value, request.scene)) {
+            error = bad + "the scene is boxes or spheres";
+            return OptionResult::rejected;
+        }
+        request.sceneGiven = true;
+    } else if (name == "--tick") {
+        if (!parseUnsigned32(value, request.tick)) {
+            error = bad + "the tick is a millisecond count from 0 to 4294967295";
+            return OptionResult::rejected;
+        }
+    } else if (name == "--resolution") {
+        int width = 0;
+        int height = 0;
+        int index = parseSize(value, width, height) ? findResolution(width, height) : -1;
+        if (index < 0) {
+            error = bad + "the resolution is one of " + resolutionList();
+            return OptionResult::rejected;
+        }
+        request.resolutionIndex = index;
+    } else if (name == "--grid") {
+        int step = 0;
+        if (!parseCount(value, step) || !allowedGridStep(step)) {
+            error = bad + "the grid step is 1, 2, 4, 8, 16 or 32";
+            return OptionResult::rejected;
+        }
+        request.gridStep = step;
+    } else if (name == "--lights") {
+        if (value != "1" && value != "2") {
+            error = bad + "the light count is 1 or 2";
+            return OptionResult::rejected;
+        }
+        request.lightCount = value == "1" ? 1u : 2u;
+    } else if (name == "--window") {
+        int width = 0;
+        int height = 0;
+        if (!parseSize(value, width, height) || width > maxWindowSide || height > maxWindowSide) {
+            error = bad + "the window size is WxH, each side from 1 to " +
+                    std::to_string(maxWindowSide);
+            return OptionResult::rejected;
+        }
+        request.windowWidth = width;
+        request.windowHeight = height;
+    } else {
+        std::string item;
+        if (!parseOverlays(value, request.samplePoints, request.objectRects, item)) {
+            error = bad + "unknown overlay " + quoted(item) + " (points, rects)";
+            return OptionResult::rejected;
+        }
+    }
+    return OptionResult::accepted;
+}
+
+const char* const frameOptionsUsage =
+    "  --scene boxes|spheres    the scene of boxtrace or of spheretrace (required)\n"
+    "  --tick MS                millisecond count of the frame, 0 to 4294967295 (default 0)\n"
+    "  --resolution WxH         trace resolution: 160x120, 320x240, 512x384, 640x480,\n"
+    "                           800x600 or 1024x768 (default 512x384)\n"
+    "  --grid N                 grid step 2, 4, 8, 16 or 32, or 1 to trace every pixel\n"
+    "                           (default 4)\n"
+    "  --lights 1|2             lights that shade (default 2)\n"
+    "  --window WxH             client size the frame is drawn at (default 640x480)\n"
+    "  --overlays LIST          points and/or rects, comma-separated: the sample-point and\n"
+    "                           object-rectangle overlays\n";
