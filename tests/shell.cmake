@@ -3,3 +3,23 @@
 
 add_library(fake_platform STATIC fake_platform.h fake_platform.cpp)
 target_link_libraries(fake_platform PUBLIC rtcore)
+
+# The shell's logic on the scripted platform, with an empty scene.
+rt_test(shell_test
+  shell/shell_fixture.h
+  shell/test_scene.h
+  shell/test_scene.cpp
+  shell/main_loop_test.cpp
+  shell/window_test.cpp
+  shell/window_proc_test.cpp
+  shell/bitmap_test.cpp
+)
+target_link_libraries(shell_test PRIVATE fake_platform)
+
+# The initial OpenGL state and the display mapping, read back from a real offscreen context.
+rt_test(shell_gl_test
+  shell/test_scene.h
+  shell/test_scene.cpp
+  shell/display_mapping_test.cpp
+)
+target_link_libraries(shell_gl_test PRIVATE rtplatform_offscreen)

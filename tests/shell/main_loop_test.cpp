@@ -1,0 +1,274 @@
+// main_loop_test.cpp -- program start, the order of a main-loop pass, the F8 switch and the
+// end, driven through the scripted platform
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame/settings.h"
+#include "tests/shell/shell_fixture.h"
+
+using MainLoopTest = ShellTest;
+
+TEST_F(MainLoopTest, StartsWindowedWithTheProgramCaptionAndSize)
+{
+    fakeScriptClose();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(fakeCallCount("platformCreateWindow"), 1);
+    EXPECT_EQ(fake.windowMode, 0);
+    EXPECT_EQ(fake.windowClientWidth, 640);
+    EXPECT_EQ(fake.windowClientHeight, 480);
+    EXPECT_EQ(fake.requestedColourBits, 32);
+    EXPECT_EQ(fake.requestedDepthBits, 16);
+    EXPECT_EQ(fake.windowCaption, "Vexlar High Performance Rendering");
+    EXPECT_EQ(fakeCallCount("platformChangeDisplayMode"), 0);
+}
+
+TEST_F(MainLoopTest, CloseRequestEndsWithZeroAfterTearDown)
+{
+    fakeScriptEmptyQueue(2);
+    fakeScriptClose();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(fake.swapCount, 2);
+    EXPECT_TRUE(fake.script.empty());
+    expectAllTornDown();
+    EXPECT_FALSE(fake.classRegistered);
+    // The quit message is taken before anything is torn down.
+    EXPECT_LT(lastIndexOf("platformPollEvent"), fakeCallIndex("platformDestroyWindow"));
+    EXPECT_EQ(fakeCallCount("platformDestroyWindow"), 1);
+}
+
+TEST_F(MainLoopTest, PassesThatHandleAnEventDrawNoFrame)
+{
+    fakeScriptOther();
+    fakeScriptOther();
+    fakeScriptEmptyQueue();
+    for (int i = 0; i < 5; i++)
+        fakeScriptSize(640, 480);
+    fakeScriptEmptyQueue();
+    fakeScriptClose();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(fake.swapCount, 2);
+    // The second frame comes only after the whole burst of five.
+    int burstEnd = 0;
+    for (int i = 0; i < 8; i++)
+        burstEnd = fakeCallIndex("platformPollEvent", burstEnd) + 1;
+    int firstSwap = fakeCallIndex("platformSwapBuffers");
+    EXPECT_GT(fakeCallIndex("platformSwapBuffers", firstSwap + 1), burstEnd);
+}
+
+TEST_F(MainLoopTest, FrameStepRunsBeforeEachSwap)
+{
+    fakeScriptEmptyQueue(3);
+    fakeScriptClose();
+    EXPECT_EQ(runProgram(), 0);
+    ASSERT_EQ(fake.swapCount, 3);
+    // Each frame step reads the clock once for its camera and animation.
+    int from = 0;
+    for (int frame = 0; frame < 3; frame++) {
+        int swap = fakeCallIndex("platformSwapBuffers", from);
+        int tick = fakeCallIndex("platformTicks", from);
+        EXPECT_NE(tick, -1);
+        EXPECT_LT(tick, swap);
+        from = swap + 1;
+    }
+}
+
+TEST_F(MainLoopTest, EscapeWhileActiveEndsWithoutDrawingThatPass)
+{
+    fakeScriptEmptyQueue();
+    fakeScriptKeyDown(vkEscape);
+    fakeScriptEmptyQueue();
+    int status = runProgram();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fake.script.empty());
+    EXPECT_EQ(fake.swapCount, 1);
+    expectAllTornDown();
+}
+
+TEST_F(MainLoopTest, EscapeIsIgnoredWhileMinimised)
+{
+    fakeScriptMinimise();
+    fakeScriptKeyDown(vkEscape);
+    fakeScriptEmptyQueue(3);
+    fakeScriptRestore();
+    fakeScriptEmptyQueue();
+    fakeScriptOther();  // never reached: the pass after the restore ends the program
+    int status = runProgram();
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(fake.script.size(), 1u);
+    EXPECT_EQ(fake.swapCount, 0);
+    expectAllTornDown();
+}
+
+TEST_F(MainLoopTest, MinimisedWindowDrawsNothingButKeepsPolling)
+{
+    fakeScriptMinimise();
+    fakeScriptEmptyQueue(4);
+    fakeScriptRestore();
+    fakeScriptEmptyQueue();
+    fakeScriptClose();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(fake.swapCount, 1);
+}
+
+TEST_F(MainLoopTest, F8SwitchesToFullScreenEvenWhileMinimised)
+{
+    fakeScriptMinimise();
+    fakeScriptKeyPress(vkF8);
+    fakeScriptEmptyQueue();
+    fakeScriptClose();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(fake.swapCount, 0);
+    EXPECT_EQ(fakeCallCount("platformCreateWindow"), 2);
+    EXPECT_EQ(fakeCallCount("platformChangeDisplayMode"), 1);
+    EXPECT_EQ(fake.windowMode, 1);
+    EXPECT_EQ(setupSceneCount, 2);
+    // The first window is gone before the second is made.
+    EXPECT_LT(fakeCallIndex("platformDestroyWindow"),
+              fakeCallIndex("platformCreateWindow", fakeCallIndex("platformCreateWindow") + 1));
+    expectAllTornDown();
+    EXPECT_FALSE(keyDown[vkF8]);
+}
+
+TEST_F(MainLoopTest, SecondF8ReturnsToWindowedMode)
+{
+    fakeScriptKeyPress(vkF8);
+    fakeScriptEmptyQueue();
+    fakeScriptKeyPress(vkF8);
+    fakeScriptEmptyQueue();
+    fakeScriptClose();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(fakeCallCount("platformCreateWindow"), 3);
+    EXPECT_EQ(fakeCallCount("platformChangeDisplayMode"), 1);
+    EXPECT_EQ(fakeCallCount("platformRestoreDisplayMode"), 1);
+    EXPECT_EQ(fake.windowMode, 0);
+    EXPECT_EQ(fullscreen, 0);
+    expectAllTornDown();
+}
+
+TEST_F(MainLoopTest, EscapeAndF8InOnePassSwitchFirstThenEnd)
+{
+    fakeScriptKeyDown(vkF8);
+    fakeScriptKeyDown(vkEscape);
+    fakeScriptEmptyQueue();
+    fakeScriptOther();  // never reached
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(fake.script.size(), 1u);
+    EXPECT_EQ(fake.swapCount, 0);
+    EXPECT_EQ(fakeCallCount("platformCreateWindow"), 2);
+    EXPECT_EQ(fakeCallCount("platformDestroyWindow"), 2);
+    // The new window is the one torn down at the end.
+    EXPECT_LT(lastIndexOf("platformCreateWindow"), lastIndexOf("platformDestroyWindow"));
+    expectAllTornDown();
+}
+
+TEST_F(MainLoopTest, ExitCodeIsTheQuitMessagesCode)
+{
+    fakeScriptEmptyQueue();
+    EXPECT_EQ(runProgram(), fakeScriptEndCode);
+    expectAllTornDown();
+}
+
+TEST_F(MainLoopTest, FailedFirstOpenReturnsNonZero)
+{
+    fakeFail("platformCreateContext");
+    fakeScriptClose();
+    EXPECT_EQ(runProgram(), exitOpenFailed);
+    EXPECT_NE(exitOpenFailed, 0);
+    EXPECT_EQ(fake.pollCount, 0);
+    ASSERT_EQ(fake.boxes.size(), 1u);
+    expectAllTornDown();
+}
+
+TEST_F(MainLoopTest, FailedClassRegistrationReturnsNonZero)
+{
+    fakeFail("platformRegisterClass");
+    EXPECT_NE(runProgram(), 0);
+    EXPECT_EQ(fakeCallCount("platformCreateWindow"), 0);
+    EXPECT_EQ(fake.pollCount, 0);
+}
+
+TEST_F(MainLoopTest, NoToTheFullScreenQuestionEndsWithZero)
+{
+    fakeFail("platformChangeDisplayMode");
+    fake.answers.push_back(answerNo);
+    fakeScriptKeyPress(vkF8);
+    fakeScriptEmptyQueue();
+    fakeScriptOther();  // never reached
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(fake.script.size(), 1u);
+    ASSERT_EQ(fake.boxes.size(), 1u);
+    EXPECT_TRUE(fake.boxes[0].yesNo);
+    EXPECT_EQ(fakeCallCount("platformCreateWindow"), 1);
+    EXPECT_EQ(fakeCallCount("platformDestroyWindow"), 1);
+    expectAllTornDown();
+}
+
+TEST_F(MainLoopTest, FailedReopenAfterF8ReturnsNonZeroWithoutSecondTearDown)
+{
+    fakeFail("platformMakeCurrent", 2);
+    fakeScriptKeyPress(vkF8);
+    fakeScriptEmptyQueue();
+    fakeScriptOther();  // never reached
+    EXPECT_EQ(runProgram(), exitOpenFailed);
+    EXPECT_EQ(fake.script.size(), 1u);
+    // One close for the switch, one inside the failed open; the message is the last word.
+    EXPECT_EQ(fakeCallCount("platformUnregisterClass"), 2);
+    EXPECT_EQ(fakeCallCount("platformDestroyWindow"), 2);
+    EXPECT_EQ(fake.calls.back(), "platformMessageBox");
+    expectAllTornDown();
+}
+
+TEST_F(MainLoopTest, WithoutDisplayNothingElseIsTried)
+{
+    fake.hasDisplay = false;
+    testing::internal::CaptureStderr();
+    int status = runProgram();
+    std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(status, 0);
+    ASSERT_EQ(fake.calls.size(), 1u);
+    EXPECT_EQ(fake.calls[0], "platformHasDisplay");
+    EXPECT_NE(printed.find("display"), std::string::npos);
+    EXPECT_EQ(printed.find('\n'), printed.size() - 1);  // one line
+}
+
+TEST_F(MainLoopTest, KeyTappedBetweenTwoPassesIsStillActedOn)
+{
+    // Press and release both waiting in one drain of the queue.
+    fakeScriptKeyDown(vkF8);
+    fakeScriptKeyUp(vkF8);
+    fakeScriptEmptyQueue();
+    fakeScriptClose();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(fakeCallCount("platformCreateWindow"), 2);
+}
+
+TEST_F(MainLoopTest, TappedKeyIsSeenByOnePassOnly)
+{
+    // Escape tapped while minimised: the pass ignores it, and it is not down any more later.
+    fakeScriptMinimise();
+    fakeScriptKeyDown(vkEscape);
+    fakeScriptKeyUp(vkEscape);
+    fakeScriptEmptyQueue();
+    fakeScriptRestore();
+    fakeScriptEmptyQueue();
+    fakeScriptClose();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_TRUE(fake.script.empty());
+    EXPECT_EQ(fake.swapCount, 1);
+}
+
+TEST_F(MainLoopTest, SettingsSurviveTheSwitchAndTheSceneIsBuiltAgain)
+{
+    gridStep = 16;
+    selectResolution(4);
+    fakeScriptKeyPress(vkF8);
+    fakeScriptEmptyQueue();
+    fakeScriptClose();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(gridStep, 16);
+    EXPECT_EQ(resolutionIndex, 4);
+    EXPECT_EQ(setupSceneCount, 2);
+    gridStep = 4;
+    selectResolution(2);
+}

@@ -1,0 +1,6 @@
+// test_scene.h -- the scene hooks of the shell tests: an empty scene that counts its set-ups
+#pragma once
+
+extern int setupSceneCount;
+// Called by every setupScene when set; the tests log the set-up with it.
+extern void (*setupSceneHook)();
