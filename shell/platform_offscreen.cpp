@@ -171,14 +171,16 @@ bool platformGetDeviceContext()
     return true;
 }
 
+// The display stays initialised for the rest of the process, and the next open gets the
+// same one back: eglTerminate unloads Mesa's driver, which leaves a few allocations behind
+// that no leak checker can then attribute to anyone.
 bool platformReleaseDeviceContext()
 {
     if (eglDisplay == EGL_NO_DISPLAY)
         return false;
-    bool released = eglTerminate(eglDisplay) == EGL_TRUE;
     eglDisplay = EGL_NO_DISPLAY;
     configChosen = false;
-    return released;
+    return true;
 }
 
 // RGBA with 8 bits a channel when 32 colour bits are asked for; the frame buffer object
