@@ -633,6 +633,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"SamplesInMissingFolder", {"--scene", "boxes", "--png", "@/x.png",
                                               "--samples", "@/missing/x.samples"},
                    "missing/x.samples", {}},
+        BadRequest{"EmptyPngName", {"--scene", "boxes", "--png", "", "--samples", "@/x.samples"},
+                   "--png", {}},
         BadRequest{"PngOntoAFolder", {"--scene", "boxes", "--png", "@/a-folder", "--samples",
                                       "@/x.samples"}, "a-folder", {}},
         BadRequest{"NoOffscreenOpenGl", {"--scene", "boxes", "--png", "@/x.png", "--samples",

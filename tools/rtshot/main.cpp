@@ -67,6 +67,10 @@ bool parseArguments(int argc, char** argv, ShotRequest& request, std::string& er
             return false;
         }
         std::string value = argv[++i];
+        if ((name == "--png" || name == "--samples") && value.empty()) {
+            error = name + " needs a file name, not an empty one";
+            return false;
+        }
         if (name == "--png") {
             request.pngPath = value;
         } else if (name == "--samples") {
