@@ -23,3 +23,12 @@ rt_test(shell_gl_test
   shell/display_mapping_test.cpp
 )
 target_link_libraries(shell_gl_test PRIVATE rtplatform_offscreen)
+
+# Both programs end to end under an Xvfb server and openbox that the script starts itself.
+foreach(program boxtrace spheretrace)
+  add_test(NAME ${program}_e2e
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/programs_e2e.sh $<TARGET_FILE:${program}>
+            ${PROJECT_SOURCE_DIR}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${program}_e2e PROPERTIES LABELS "e2e;xvfb" TIMEOUT 300 PROCESSORS 2)
+endforeach()

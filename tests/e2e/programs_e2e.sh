@@ -1,0 +1,432 @@
+#!/usr/bin/env bash
+# programs_e2e.sh -- one program end to end under its own Xvfb server and openbox: window and
+# caption, statistics title, the key commands, the About box, the full-screen question, the
+# ways to end, and the help picture with and without data/keys.bmp.
+#
+#   tests/e2e/programs_e2e.sh PROGRAM [REPOSITORY]
+#
+# PROGRAM is the path of boxtrace or spheretrace; it runs from REPOSITORY (default: the
+# repository holding this script), where it finds ./data/keys.bmp. Needs Xvfb, openbox,
+# xdotool, xwininfo, xprop, wmctrl and ImageMagick. Exit status 0 when every check passed.
+set -uo pipefail
+
+program=$(realpath "$1")
+repository=$(realpath "${2:-$(dirname "$0")/../..}")
+name=$(basename "$program")
+timeout_seconds=${E2E_TIMEOUT_SECONDS:-30}
+
+caption="Vexlar High Performance Rendering"
+stats_pattern='^F1 Help! fps ([0-9.]+|inf) / rays total ([0-9]+)/shadow ([0-9]+)/first ([0-9]+)/shadowCacheHit ([0-9]+)$'
+width=640
+height=480
+overlay_geometry="256x192+384+288"  # the help picture: 256 wide at the right, bottom 192 rows
+beside_geometry="256x192+128+288"   # as large, just left of it
+
+work=$(mktemp -d)
+xvfb_pid=""
+wm_pid=""
+runner_pid=""
+app_pid=""
+app_window=""
+
+stop_pid() {
+  [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null
+  return 0
+}
+
+stop_program() {
+  if [ -n "$app_pid" ]; then
+    kill "$app_pid" 2>/dev/null
+    kill -CONT "$app_pid" 2>/dev/null
+  fi
+  stop_pid "$runner_pid"
+  app_pid=""
+  runner_pid=""
+}
+
+cleanup() {
+  stop_program
+  stop_pid "$wm_pid"
+  stop_pid "$xvfb_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "$name e2e: FAILED: $*" >&2
+  if [ -s "$work/app.err" ]; then
+    echo "--- program's stderr:" >&2
+    tail -n 20 "$work/app.err" >&2
+  fi
+  exit 1
+}
+
+pass() {
+  echo "$name e2e: ok: $*"
+}
+
+require_tools() {
+  local tool
+  for tool in Xvfb openbox xdotool xwininfo xprop wmctrl import convert; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (./dev.sh test installs it)"
+  done
+}
+
+# wait_for DESCRIPTION COMMAND...: polls until the command succeeds, while the program runs.
+wait_for() {
+  local what=$1 deadline=$((SECONDS + timeout_seconds))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
+    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then
+      fail "the program ended while waiting for $what"
+    fi
+    sleep 0.05
+  done
+}
+
+window_manager_running() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
+}
+
+start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+  xvfb_pid=$!
+  local deadline=$((SECONDS + timeout_seconds))
+  until [ -s "$work/display" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+    sleep 0.05
+  done
+  export DISPLAY=":$(head -n 1 "$work/display")"
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  wait_for "the window manager" window_manager_running
+}
+
+# start_program DIRECTORY: runs the program there; its exit status goes to $work/status.
+start_program() {
+  rm -f "$work/pid" "$work/status"
+  bash -c 'cd "$1" || exit 99; "$2" 2>"$3" & echo $! >"$4"; wait $!; echo $? >"$5"' \
+    runner "$1" "$program" "$work/app.err" "$work/pid" "$work/status" &
+  runner_pid=$!
+  local deadline=$((SECONDS + timeout_seconds))
+  until [ -s "$work/pid" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the program did not start"
+    sleep 0.01
+  done
+  app_pid=$(cat "$work/pid")
+}
+
+# The program's visible top-level window, if it has one now.
+program_window() {
+  xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1
+}
+
+has_program_window() {
+  app_window=$(program_window)
+  [ -n "$app_window" ]
+}
+
+title() {
+  xdotool getwindowname "$app_window" 2>/dev/null
+}
+
+has_stats_title() {
+  [[ "$(title)" =~ $stats_pattern ]]
+}
+
+# The ids of open message boxes with this caption (SDL draws them as plain top-level windows).
+message_boxes() {
+  xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\":" 'index($0, t) {print $1}'
+}
+
+has_message_box() {
+  [ -n "$(message_boxes "$1")" ]
+}
+
+has_no_message_box() {
+  [ -z "$(message_boxes "$1")" ]
+}
+
+# answer_box CAPTION KEY: gives the box the focus and presses KEY in it.
+answer_box() {
+  local box
+  box=$(message_boxes "$1" | head -n 1)
+  [ -n "$box" ] || fail "no \"$1\" box to answer"
+  xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
+  xdotool key --clearmodifiers "$2"
+  wait_for "the \"$1\" box to close" has_no_message_box "$1"
+}
+
+press() {
+  xdotool windowactivate --sync "$app_window" >/dev/null 2>&1
+  xdotool key --clearmodifiers "$@"
+}
+
+program_ended() {
+  [ -s "$work/status" ]
+}
+
+# expect_exit STATUS: waits for the program's end and checks its exit status.
+expect_exit() {
+  local saved=$app_pid
+  app_pid=""
+  local deadline=$((SECONDS + timeout_seconds))
+  until program_ended; do
+    [ "$SECONDS" -lt "$deadline" ] || { app_pid=$saved; fail "the program did not end"; }
+    sleep 0.05
+  done
+  local status
+  status=$(cat "$work/status")
+  wait "$runner_pid" 2>/dev/null
+  runner_pid=""
+  [ "$status" = "$1" ] || fail "exit status $status, expected $1"
+}
+
+# Waits for two further statistics titles, so that the last one counts a frame drawn after
+# whatever happened before the call; prints it.
+fresh_stats_title() {
+  local seen i
+  for i in 1 2; do
+    seen=$(title)
+    wait_for "a new statistics title" title_differs_from "$seen"
+  done
+  title
+}
+
+title_differs_from() {
+  local now
+  now=$(title)
+  [ "$now" != "$1" ] && [[ "$now" =~ $stats_pattern ]]
+}
+
+# stats_field TITLE N: the Nth number of a statistics title (2 total, 3 shadow, 4 first).
+stats_field() {
+  [[ "$1" =~ $stats_pattern ]] || fail "not a statistics title: $1"
+  echo "${BASH_REMATCH[$2]}"
+}
+
+screenshot() {
+  import -window "$app_window" "$1" 2>/dev/null || fail "no screenshot of the window"
+  local size
+  size=$(convert "$1" -format "%wx%h" info:)
+  [ "$size" = "${width}x${height}" ] || fail "window is $size, expected ${width}x${height}"
+}
+
+# count_pixels IMAGE: how many pixels of a black-and-white mask are white.
+count_pixels() {
+  convert "$1" -format "%[fx:round(mean*w*h)]" info:
+}
+
+# Masks of a screenshot, the help picture's area painted black where it would disturb.
+mask_yellow_outside_overlay() {
+  convert "$1" -fill black -draw "rectangle 384,288 639,479" -separate \
+    \( -clone 2 -negate \) -delete 2 -threshold 99% -evaluate-sequence min "$2"
+}
+
+mask_white() {
+  convert "$1" -separate -threshold "$3" -evaluate-sequence min "$2"
+}
+
+# White structures at most two pixels wide, outside the help picture: outlines, not faces.
+thin_white_outside_overlay() {
+  convert "$1" -fill black -draw "rectangle 384,288 639,479" -separate -threshold 99% \
+    -evaluate-sequence min "$work/white.png"
+  convert "$work/white.png" \( +clone -morphology Open Square:1 \) -compose minus_src \
+    -composite "$work/thin.png"
+  count_pixels "$work/thin.png"
+}
+
+check_start_caption() {
+  # The caption lasts only until the 21st frame: catch the window and hold the program still.
+  local deadline=$((SECONDS + timeout_seconds))
+  until has_program_window; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "no window appeared"
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before showing its window"
+    sleep 0.005
+  done
+  kill -STOP "$app_pid"
+  local first
+  first=$(title)
+  kill -CONT "$app_pid"
+  [ "$first" = "$caption" ] || fail "first caption \"$first\", expected \"$caption\""
+  pass "window appears with the caption \"$caption\""
+  wait_for "the statistics title" has_stats_title
+  pass "title becomes the statistics line: $(title)"
+}
+
+check_help_picture() {
+  # The scene moves between frames, the picture does not: what stays white in three
+  # screenshots is the picture's white text, and it must lie where keys.bmp has it.
+  local i
+  for i in 1 2 3; do
+    fresh_stats_title >/dev/null
+    screenshot "$work/overlay$i.png"
+  done
+  convert "$work/overlay1.png" "$work/overlay2.png" "$work/overlay3.png" -evaluate-sequence min \
+    "$work/steady.png"
+  mask_white "$work/steady.png" "$work/steady_white.png" 92%
+  convert "$work/steady_white.png" -crop "$overlay_geometry" +repage "$work/in.png"
+  convert "$work/steady_white.png" -crop "$beside_geometry" +repage "$work/beside.png"
+  convert "$repository/data/keys.bmp" -colorspace Gray -threshold 50% \
+    -morphology Dilate Square:1 "$work/text.png"
+  convert "$work/in.png" "$work/text.png" -compose multiply -composite "$work/on_text.png"
+  local inside beside on_text
+  inside=$(count_pixels "$work/in.png")
+  beside=$(count_pixels "$work/beside.png")
+  on_text=$(count_pixels "$work/on_text.png")
+  [ "$inside" -ge 300 ] || fail "only $inside steady white pixels where the help picture lies"
+  [ "$inside" -ge $((beside * 4)) ] || fail "help area $inside steady white pixels, beside it $beside"
+  [ $((on_text * 100)) -ge $((inside * 85)) ] ||
+    fail "only $on_text of $inside steady white pixels lie on the text of keys.bmp"
+  pass "help picture at x 384..639, bottom 192 rows ($on_text of $inside steady pixels on its text)"
+}
+
+check_sample_points_key() {
+  local before after again
+  screenshot "$work/f0.png"
+  mask_yellow_outside_overlay "$work/f0.png" "$work/f0m.png"
+  before=$(count_pixels "$work/f0m.png")
+  press f
+  fresh_stats_title >/dev/null
+  screenshot "$work/f1.png"
+  mask_yellow_outside_overlay "$work/f1.png" "$work/f1m.png"
+  after=$(count_pixels "$work/f1m.png")
+  press f
+  fresh_stats_title >/dev/null
+  screenshot "$work/f2.png"
+  mask_yellow_outside_overlay "$work/f2.png" "$work/f2m.png"
+  again=$(count_pixels "$work/f2m.png")
+  [ "$after" -ge 1000 ] && [ "$after" -ge $((before * 10 + 1000)) ] ||
+    fail "F: $before yellow sample-point pixels before, $after after"
+  [ "$again" -le $((after / 10)) ] || fail "second F: still $again yellow pixels"
+  pass "F shows the sample points ($before -> $after -> $again yellow pixels)"
+}
+
+check_object_rects_key() {
+  local before after again
+  screenshot "$work/b0.png"
+  before=$(thin_white_outside_overlay "$work/b0.png")
+  press b
+  fresh_stats_title >/dev/null
+  screenshot "$work/b1.png"
+  after=$(thin_white_outside_overlay "$work/b1.png")
+  press b
+  fresh_stats_title >/dev/null
+  screenshot "$work/b2.png"
+  again=$(thin_white_outside_overlay "$work/b2.png")
+  [ "$after" -ge 500 ] && [ "$after" -ge $((before * 4 + 500)) ] ||
+    fail "B: $before thin white pixels before, $after after"
+  [ "$again" -le $((after / 4)) ] || fail "second B: still $again thin white pixels"
+  pass "B draws the object rectangles ($before -> $after -> $again outline pixels)"
+}
+
+# check_count KEY FIELD DIRECTION LABEL: the key must move the field of the title the expected
+# way: "down" to at most 7/8 of its value, "up" to at least 8/7 of it. The smallest change
+# expected is a grid step doubled in spheretrace, about 0.7, against the animation's noise.
+check_count() {
+  local key=$1 field=$2 direction=$3 label=$4 before after
+  before=$(stats_field "$(fresh_stats_title)" "$field")
+  press "$key"
+  after=$(stats_field "$(fresh_stats_title)" "$field")
+  if [ "$direction" = down ]; then
+    [ $((after * 8)) -le $((before * 7)) ] || fail "$key: $label $before -> $after, expected fewer"
+  else
+    [ $((after * 7)) -ge $((before * 8)) ] || fail "$key: $label $before -> $after, expected more"
+  fi
+  pass "$key changes the $label in the title ($before -> $after)"
+}
+
+check_about_box() {
+  press F1
+  wait_for "the About box" has_message_box "About"
+  local during
+  during=$(title)
+  answer_box "About" Return
+  wait_for "frames after the About box" title_differs_from "$during"
+  pass "F1 opens the About box; frames resume after Return"
+}
+
+check_fullscreen_yes() {
+  press F8
+  wait_for "the full-screen question" has_message_box "Vexlar: OpenGL"
+  answer_box "Vexlar: OpenGL" Return
+  wait_for "the window again" has_program_window
+  wait_for "the statistics title" has_stats_title
+  local geometry
+  geometry=$(xwininfo -id "$app_window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+  [ "$geometry" = "${width}x${height}" ] || fail "window after Yes is $geometry"
+  pass "F8 asks the full-screen question; Yes gives a ${width}x${height} window"
+}
+
+# The main run: every key, then Escape.
+run_main() {
+  start_program "$repository"
+  check_start_caption
+  check_help_picture
+  check_sample_points_key
+  check_object_rects_key
+  check_count Up 4 down "primary rays"
+  check_count Down 4 up "primary rays"
+  check_count h 4 up "primary rays"
+  check_count l 4 down "primary rays"
+  check_count x 3 down "shadow rays"
+  check_count x 3 up "shadow rays"
+  check_about_box
+  check_fullscreen_yes
+  press Escape
+  expect_exit 0
+  pass "Escape ends the program with status 0"
+}
+
+run_close_request() {
+  start_program "$repository"
+  wait_for "the window" has_program_window
+  wait_for "the statistics title" has_stats_title
+  wmctrl -i -c "$app_window"
+  expect_exit 0
+  pass "a close request ends the program with status 0"
+}
+
+run_fullscreen_no() {
+  start_program "$repository"
+  wait_for "the window" has_program_window
+  wait_for "the statistics title" has_stats_title
+  press F8
+  wait_for "the full-screen question" has_message_box "Vexlar: OpenGL"
+  answer_box "Vexlar: OpenGL" Escape
+  expect_exit 0
+  pass "No to the full-screen question ends the program with status 0"
+}
+
+run_without_help_picture() {
+  mkdir -p "$work/empty"
+  start_program "$work/empty"
+  wait_for "the message about keys.bmp" has_message_box "Vexlar: Error"
+  [ "$(message_boxes "Vexlar: Error" | wc -l)" -eq 1 ] || fail "more than one error box"
+  answer_box "Vexlar: Error" Return
+  wait_for "the window" has_program_window
+  wait_for "the statistics title" has_stats_title
+  has_no_message_box "Vexlar: Error" || fail "a second error box"
+  screenshot "$work/white.png"
+  mask_white "$work/white.png" "$work/white_mask.png" 99%
+  local inside beside
+  inside=$(convert "$work/white_mask.png" -crop "$overlay_geometry" +repage \
+    -format "%[fx:round(mean*100)]" info:)
+  beside=$(convert "$work/white_mask.png" -crop "$beside_geometry" +repage \
+    -format "%[fx:round(mean*100)]" info:)
+  [ "$inside" -ge 99 ] || fail "help area only $inside% white without keys.bmp"
+  [ "$beside" -le 60 ] || fail "beside the help area $beside% white: no scene drawn?"
+  pass "without keys.bmp: one message, then a white quad where the picture would be"
+  press Escape
+  expect_exit 0
+}
+
+require_tools
+[ -x "$program" ] || fail "no program at $program"
+start_display
+run_main
+run_close_request
+run_fullscreen_no
+run_without_help_picture
+echo "$name e2e: all checks passed"
