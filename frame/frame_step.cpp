@@ -41,7 +41,7 @@ void updateStatistics()
     ++frameCounter;
 }
 
-// Carries out the command of a key whose entry is set, and clears the entry.
+// True when the key's entry is set; the entry is cleared, as its command is carried out.
 static bool takeKey(int key)
 {
     if (!keyDown[key])

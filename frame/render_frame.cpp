@@ -1,4 +1,5 @@
-// render_frame.cpp -- the steps of a frame after its tick is read; needs no window services
+// render_frame.cpp -- the steps of a frame after its tick is read: no title, keys or boxes, so
+// that a renderer without a window can run frames
 #include "frame/frame.h"
 #include "sampling/sampling.h"
 

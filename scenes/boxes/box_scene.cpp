@@ -19,8 +19,8 @@ constexpr float cornerOffset = 0.75f;
 constexpr float meanHalfEdge = 0.625f;
 constexpr float pulseHalfEdge = 0.375f;
 constexpr float pulseRateStep = 0.15123123f;  // each box pulses this much faster than the last
-constexpr float reflectivity = 0.5f;
-constexpr float surfaceWeight = 0.5f;
+constexpr float boxReflectivity = 0.5f;
+constexpr float boxSurfaceWeight = 0.5f;
 
 static float sideOf(int k, int bit, float offset)
 {
@@ -63,8 +63,8 @@ void animateScene(float t)
         float s = static_cast<float>(meanHalfEdge + pulseHalfEdge * std::sin(static_cast<double>(angle)));
         Box& box = *sceneBoxes[k];
         box.setBox(boxCentre(k), Vec3{s, s, s});
-        box.reflectivity = reflectivity;
-        box.surfaceWeight = surfaceWeight;
+        box.reflectivity = boxReflectivity;
+        box.surfaceWeight = boxSurfaceWeight;
     }
 }
 
