@@ -13,3 +13,23 @@ if(TARGET rtshot)
     endforeach()
   endforeach()
 endif()
+
+# rtbench run as a program: a short quick run whose frames are checked against rtshot --stats,
+# the percentiles, and refused requests. One ctest test for the whole program, so that the
+# benchmark run its cases share is made once.
+if(TARGET rtbench)
+  add_executable(bench_test
+    bench/rtbench_test.cpp
+    tools/run_tool.h
+    tools/run_tool.cpp
+    ${PROJECT_SOURCE_DIR}/tools/rtbench/summary.cpp
+  )
+  target_link_libraries(bench_test PRIVATE rtcore GTest::gtest GTest::gtest_main)
+  target_compile_definitions(bench_test PRIVATE
+    RTBENCH_PATH="$<TARGET_FILE:rtbench>"
+    RTSHOT_PATH="$<TARGET_FILE:rtshot>"
+    SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+  add_dependencies(bench_test rtbench rtshot)
+  add_test(NAME bench_test COMMAND bench_test WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(bench_test PROPERTIES LABELS bench)
+endif()

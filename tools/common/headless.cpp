@@ -2,6 +2,7 @@
 #include "tools/common/headless.h"
 
 #include <GL/gl.h>
+#include <time.h>
 
 #include <chrono>
 
@@ -48,19 +49,32 @@ static double millisecondsBetween(std::chrono::steady_clock::time_point start,
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
+// CPU time of the whole process: the sampler runs on this thread alone, while OpenGL's
+// software rasteriser works on threads of its own only while drawing.
+double processCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
 FrameTimes renderHeadlessFrame(uint32_t tick)
 {
     setOffscreenTicks(tick);
+    auto begun = std::chrono::steady_clock::now();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     updateCamera(tick);
     animateScene(animTime(tick));
     auto start = std::chrono::steady_clock::now();
+    double cpuStart = processCpuMilliseconds();
     traceFrame();
+    double cpuEnd = processCpuMilliseconds();
     auto sampled = std::chrono::steady_clock::now();
     drawFrame();
     glFinish();
     auto drawn = std::chrono::steady_clock::now();
-    return FrameTimes{millisecondsBetween(start, sampled), millisecondsBetween(sampled, drawn)};
+    return FrameTimes{millisecondsBetween(start, sampled), millisecondsBetween(sampled, drawn),
+                      cpuEnd - cpuStart, millisecondsBetween(begun, drawn)};
 }
 
 bool readHeadlessFrame(RgbaImage& image, std::string& error)

@@ -17,13 +17,17 @@ bool openHeadless(const FrameRequest& request, std::string& error);
 void applyFrameSettings(const FrameRequest& request);
 
 struct FrameTimes {
-    double samplingMs;  // from resetSampleStore to the end of pass 2
-    double drawingMs;   // mesh, object rectangles and help overlay, up to glFinish
+    double samplingMs;     // from resetSampleStore to the end of pass 2
+    double drawingMs;      // mesh, object rectangles and help overlay, up to glFinish
+    double samplingCpuMs;  // the process's CPU time over the same span as samplingMs
+    double frameMs;        // the whole frame, from the clear to glFinish
 };
 
 // The frame step after its key commands, at this tick: clear, camera, animation, both
 // sampling passes, the three drawing steps.
 FrameTimes renderHeadlessFrame(uint32_t tick);
+// CPU time of this process so far, in milliseconds.
+double processCpuMilliseconds();
 // The drawn frame as it stands in the frame buffer.
 bool readHeadlessFrame(RgbaImage& image, std::string& error);
 void closeHeadless();

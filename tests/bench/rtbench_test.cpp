@@ -1,0 +1,284 @@
+// rtbench_test.cpp -- rtbench run as a program: its frames are rtshot's frames, its figures
+// hang together, and bad requests leave nothing behind
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/run_tool.h"
+#include "tools/rtbench/summary.h"
+
+namespace {
+
+// One CSV line by column name.
+using CsvRow = std::map<std::string, std::string>;
+
+std::vector<std::string> splitCommas(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::stringstream stream(line);
+    std::string cell;
+    while (std::getline(stream, cell, ','))
+        cells.push_back(cell);
+    return cells;
+}
+
+std::vector<CsvRow> readCsv(const std::string& path)
+{
+    std::ifstream stream(path);
+    std::string line;
+    std::vector<CsvRow> rows;
+    if (!std::getline(stream, line))
+        return rows;
+    std::vector<std::string> names = splitCommas(line);
+    while (std::getline(stream, line)) {
+        std::vector<std::string> cells = splitCommas(line);
+        EXPECT_EQ(cells.size(), names.size()) << line;
+        CsvRow row;
+        for (size_t i = 0; i < names.size() && i < cells.size(); ++i)
+            row[names[i]] = cells[i];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+double number(const CsvRow& row, const std::string& name)
+{
+    auto found = row.find(name);
+    EXPECT_NE(found, row.end()) << "no column " << name;
+    return found == row.end() ? std::nan("") : std::strtod(found->second.c_str(), nullptr);
+}
+
+ToolRun runBench(const std::vector<std::string>& arguments)
+{
+    return runTool(RTBENCH_PATH, arguments, SOURCE_ROOT);
+}
+
+// rtshot --stats as name -> value.
+std::map<std::string, double> rtshotStats(const CsvRow& frame)
+{
+    std::string resolution = frame.at("width") + "x" + frame.at("height");
+    ToolRun run = runTool(RTSHOT_PATH,
+                          {"--scene", frame.at("scene"), "--resolution", resolution, "--grid",
+                           frame.at("grid"), "--tick", frame.at("tick"), "--lights",
+                           frame.at("lights"), "--stats"},
+                          SOURCE_ROOT);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    std::map<std::string, double> stats;
+    for (const std::string& line : linesOf(run.out)) {
+        size_t colon = line.find(':');
+        if (colon != std::string::npos)
+            stats[line.substr(0, colon)] = std::strtod(line.c_str() + colon + 1, nullptr);
+    }
+    return stats;
+}
+
+// One quick benchmark of two ticks, shared by the tests that read its outputs.
+class QuickBenchmark : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        scratch = new ScratchFolder;
+        run = new ToolRun(runBench({"--quick", "--ticks", "2", "--csv", scratch->path + "/c.csv",
+                                    "--frames", scratch->path + "/f.csv"}));
+    }
+    static void TearDownTestSuite()
+    {
+        delete run;
+        delete scratch;
+    }
+    static ScratchFolder* scratch;
+    static ToolRun* run;
+};
+
+ScratchFolder* QuickBenchmark::scratch = nullptr;
+ToolRun* QuickBenchmark::run = nullptr;
+
+TEST_F(QuickBenchmark, PrintsATableAndBothFiles)
+{
+    ASSERT_EQ(run->exitStatus, 0) << run->err;
+    EXPECT_EQ(run->err, "");
+    // Two header lines, then the reference and five grid steps for each scene.
+    std::vector<std::string> lines = linesOf(run->out);
+    ASSERT_EQ(lines.size(), 2u + 2 * 6) << run->out;
+    EXPECT_EQ(lines[2].rfind("boxes    512x384      1", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[13].rfind("spheres  512x384     32", 0), 0u) << lines[13];
+    EXPECT_EQ(readCsv(scratch->path + "/c.csv").size(), 12u);
+    EXPECT_EQ(readCsv(scratch->path + "/f.csv").size(), 24u);
+    EXPECT_EQ(scratch->entries(), (std::vector<std::string>{"c.csv", "f.csv"}));
+}
+
+// The benchmark's frames start from the shadow caches of a fresh set-up, so each is the frame
+// rtshot draws at that tick, whatever ran before it in the process.
+TEST_F(QuickBenchmark, EveryFrameCountsWhatRtshotCountsAtTheSameTick)
+{
+    ASSERT_EQ(run->exitStatus, 0) << run->err;
+    std::vector<CsvRow> frames = readCsv(scratch->path + "/f.csv");
+    ASSERT_EQ(frames.size(), 24u);
+    const std::pair<const char*, const char*> counters[] = {
+        {"primary_rays", "primaryRays"}, {"rays_total", "raysTotal"},
+        {"shadow_rays", "shadowRays"},   {"cache_hits", "shadowCacheHits"},
+        {"samples", "samples"},          {"quads", "quads"},
+    };
+    for (const CsvRow& frame : frames) {
+        std::map<std::string, double> stats = rtshotStats(frame);
+        for (const auto& counter : counters)
+            EXPECT_EQ(number(frame, counter.first), stats[counter.second])
+                << counter.first << " of " << frame.at("scene") << " grid " << frame.at("grid")
+                << " tick " << frame.at("tick");
+        EXPECT_EQ(frame.at("replay_matches"), "1");
+    }
+}
+
+TEST_F(QuickBenchmark, TicksSpreadOverOneRevolutionAndRatiosAreToTheSameTicksReference)
+{
+    ASSERT_EQ(run->exitStatus, 0) << run->err;
+    std::map<std::string, double> referenceRays;  // by scene and tick
+    std::vector<CsvRow> frames = readCsv(scratch->path + "/f.csv");
+    for (const CsvRow& frame : frames) {
+        EXPECT_TRUE(frame.at("tick") == "0" || frame.at("tick") == "9425") << frame.at("tick");
+        if (frame.at("grid") == "1")
+            referenceRays[frame.at("scene") + frame.at("tick")] = number(frame, "rays_total");
+    }
+    for (const CsvRow& frame : frames) {
+        double reference = referenceRays[frame.at("scene") + frame.at("tick")];
+        ASSERT_GT(reference, 0.0);
+        EXPECT_NEAR(number(frame, "ray_ratio"), number(frame, "rays_total") / reference, 1e-5);
+        EXPECT_NEAR(number(frame, "ns_per_ray"),
+                    number(frame, "sampling_cpu_ms") * 1e6 / number(frame, "rays_total"),
+                    1e-3 * number(frame, "ns_per_ray"));
+    }
+}
+
+TEST_F(QuickBenchmark, ReferenceTracesEveryPixelAndAdaptiveFramesLookAlmostTheSame)
+{
+    ASSERT_EQ(run->exitStatus, 0) << run->err;
+    for (const CsvRow& row : readCsv(scratch->path + "/c.csv")) {
+        const std::string what = row.at("scene") + " grid " + row.at("grid");
+        EXPECT_EQ(row.at("frames"), "2") << what;
+        EXPECT_EQ(row.at("replay_matches"), "1") << what;
+        double share = number(row, "share_over_8_p50");
+        EXPECT_GE(share, 0.0) << what;
+        if (row.at("grid") == "1") {
+            EXPECT_EQ(number(row, "primary_rays_p50"), 512 * 384) << what;
+            EXPECT_EQ(number(row, "quads_p90"), 511 * 383) << what;
+            EXPECT_EQ(row.at("psnr_db_p50"), "inf") << what;
+            EXPECT_EQ(share, 0.0) << what;
+            continue;
+        }
+        EXPECT_LT(number(row, "ray_ratio_p50"), 0.5) << what;
+        // Pictures drawn under different display mappings would give about 23 dB and a
+        // share of several percent; aligned, the grid's losses are small.
+        double psnr = number(row, "psnr_db_p10");
+        EXPECT_GT(psnr, row.at("grid") == "32" ? 25.0 : 35.0) << what;
+        EXPECT_LT(share, row.at("grid") == "32" ? 0.05 : 0.01) << what;
+    }
+}
+
+// A grid step finer than another misses less: over the same frames, grid 2's error is the
+// smallest and grid 32's the largest.
+TEST_F(QuickBenchmark, ImageErrorGrowsFromTheFinestToTheCoarsestGrid)
+{
+    ASSERT_EQ(run->exitStatus, 0) << run->err;
+    std::map<std::string, std::map<int, double>> psnr;
+    for (const CsvRow& row : readCsv(scratch->path + "/c.csv"))
+        if (row.at("grid") != "1")
+            psnr[row.at("scene")][std::atoi(row.at("grid").c_str())] = number(row, "psnr_db_p50");
+    for (auto& scene : psnr) {
+        EXPECT_GT(scene.second[2], scene.second[8]) << scene.first;
+        EXPECT_GT(scene.second[8], scene.second[32]) << scene.first;
+    }
+}
+
+TEST(RtbenchTicks, FourTicksQuarterTheRevolution)
+{
+    ScratchFolder scratch;
+    ToolRun run = runBench({"--scene", "boxes", "--resolution", "160x120", "--grid", "32",
+                            "--ticks", "4", "--frames", scratch.path + "/f.csv"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<std::string> ticks;
+    for (const CsvRow& frame : readCsv(scratch.path + "/f.csv"))
+        if (frame.at("grid") == "32")
+            ticks.push_back(frame.at("tick"));
+    // 18850 ms / 4, rounded half away from zero.
+    EXPECT_EQ(ticks, (std::vector<std::string>{"0", "4713", "9425", "14138"}));
+}
+
+struct RefusedCase {
+    std::vector<std::string> arguments;
+    const char* reason;  // a part of the one error line
+};
+
+TEST(RtbenchRefuses, BadRequestsWithOneLineAndNoFile)
+{
+    const RefusedCase cases[] = {
+        {{"--fast"}, "unknown option \"--fast\""},
+        {{"--grid", "1"}, "grid 1 is the reference"},
+        {{"--grid", "4,3"}, "--grid \"3\""},
+        {{"--grid", "4,"}, "--grid \"\""},
+        {{"--resolution", "100x100"}, "--resolution \"100x100\""},
+        {{"--scene", "boxes,cubes"}, "--scene \"cubes\""},
+        {{"--ticks", "0"}, "--ticks \"0\""},
+        {{"--ticks", "-3"}, "--ticks \"-3\""},
+        {{"--lights", "3"}, "--lights \"3\""},
+        {{"--window", "0x480"}, "--window \"0x480\""},
+        {{"--ticks"}, "--ticks needs a value"},
+        {{"--frames", ""}, "--frames needs a file name"},
+        {{"--frames", "CSV"}, "name the same file"},
+    };
+    for (const RefusedCase& refused : cases) {
+        ScratchFolder scratch;
+        std::vector<std::string> arguments = {"--csv", "CSV"};
+        arguments.insert(arguments.end(), refused.arguments.begin(), refused.arguments.end());
+        ToolRun run = runTool(RTBENCH_PATH, arguments, scratch.path);
+        std::vector<std::string> errorLines = linesOf(run.err);
+        EXPECT_EQ(run.exitStatus, 2) << refused.reason;
+        ASSERT_EQ(errorLines.size(), 1u) << run.err;
+        EXPECT_EQ(errorLines[0].rfind("rtbench: ", 0), 0u) << errorLines[0];
+        EXPECT_NE(errorLines[0].find(refused.reason), std::string::npos) << errorLines[0];
+        EXPECT_EQ(run.out, "") << refused.reason;
+        EXPECT_TRUE(scratch.entries().empty()) << refused.reason;
+    }
+}
+
+TEST(RtbenchRefuses, AnUnwritableFileBeforeAnyFrame)
+{
+    ScratchFolder scratch;
+    std::string folderless = scratch.path + "/missing/c.csv";
+    ToolRun run = runBench({"--csv", scratch.path + "/c.csv", "--frames", folderless});
+    EXPECT_EQ(run.exitStatus, 2);
+    std::vector<std::string> errorLines = linesOf(run.err);
+    ASSERT_EQ(errorLines.size(), 1u) << run.err;
+    EXPECT_NE(errorLines[0].find(folderless), std::string::npos) << errorLines[0];
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(scratch.entries().empty()) << "the --csv file was left behind";
+}
+
+TEST(RtbenchHelp, NamesEveryOption)
+{
+    ToolRun run = runBench({"--help"});
+    EXPECT_EQ(run.exitStatus, 0);
+    for (const char* option : {"--quick", "--scene", "--resolution", "--grid", "--ticks",
+                               "--lights", "--window", "--csv", "--frames"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+TEST(RtbenchPercentile, InterpolatesBetweenRanksAndKeepsInfinities)
+{
+    EXPECT_EQ(percentile({4.0, 1.0, 3.0, 2.0}, 50.0), 2.5);
+    EXPECT_DOUBLE_EQ(percentile({4.0, 1.0, 3.0, 2.0}, 90.0), 3.7);
+    EXPECT_EQ(percentile({7.0}, 90.0), 7.0);
+    EXPECT_EQ(percentile({1.0, 2.0, 3.0}, 0.0), 1.0);
+    EXPECT_EQ(percentile({1.0, 2.0, 3.0}, 100.0), 3.0);
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(percentile({inf, inf, 5.0}, 50.0), inf);
+    EXPECT_EQ(percentile({inf, 1.0, 5.0}, 50.0), 5.0);
+    EXPECT_TRUE(std::isnan(percentile({}, 50.0)));
+}
+
+}  // namespace

@@ -1,0 +1,351 @@
+// main.cpp -- rtbench: what a frame costs at each grid step, against tracing every pixel
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "frame/settings.h"
+#include "tools/common/headless.h"
+#include "tools/common/image.h"
+#include "tools/common/options.h"
+#include "tools/common/output_file.h"
+#include "tools/rtbench/measure.h"
+#include "tools/rtbench/summary.h"
+
+namespace {
+
+constexpr int exitOk = 0;
+constexpr int exitFailure = 2;
+
+// One revolution of the camera, 2 pi / cameraAngularSpeed, rounded to the millisecond.
+constexpr double cameraRevolutionMs = 18850.0;
+constexpr int defaultTickCount = 32;
+constexpr int defaultResolutionIndex = 2;  // 512 x 384, the programs' start
+const std::vector<int> allGridSteps = {2, 4, 8, 16, 32};
+const std::vector<int> quickGridSteps = {2, 4, 8, 16, 32};
+
+struct BenchRequest {
+    std::vector<SceneName> scenes;
+    std::vector<int> resolutionIndices;
+    std::vector<int> gridSteps;
+    int tickCount = defaultTickCount;
+    FrameRequest frame;  // lights and window
+    bool quick = false;
+    std::string csvPath;
+    std::string framesPath;
+    bool help = false;
+};
+
+const char* const usage =
+    "usage: rtbench [--quick] [--scene LIST] [--resolution LIST] [--grid LIST] [--ticks N]\n"
+    "               [--lights 1|2] [--window WxH] [--csv FILE] [--frames FILE]\n"
+    "Measures frames of both scenes offscreen at ticks spread evenly over one camera\n"
+    "revolution, at each grid step and, beside them, traced at every pixel (grid 1).\n"
+    "  --quick                  512x384 only: the default settings and their neighbours\n"
+    "  --scene LIST             boxes and/or spheres, comma-separated (default both)\n"
+    "  --resolution LIST        rows of the resolution table, e.g. 512x384,1024x768\n"
+    "                           (default all six: 160x120 to 1024x768)\n"
+    "  --grid LIST              grid steps from 2, 4, 8, 16, 32 (default all); the\n"
+    "                           per-pixel reference is always measured\n"
+    "  --ticks N                frames per configuration, 1 to 100000 (default 32)\n"
+    "  --lights 1|2             lights that shade (default 2)\n"
+    "  --window WxH             client size the frames are drawn at (default 640x480)\n"
+    "  --csv FILE               one line per configuration: medians and tails\n"
+    "  --frames FILE            one line per frame\n"
+    "  --help                   this text\n";
+
+int reportFailure(const std::string& problem)
+{
+    std::fprintf(stderr, "rtbench: %s\n", problem.c_str());
+    return exitFailure;
+}
+
+std::vector<std::string> splitList(const std::string& text)
+{
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (true) {
+        size_t comma = text.find(',', start);
+        items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos
+                                                                      : comma - start));
+        if (comma == std::string::npos)
+            return items;
+        start = comma + 1;
+    }
+}
+
+template <typename T>
+void addOnce(std::vector<T>& list, T item)
+{
+    for (const T& held : list)
+        if (held == item)
+            return;
+    list.push_back(item);
+}
+
+// Each item of a list option through the shared frame option of the same name, so that the
+// values and their messages are rtshot's.
+bool parseList(const std::string& name, const std::string& value, BenchRequest& request,
+               std::string& error)
+{
+    for (const std::string& item : splitList(value)) {
+        FrameRequest parsed;
+        if (parseFrameOption(name, item, parsed, error) != OptionResult::accepted)
+            return false;
+        if (name == "--scene") {
+            addOnce(request.scenes, parsed.scene);
+        } else if (name == "--resolution") {
+            addOnce(request.resolutionIndices, parsed.resolutionIndex);
+        } else {
+            if (parsed.gridStep == referenceGridStep) {
+                error = "--grid \"" + value + "\": grid 1 is the reference, always measured";
+                return false;
+            }
+            addOnce(request.gridSteps, parsed.gridStep);
+        }
+    }
+    return true;
+}
+
+constexpr int maxTickCount = 100000;
+
+bool parseArguments(int argc, char** argv, BenchRequest& request, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (name == "--quick") {
+            request.quick = true;
+            continue;
+        }
+        if (name == "--help") {
+            request.help = true;
+            continue;
+        }
+        bool takesValue = name == "--scene" || name == "--resolution" || name == "--grid" ||
+                          name == "--ticks" || name == "--lights" || name == "--window" ||
+                          name == "--csv" || name == "--frames";
+        if (!takesValue) {
+            error = "unknown option \"" + name + "\" (see rtbench --help)";
+            return false;
+        }
+        if (i + 1 >= argc) {
+            error = name + " needs a value";
+            return false;
+        }
+        std::string value = argv[++i];
+        if (name == "--csv" || name == "--frames") {
+            if (value.empty()) {
+                error = name + " needs a file name, not an empty one";
+                return false;
+            }
+            (name == "--csv" ? request.csvPath : request.framesPath) = value;
+        } else if (name == "--ticks") {
+            if (!parseCount(value, request.tickCount) || request.tickCount < 1 ||
+                request.tickCount > maxTickCount) {
+                error = "--ticks \"" + value + "\": the tick count is 1 to " +
+                        std::to_string(maxTickCount);
+                return false;
+            }
+        } else if (name == "--lights" || name == "--window") {
+            if (parseFrameOption(name, value, request.frame, error) != OptionResult::accepted)
+                return false;
+        } else if (!parseList(name, value, request, error)) {
+            return false;
+        }
+    }
+    if (!request.csvPath.empty() && request.csvPath == request.framesPath) {
+        error = "--csv and --frames name the same file \"" + request.csvPath + "\"";
+        return false;
+    }
+    return true;
+}
+
+// What was not given: both scenes, and all resolutions and grid steps, or --quick's.
+void fillDefaults(BenchRequest& request)
+{
+    if (request.scenes.empty())
+        request.scenes = {SceneName::boxes, SceneName::spheres};
+    if (request.resolutionIndices.empty()) {
+        if (request.quick)
+            request.resolutionIndices = {defaultResolutionIndex};
+        else
+            for (int i = 0; i < resolutionCount; ++i)
+                request.resolutionIndices.push_back(i);
+    }
+    if (request.gridSteps.empty())
+        request.gridSteps = request.quick ? quickGridSteps : allGridSteps;
+}
+
+std::vector<uint32_t> ticksOverOneRevolution(int count)
+{
+    std::vector<uint32_t> ticks;
+    for (int i = 0; i < count; ++i)
+        ticks.push_back(static_cast<uint32_t>(std::lround(i * cameraRevolutionMs / count)));
+    return ticks;
+}
+
+Configuration configurationFor(const FrameRequest& frame)
+{
+    Configuration c;
+    c.scene = sceneNameText(frame.scene);
+    c.width = resolutionTable[frame.resolutionIndex].width;
+    c.height = resolutionTable[frame.resolutionIndex].height;
+    c.gridStep = frame.gridStep;
+    c.lights = frame.lightCount;
+    c.windowWidth = frame.windowWidth;
+    c.windowHeight = frame.windowHeight;
+    return c;
+}
+
+// The adaptive frame that was just measured against the per-pixel one of the same tick,
+// whose mesh is drawn again under the adaptive frame's display mapping, so that both place
+// every trace pixel at the same window pixel. Compared over the adaptive mesh's area.
+bool compareWithReference(const FrameRequest& frame, const KeptMesh& referenceMesh,
+                          FrameFigures& figures, std::string& error)
+{
+    RgbaImage adaptive;
+    RgbaImage reference;
+    if (!readHeadlessFrame(adaptive, error))
+        return false;
+    drawKeptMesh(referenceMesh);
+    if (!readHeadlessFrame(reference, error))
+        return false;
+    ImageDifference difference = compareImages(reference, adaptive, meshWindowRect(frame));
+    figures.psnr = difference.psnr;
+    figures.shareOverThreshold = difference.shareOverThreshold;
+    return true;
+}
+
+// Every configuration of one scene at one resolution: at each tick the per-pixel frame, then
+// each grid step's frame. The reference comes first in the list.
+bool measureResolution(const BenchRequest& request, FrameRequest frame,
+                       std::vector<Configuration>& configurations, std::string& error)
+{
+    std::vector<uint32_t> ticks = ticksOverOneRevolution(request.tickCount);
+    frame.gridStep = referenceGridStep;
+    configurations.assign(1, configurationFor(frame));
+    for (int step : request.gridSteps) {
+        FrameRequest adaptive = frame;
+        adaptive.gridStep = step;
+        configurations.push_back(configurationFor(adaptive));
+    }
+    // Untimed: the first frame at a resolution touches the store's pages for the first time.
+    measureFrame(frame, ticks[0]);
+
+    KeptMesh referenceMesh;
+    for (uint32_t tick : ticks) {
+        frame.gridStep = referenceGridStep;
+        FrameFigures reference = measureFrame(frame, tick);
+        reference.psnr = std::numeric_limits<double>::infinity();  // it is its own reference
+        keepMesh(referenceMesh);
+        configurations[0].frames.push_back(reference);
+        for (size_t k = 0; k < request.gridSteps.size(); ++k) {
+            FrameRequest adaptive = frame;
+            adaptive.gridStep = request.gridSteps[k];
+            FrameFigures figures = measureFrame(adaptive, tick);
+            figures.rayRatio = static_cast<double>(figures.raysTotal) / reference.raysTotal;
+            figures.samplingRatio = figures.times.samplingCpuMs / reference.times.samplingCpuMs;
+            if (!compareWithReference(adaptive, referenceMesh, figures, error))
+                return false;
+            configurations[k + 1].frames.push_back(figures);
+        }
+    }
+    return true;
+}
+
+struct Outputs {
+    OutputFile csv;
+    OutputFile frames;
+};
+
+void discardOutputs(Outputs& outputs)
+{
+    discardOutputFile(outputs.csv);
+    discardOutputFile(outputs.frames);
+}
+
+bool writeText(OutputFile& file, const std::string& text)
+{
+    return file.stream == nullptr ||
+           std::fwrite(text.data(), 1, text.size(), file.stream) == text.size();
+}
+
+// Both files complete on disk before either takes its name.
+bool finishOutputs(Outputs& outputs, std::string& error)
+{
+    if (!closeOutputFile(outputs.csv, error) || !closeOutputFile(outputs.frames, error))
+        return false;
+    if (!outputs.csv.tempPath.empty() && !publishOutputFile(outputs.csv, error))
+        return false;
+    return outputs.frames.tempPath.empty() || publishOutputFile(outputs.frames, error);
+}
+
+// Measures every scene, resolution and grid step, printing the table as it goes.
+bool runBenchmark(const BenchRequest& request, Outputs& outputs, std::string& error)
+{
+    printTableHeader(stdout);
+    bool written = writeText(outputs.csv, summaryCsvHeader()) &&
+                   writeText(outputs.frames, framesCsvHeader());
+    for (SceneName scene : request.scenes) {
+        FrameRequest frame = request.frame;
+        frame.scene = scene;
+        frame.sceneGiven = true;
+        frame.resolutionIndex = request.resolutionIndices[0];
+        if (!openHeadless(frame, error))
+            return false;
+        for (int index : request.resolutionIndices) {
+            frame.resolutionIndex = index;
+            std::vector<Configuration> configurations;
+            if (!measureResolution(request, frame, configurations, error)) {
+                closeHeadless();
+                return false;
+            }
+            for (const Configuration& configuration : configurations) {
+                printTableRow(stdout, configuration);
+                written = written && writeText(outputs.csv, summaryCsvRow(configuration)) &&
+                          writeText(outputs.frames, framesCsvRows(configuration));
+            }
+        }
+        closeHeadless();
+    }
+    if (!written) {
+        error = "writing the CSV files failed";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    BenchRequest request;
+    std::string error;
+    if (!parseArguments(argc, argv, request, error))
+        return reportFailure(error);
+    if (request.help) {
+        std::fputs(usage, stdout);
+        return exitOk;
+    }
+    fillDefaults(request);
+
+    // The files are created first, so that an unwritable path fails before any frame.
+    Outputs outputs;
+    if (!request.csvPath.empty() && !beginOutputFile(request.csvPath, outputs.csv, error))
+        return reportFailure(error);
+    if (!request.framesPath.empty() &&
+        !beginOutputFile(request.framesPath, outputs.frames, error)) {
+        discardOutputs(outputs);
+        return reportFailure(error);
+    }
+    if (!runBenchmark(request, outputs, error)) {
+        discardOutputs(outputs);
+        return error.empty() ? exitFailure : reportFailure(error);
+    }
+    if (!finishOutputs(outputs, error)) {
+        discardOutputs(outputs);
+        return reportFailure(error);
+    }
+    return exitOk;
+}

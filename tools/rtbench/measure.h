@@ -1,0 +1,53 @@
+// measure.h -- one benchmark frame: its counts and times, the rays it traced traced again
+// alone, and its picture against the per-pixel frame's
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/common/headless.h"
+#include "tools/common/image.h"
+#include "tools/common/options.h"
+
+// What one frame cost and what it made.
+struct FrameFigures {
+    uint32_t tick = 0;
+    int primaryRays = 0;
+    int raysTotal = 0;
+    int shadowRays = 0;
+    int shadowCacheHits = 0;
+    int samples = 0;
+    int quads = 0;
+    FrameTimes times{};
+    double raysAloneCpuMs = 0.0;  // the frame's traced rays, traced again without the sampler
+    bool replayMatches = false;   // the replay cast the same rays and made the same samples
+    // Filled for adaptive frames only, against the per-pixel frame at the same tick.
+    double psnr = 0.0;
+    double shareOverThreshold = 0.0;
+    double rayRatio = 1.0;
+    double samplingRatio = 1.0;
+};
+
+// The settings of the request (resolution, grid step, lights, window and the display
+// mapping for them), then one whole frame at the tick, timed. Every frame starts with the
+// shadow caches that a frame right after the scene's set-up has, so that it casts exactly the
+// rays of rtshot's frame at the same tick, whatever ran before it in this process.
+FrameFigures measureFrame(const FrameRequest& request, uint32_t tick);
+
+// The vertices and quads of a frame, kept so that they can be drawn again later.
+struct KeptMesh {
+    std::vector<int32_t> positions;
+    std::vector<float> colours;
+    std::vector<uint32_t> quadIndices;
+};
+
+// Copies the mesh that the last frame left in the sample store.
+void keepMesh(KeptMesh& mesh);
+// Draws a kept mesh as a frame's drawing steps would, under the display mapping in force,
+// into the cleared frame buffer. The sample store's mesh is overwritten.
+void drawKeptMesh(const KeptMesh& mesh);
+
+// The trace area that the last frame's mesh covers, in window pixels: columns 0 to the last
+// grid column and rows 0 to the last grid row, placed by the display mapping of the request's
+// grid step. Rows counted from the top, as pictures are.
+PixelRect meshWindowRect(const FrameRequest& request);

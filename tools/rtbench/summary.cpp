@@ -1,0 +1,201 @@
+// summary.cpp -- percentiles over a configuration's frames, the table and the CSV lines
+#include "tools/rtbench/summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double median = 50.0;
+constexpr double upperTail = 90.0;
+// For PSNR a high value is good, so its bad tail is the low end.
+constexpr double lowerTail = 10.0;
+
+struct Metric {
+    const char* name;
+    double tail;  // the second percentile shown beside the median
+    double (*value)(const FrameFigures&);
+};
+
+double nanosecondsPerRay(const FrameFigures& f)
+{
+    return f.raysTotal > 0 ? f.times.samplingCpuMs * 1e6 / f.raysTotal
+                           : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The share of the sampling time not spent tracing: store, subdivision, interpolation,
+// per-frame preparation.
+double bookkeepingShare(const FrameFigures& f)
+{
+    return f.times.samplingCpuMs > 0.0
+               ? (f.times.samplingCpuMs - f.raysAloneCpuMs) / f.times.samplingCpuMs
+               : std::numeric_limits<double>::quiet_NaN();
+}
+
+const Metric metrics[] = {
+    {"primary_rays", upperTail, [](const FrameFigures& f) { return double(f.primaryRays); }},
+    {"rays_total", upperTail, [](const FrameFigures& f) { return double(f.raysTotal); }},
+    {"shadow_rays", upperTail, [](const FrameFigures& f) { return double(f.shadowRays); }},
+    {"cache_hits", upperTail, [](const FrameFigures& f) { return double(f.shadowCacheHits); }},
+    {"samples", upperTail, [](const FrameFigures& f) { return double(f.samples); }},
+    {"quads", upperTail, [](const FrameFigures& f) { return double(f.quads); }},
+    {"sampling_cpu_ms", upperTail, [](const FrameFigures& f) { return f.times.samplingCpuMs; }},
+    {"sampling_wall_ms", upperTail, [](const FrameFigures& f) { return f.times.samplingMs; }},
+    {"rays_alone_cpu_ms", upperTail, [](const FrameFigures& f) { return f.raysAloneCpuMs; }},
+    {"bookkeeping_share", upperTail, bookkeepingShare},
+    {"drawing_ms", upperTail, [](const FrameFigures& f) { return f.times.drawingMs; }},
+    {"frame_ms", upperTail, [](const FrameFigures& f) { return f.times.frameMs; }},
+    {"ns_per_ray", upperTail, nanosecondsPerRay},
+    {"ray_ratio", upperTail, [](const FrameFigures& f) { return f.rayRatio; }},
+    {"sampling_ratio", upperTail, [](const FrameFigures& f) { return f.samplingRatio; }},
+    {"psnr_db", lowerTail, [](const FrameFigures& f) { return f.psnr; }},
+    {"share_over_8", upperTail, [](const FrameFigures& f) { return f.shareOverThreshold; }},
+};
+
+const Metric& metricNamed(const std::string& name)
+{
+    for (const Metric& metric : metrics)
+        if (name == metric.name)
+            return metric;
+    return metrics[0];
+}
+
+std::vector<double> valuesOf(const Configuration& configuration, const Metric& metric)
+{
+    std::vector<double> values;
+    for (const FrameFigures& frame : configuration.frames)
+        values.push_back(metric.value(frame));
+    return values;
+}
+
+double at(const Configuration& configuration, const char* name, double p)
+{
+    return percentile(valuesOf(configuration, metricNamed(name)), p);
+}
+
+bool allReplaysMatch(const Configuration& configuration)
+{
+    for (const FrameFigures& frame : configuration.frames)
+        if (!frame.replayMatches)
+            return false;
+    return true;
+}
+
+std::string format(const char* pattern, double value)
+{
+    if (std::isinf(value))
+        return value > 0 ? "inf" : "-inf";
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+std::string resolutionText(int width, int height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string configurationColumns(const Configuration& c)
+{
+    return c.scene + "," + std::to_string(c.width) + "," + std::to_string(c.height) + "," +
+           std::to_string(c.gridStep) + "," + std::to_string(c.lights) + "," +
+           resolutionText(c.windowWidth, c.windowHeight);
+}
+
+const char* const configurationHeader = "scene,width,height,grid,lights,window";
+
+}  // namespace
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    std::sort(values.begin(), values.end());
+    double position = p / 100.0 * static_cast<double>(values.size() - 1);
+    size_t below = static_cast<size_t>(std::floor(position));
+    size_t above = std::min(below + 1, values.size() - 1);
+    double fraction = position - static_cast<double>(below);
+    // Exact ranks and equal neighbours need no arithmetic, which also keeps infinities whole.
+    if (fraction == 0.0 || values[below] == values[above])
+        return values[below];
+    return values[below] + fraction * (values[above] - values[below]);
+}
+
+std::string summaryCsvHeader()
+{
+    std::string header = std::string(configurationHeader) + ",frames,replay_matches";
+    for (const Metric& metric : metrics) {
+        header += std::string(",") + metric.name + "_p50";
+        header += std::string(",") + metric.name + (metric.tail == lowerTail ? "_p10" : "_p90");
+    }
+    return header + "\n";
+}
+
+std::string summaryCsvRow(const Configuration& configuration)
+{
+    std::string row = configurationColumns(configuration) + "," +
+                      std::to_string(configuration.frames.size()) + "," +
+                      (allReplaysMatch(configuration) ? "1" : "0");
+    for (const Metric& metric : metrics) {
+        std::vector<double> values = valuesOf(configuration, metric);
+        row += "," + format("%.6g", percentile(values, median));
+        row += "," + format("%.6g", percentile(values, metric.tail));
+    }
+    return row + "\n";
+}
+
+std::string framesCsvHeader()
+{
+    std::string header = std::string(configurationHeader) + ",tick,replay_matches";
+    for (const Metric& metric : metrics)
+        header += std::string(",") + metric.name;
+    return header + "\n";
+}
+
+std::string framesCsvRows(const Configuration& configuration)
+{
+    std::string rows;
+    for (const FrameFigures& frame : configuration.frames) {
+        rows += configurationColumns(configuration) + "," + std::to_string(frame.tick) + "," +
+                (frame.replayMatches ? "1" : "0");
+        for (const Metric& metric : metrics)
+            rows += "," + format("%.6g", metric.value(frame));
+        rows += "\n";
+    }
+    return rows;
+}
+
+void printTableHeader(std::FILE* stream)
+{
+    std::fprintf(stream, "%-8s %-9s %4s %9s %7s %17s %7s %6s %6s %15s %8s %8s %8s %7s\n",
+                 "scene", "trace", "grid", "rays", "rays/", "sampling ms", "time/", "ns/",
+                 "books", "drawing ms", "frame", "quads", "PSNR dB", ">8/255");
+    std::fprintf(stream, "%-8s %-9s %4s %9s %7s %17s %7s %6s %6s %15s %8s %8s %8s %7s\n", "",
+                 "", "", "p50", "ref", "p50 / p90", "ref", "ray", "keep", "p50 / p90",
+                 "ms p50", "p50", "p50/p10", "p50");
+}
+
+void printTableRow(std::FILE* stream, const Configuration& c)
+{
+    const bool reference = c.gridStep == 1;
+    std::string ratio = reference ? "-" : format("%.4f", at(c, "ray_ratio", median));
+    std::string timeRatio = reference ? "-" : format("%.4f", at(c, "sampling_ratio", median));
+    std::string psnr = reference ? "-"
+                                 : format("%.1f", at(c, "psnr_db", median)) + "/" +
+                                       format("%.1f", at(c, "psnr_db", lowerTail));
+    std::string share =
+        reference ? "-" : format("%.3f%%", 100.0 * at(c, "share_over_8", median));
+    std::string sampling = format("%.3f", at(c, "sampling_cpu_ms", median)) + " / " +
+                           format("%.3f", at(c, "sampling_cpu_ms", upperTail));
+    std::string drawing = format("%.2f", at(c, "drawing_ms", median)) + " / " +
+                          format("%.2f", at(c, "drawing_ms", upperTail));
+    std::string books = format("%.1f%%", 100.0 * at(c, "bookkeeping_share", median));
+    std::fprintf(stream, "%-8s %-9s %4d %9.0f %7s %17s %7s %6.1f %6s %15s %8.2f %8.0f %8s %7s%s\n",
+                 c.scene.c_str(), resolutionText(c.width, c.height).c_str(), c.gridStep,
+                 at(c, "rays_total", median), ratio.c_str(), sampling.c_str(),
+                 timeRatio.c_str(), at(c, "ns_per_ray", median), books.c_str(),
+                 drawing.c_str(), at(c, "frame_ms", median), at(c, "quads", median),
+                 psnr.c_str(), share.c_str(), allReplaysMatch(c) ? "" : "  (replay differs)");
+    std::fflush(stream);
+}
