@@ -32,3 +32,12 @@ foreach(program boxtrace spheretrace)
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(${program}_e2e PROPERTIES LABELS "e2e;xvfb" TIMEOUT 300 PROCESSORS 2)
 endforeach()
+
+# F8 with a real display-mode change, on an Xorg server with the dummy video driver; skipped
+# where that server is not installed. One program is enough: the switch is the shell's.
+add_test(NAME boxtrace_fullscreen_e2e
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/fullscreen_e2e.sh $<TARGET_FILE:boxtrace>
+          ${PROJECT_SOURCE_DIR}
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+set_tests_properties(boxtrace_fullscreen_e2e PROPERTIES
+  LABELS "e2e;xorg" TIMEOUT 300 PROCESSORS 2 SKIP_RETURN_CODE 77 RESOURCE_LOCK xorg_dummy)

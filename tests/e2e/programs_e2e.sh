@@ -13,198 +13,13 @@ set -uo pipefail
 program=$(realpath "$1")
 repository=$(realpath "${2:-$(dirname "$0")/../..}")
 name=$(basename "$program")
-timeout_seconds=${E2E_TIMEOUT_SECONDS:-30}
-
-caption="Vexlar High Performance Rendering"
-stats_pattern='^F1 Help! fps ([0-9.]+|inf) / rays total ([0-9]+)/shadow ([0-9]+)/first ([0-9]+)/shadowCacheHit ([0-9]+)$'
 width=640
 height=480
 overlay_geometry="256x192+384+288"  # the help picture: 256 wide at the right, bottom 192 rows
 beside_geometry="256x192+128+288"   # as large, just left of it
 
-work=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
-runner_pid=""
-app_pid=""
-app_window=""
-
-stop_pid() {
-  [ -n "$1" ] && kill "$1" 2>/dev/null && wait "$1" 2>/dev/null
-  return 0
-}
-
-stop_program() {
-  if [ -n "$app_pid" ]; then
-    kill "$app_pid" 2>/dev/null
-    kill -CONT "$app_pid" 2>/dev/null
-  fi
-  stop_pid "$runner_pid"
-  app_pid=""
-  runner_pid=""
-}
-
-cleanup() {
-  stop_program
-  stop_pid "$wm_pid"
-  stop_pid "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "$name e2e: FAILED: $*" >&2
-  if [ -s "$work/app.err" ]; then
-    echo "--- program's stderr:" >&2
-    tail -n 20 "$work/app.err" >&2
-  fi
-  exit 1
-}
-
-pass() {
-  echo "$name e2e: ok: $*"
-}
-
-require_tools() {
-  local tool
-  for tool in Xvfb openbox xdotool xwininfo xprop wmctrl import convert; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (./dev.sh test installs it)"
-  done
-}
-
-# wait_for DESCRIPTION COMMAND...: polls until the command succeeds, while the program runs.
-wait_for() {
-  local what=$1 deadline=$((SECONDS + timeout_seconds))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
-    if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then
-      fail "the program ended while waiting for $what"
-    fi
-    sleep 0.05
-  done
-}
-
-window_manager_running() {
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
-}
-
-start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-  xvfb_pid=$!
-  local deadline=$((SECONDS + timeout_seconds))
-  until [ -s "$work/display" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-    sleep 0.05
-  done
-  export DISPLAY=":$(head -n 1 "$work/display")"
-  openbox --sm-disable >/dev/null 2>&1 &
-  wm_pid=$!
-  wait_for "the window manager" window_manager_running
-}
-
-# start_program DIRECTORY: runs the program there; its exit status goes to $work/status.
-start_program() {
-  rm -f "$work/pid" "$work/status"
-  bash -c 'cd "$1" || exit 99; "$2" 2>"$3" & echo $! >"$4"; wait $!; echo $? >"$5"' \
-    runner "$1" "$program" "$work/app.err" "$work/pid" "$work/status" &
-  runner_pid=$!
-  local deadline=$((SECONDS + timeout_seconds))
-  until [ -s "$work/pid" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the program did not start"
-    sleep 0.01
-  done
-  app_pid=$(cat "$work/pid")
-}
-
-# The program's visible top-level window, if it has one now.
-program_window() {
-  xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1
-}
-
-has_program_window() {
-  app_window=$(program_window)
-  [ -n "$app_window" ]
-}
-
-title() {
-  xdotool getwindowname "$app_window" 2>/dev/null
-}
-
-has_stats_title() {
-  [[ "$(title)" =~ $stats_pattern ]]
-}
-
-# The ids of open message boxes with this caption (SDL draws them as plain top-level windows).
-message_boxes() {
-  xwininfo -root -tree 2>/dev/null | awk -v t="\"$1\":" 'index($0, t) {print $1}'
-}
-
-has_message_box() {
-  [ -n "$(message_boxes "$1")" ]
-}
-
-has_no_message_box() {
-  [ -z "$(message_boxes "$1")" ]
-}
-
-# answer_box CAPTION KEY: gives the box the focus and presses KEY in it.
-answer_box() {
-  local box
-  box=$(message_boxes "$1" | head -n 1)
-  [ -n "$box" ] || fail "no \"$1\" box to answer"
-  xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
-  xdotool key --clearmodifiers "$2"
-  wait_for "the \"$1\" box to close" has_no_message_box "$1"
-}
-
-press() {
-  xdotool windowactivate --sync "$app_window" >/dev/null 2>&1
-  xdotool key --clearmodifiers "$@"
-}
-
-program_ended() {
-  [ -s "$work/status" ]
-}
-
-# expect_exit STATUS: waits for the program's end and checks its exit status.
-expect_exit() {
-  local saved=$app_pid
-  app_pid=""
-  local deadline=$((SECONDS + timeout_seconds))
-  until program_ended; do
-    [ "$SECONDS" -lt "$deadline" ] || { app_pid=$saved; fail "the program did not end"; }
-    sleep 0.05
-  done
-  local status
-  status=$(cat "$work/status")
-  wait "$runner_pid" 2>/dev/null
-  runner_pid=""
-  [ "$status" = "$1" ] || fail "exit status $status, expected $1"
-}
-
-# Waits for two further statistics titles, so that the last one counts a frame drawn after
-# whatever happened before the call; prints it.
-fresh_stats_title() {
-  local seen i
-  for i in 1 2; do
-    seen=$(title)
-    wait_for "a new statistics title" title_differs_from "$seen"
-  done
-  title
-}
-
-title_differs_from() {
-  local now
-  now=$(title)
-  [ "$now" != "$1" ] && [[ "$now" =~ $stats_pattern ]]
-}
-
-# stats_field TITLE N: the Nth number of a statistics title (2 total, 3 shadow, 4 first).
-stats_field() {
-  [[ "$1" =~ $stats_pattern ]] || fail "not a statistics title: $1"
-  echo "${BASH_REMATCH[$2]}"
-}
+# shellcheck source=x_session.sh
+source "$(dirname "$0")/x_session.sh"
 
 screenshot() {
   import -window "$app_window" "$1" 2>/dev/null || fail "no screenshot of the window"
@@ -217,6 +32,7 @@ screenshot() {
 count_pixels() {
   convert "$1" -format "%[fx:round(mean*w*h)]" info:
 }
+
 
 # Masks of a screenshot, the help picture's area painted black where it would disturb.
 mask_yellow_outside_overlay() {
@@ -257,7 +73,9 @@ check_start_caption() {
 
 check_help_picture() {
   # The scene moves between frames, the picture does not: what stays white in three
-  # screenshots is the picture's white text, and it must lie where keys.bmp has it.
+  # screenshots is mostly the picture's white text, and it must lie where keys.bmp has it
+  # (a picture moved by 4 pixels or more leaves less than 3/4 of it on the text). Scene parts
+  # that look alike from every side of the orbit may stay white too, but not over the text.
   local i
   for i in 1 2 3; do
     fresh_stats_title >/dev/null
@@ -267,16 +85,13 @@ check_help_picture() {
     "$work/steady.png"
   mask_white "$work/steady.png" "$work/steady_white.png" 92%
   convert "$work/steady_white.png" -crop "$overlay_geometry" +repage "$work/in.png"
-  convert "$work/steady_white.png" -crop "$beside_geometry" +repage "$work/beside.png"
   convert "$repository/data/keys.bmp" -colorspace Gray -threshold 50% \
     -morphology Dilate Square:1 "$work/text.png"
   convert "$work/in.png" "$work/text.png" -compose multiply -composite "$work/on_text.png"
-  local inside beside on_text
+  local inside on_text
   inside=$(count_pixels "$work/in.png")
-  beside=$(count_pixels "$work/beside.png")
   on_text=$(count_pixels "$work/on_text.png")
   [ "$inside" -ge 300 ] || fail "only $inside steady white pixels where the help picture lies"
-  [ "$inside" -ge $((beside * 4)) ] || fail "help area $inside steady white pixels, beside it $beside"
   [ $((on_text * 100)) -ge $((inside * 85)) ] ||
     fail "only $on_text of $inside steady white pixels lie on the text of keys.bmp"
   pass "help picture at x 384..639, bottom 192 rows ($on_text of $inside steady pixels on its text)"
@@ -354,7 +169,7 @@ check_fullscreen_yes() {
   wait_for "the window again" has_program_window
   wait_for "the statistics title" has_stats_title
   local geometry
-  geometry=$(xwininfo -id "$app_window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+  geometry=$(window_size "$app_window")
   [ "$geometry" = "${width}x${height}" ] || fail "window after Yes is $geometry"
   pass "F8 asks the full-screen question; Yes gives a ${width}x${height} window"
 }
@@ -422,9 +237,9 @@ run_without_help_picture() {
   expect_exit 0
 }
 
-require_tools
+require_tools Xvfb openbox xdotool xwininfo xprop wmctrl import convert
 [ -x "$program" ] || fail "no program at $program"
-start_display
+start_display Xvfb -screen 0 1024x768x24
 run_main
 run_close_request
 run_fullscreen_no

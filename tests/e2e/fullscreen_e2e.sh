@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# fullscreen_e2e.sh -- F8 with a real change of display mode: an Xorg server with the dummy
+# video driver, which, unlike Xvfb, can switch its screen to 640 x 480.
+#
+#   tests/e2e/fullscreen_e2e.sh PROGRAM [REPOSITORY]
+#
+# Exit status 0 when every check passed, 77 (skipped) when Xorg or its dummy driver is not
+# installed (packages xserver-xorg-core, xserver-xorg-video-dummy).
+set -uo pipefail
+
+program=$(realpath "$1")
+repository=$(realpath "${2:-$(dirname "$0")/../..}")
+name="$(basename "$program") full screen"
+desktop="1024x768"
+mode="640x480"
+
+# shellcheck source=x_session.sh
+source "$(dirname "$0")/x_session.sh"
+
+dummy_driver=$(ls /usr/lib/xorg/modules/drivers/dummy_drv.so 2>/dev/null)
+if ! command -v Xorg >/dev/null || [ -z "$dummy_driver" ]; then
+  echo "$name e2e: skipped: Xorg with the dummy video driver is not installed"
+  exit 77
+fi
+require_tools openbox xdotool xwininfo xprop wmctrl
+[ -x "$program" ] || fail "no program at $program"
+
+# A screen of 1024 x 768 that also knows a 640 x 480 mode.
+cat >"$work/dummy.conf" <<'EOF'
+Section "Monitor"
+  Identifier "Monitor0"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+  Modeline "640x480" 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
+EndSection
+Section "Device"
+  Identifier "Card0"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Screen"
+  Identifier "Screen0"
+  Device "Card0"
+  Monitor "Monitor0"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1024x768" "640x480"
+    Virtual 1024 768
+  EndSubSection
+EndSection
+EOF
+
+screen_is() {
+  [ "$(screen_size)" = "$1" ]
+}
+
+# The program's window covers the whole 640 x 480 screen from its top-left corner.
+window_fills_screen() {
+  has_program_window || return 1
+  local info
+  [ -n "$app_window" ] || return 1
+  info=$(xwininfo -id "$app_window" 2>/dev/null)
+  [ "$(window_size "$app_window")" = "$mode" ] &&
+    grep -q "Absolute upper-left X:  *0$" <<<"$info" &&
+    grep -q "Absolute upper-left Y:  *0$" <<<"$info"
+}
+
+to_full_screen() {
+  press F8
+  wait_for "the $mode display mode" screen_is "$mode"
+  wait_for "a window that fills the screen" window_fills_screen
+  wait_for "frames in full screen" has_stats_title
+  fresh_stats_title >/dev/null
+  has_no_message_box "Vexlar: OpenGL" || fail "the full-screen question was asked"
+}
+
+start_display Xorg -config "$work/dummy.conf" -noreset -logfile "$work/xorg.log"
+screen_is "$desktop" || fail "the server's screen is $(screen_size), expected $desktop"
+
+start_program "$repository"
+wait_for "the window" has_program_window
+wait_for "the statistics title" has_stats_title
+to_full_screen
+pass "F8 switches the display to $mode and the window fills it, without a question"
+
+press F8
+wait_for "the desktop's display mode" screen_is "$desktop"
+wait_for "the window" has_program_window
+wait_for "frames in a window" has_stats_title
+[ "$(window_size "$app_window")" = "$mode" ] || fail "window is $(window_size "$app_window")"
+pass "F8 again gives back the $desktop desktop and a $mode window"
+
+to_full_screen
+press Escape
+expect_exit 0
+screen_is "$desktop" || fail "after Escape in full screen the screen is $(screen_size)"
+pass "Escape in full screen ends with status 0 and the desktop's mode back"
+
+start_program "$repository"
+wait_for "the window" has_program_window
+wait_for "the statistics title" has_stats_title
+to_full_screen
+wmctrl -i -c "$app_window"
+expect_exit 0
+screen_is "$desktop" || fail "after closing in full screen the screen is $(screen_size)"
+pass "a close request in full screen ends with status 0 and the desktop's mode back"
+echo "$name e2e: all checks passed"
