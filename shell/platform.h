@@ -37,7 +37,9 @@ bool platformHasDisplay();
 bool platformRegisterClass();
 bool platformUnregisterClass();
 
-// Temporary full-screen display mode; true only when exactly this mode is in force.
+// Temporary full-screen display mode: false when the display cannot have it. Some systems
+// switch only once a full-screen window is shown; platformFullscreenHonoured then tells
+// whether the mode really is in force.
 bool platformChangeDisplayMode(int width, int height, int bits);
 void platformRestoreDisplayMode();
 void platformShowCursor(bool visible);

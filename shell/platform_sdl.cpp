@@ -260,6 +260,9 @@ bool platformHasDisplay()
 
 bool platformRegisterClass()
 {
+    // A full-screen window stays as it is when the About box or another window takes the
+    // focus; SDL would minimise it, and drawing would stop until the user restored it.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         reportSdlFailure("SDL_InitSubSystem");
         return false;

@@ -85,6 +85,14 @@ wait_for "the statistics title" has_stats_title
 to_full_screen
 pass "F8 switches the display to $mode and the window fills it, without a question"
 
+press F1
+wait_for "the About box over the full-screen window" has_message_box "About"
+seen=$(title)
+answer_box "About" Return
+wait_for "frames after the About box" title_differs_from "$seen"
+screen_is "$mode" || fail "the About box left full screen"
+pass "F1 in full screen shows the About box; frames resume after Return"
+
 press F8
 wait_for "the desktop's display mode" screen_is "$desktop"
 wait_for "the window" has_program_window
