@@ -16,16 +16,41 @@ name=$(basename "$program")
 width=640
 height=480
 overlay_geometry="256x192+384+288"  # the help picture: 256 wide at the right, bottom 192 rows
-beside_geometry="256x192+128+288"   # as large, just left of it
 
 # shellcheck source=x_session.sh
 source "$(dirname "$0")/x_session.sh"
 
+# screenshot FILE [WIDTHxHEIGHT]: the window's client area, which must have that size.
 screenshot() {
+  local expected=${2:-${width}x${height}} size
   import -window "$app_window" "$1" 2>/dev/null || fail "no screenshot of the window"
-  local size
   size=$(convert "$1" -format "%wx%h" info:)
-  [ "$size" = "${width}x${height}" ] || fail "window is $size, expected ${width}x${height}"
+  [ "$size" = "$expected" ] || fail "window is $size, expected $expected"
+}
+
+# percent_white MASK GEOMETRY: how much of that part of a mask is white, in percent.
+percent_white() {
+  convert "$1" -crop "$2" +repage -format "%[fx:round(mean*100)]" info:
+}
+
+# The white quad of a missing help picture: 256 pixels wide at the right edge, from the
+# bottom up to 256 x height / width, and scene beside it.
+expect_white_quad() {
+  local shot=$1 size=$2 w=${2%x*} h=${2#*x}
+  local quad_height=$((256 * h / w))
+  mask_white "$shot" "$work/white_mask.png" 99%
+  local inside beside
+  inside=$(percent_white "$work/white_mask.png" "256x${quad_height}+$((w - 256))+$((h - quad_height))")
+  beside=$(percent_white "$work/white_mask.png" "256x${quad_height}+$((w - 512))+$((h - quad_height))")
+  [ "$inside" -ge 99 ] || fail "$size: help area only $inside% white without keys.bmp"
+  [ "$beside" -le 60 ] || fail "$size: beside the help area $beside% white: no scene drawn?"
+}
+
+# percent_clear_colour IMAGE: how much of the picture shows the bare clear colour (200 grey).
+percent_clear_colour() {
+  convert "$1" -fill black -opaque white -fill white -opaque "rgb(200,200,200)" \
+    -fill black +opaque white \
+    -format "%[fx:round(mean*100)]" info:
 }
 
 # count_pixels IMAGE: how many pixels of a black-and-white mask are white.
@@ -116,6 +141,14 @@ check_sample_points_key() {
     fail "F: $before yellow sample-point pixels before, $after after"
   [ "$again" -le $((after / 10)) ] || fail "second F: still $again yellow pixels"
   pass "F shows the sample points ($before -> $after -> $again yellow pixels)"
+  # With Alt held the key belongs to the system.
+  press alt+f
+  fresh_stats_title >/dev/null
+  screenshot "$work/f3.png"
+  mask_yellow_outside_overlay "$work/f3.png" "$work/f3m.png"
+  again=$(count_pixels "$work/f3m.png")
+  [ "$again" -le $((after / 10)) ] || fail "Alt+F showed the sample points ($again yellow pixels)"
+  pass "Alt+F does not toggle the sample points"
 }
 
 check_object_rects_key() {
@@ -194,10 +227,22 @@ run_main() {
   pass "Escape ends the program with status 0"
 }
 
+window_hidden() {
+  xwininfo -id "$app_window" 2>/dev/null | grep -q "Map State: IsUnMapped"
+}
+
 run_close_request() {
   start_program "$repository"
   wait_for "the window" has_program_window
   wait_for "the statistics title" has_stats_title
+  # Minimised, nothing is drawn; restored, frames come again.
+  xdotool windowminimize "$app_window"
+  wait_for "the window to be minimised" window_hidden
+  local seen
+  seen=$(title)
+  xdotool windowactivate --sync "$app_window" >/dev/null 2>&1
+  wait_for "frames after the restore" title_differs_from "$seen"
+  pass "after minimise and restore frames are drawn again"
   wmctrl -i -c "$app_window"
   expect_exit 0
   pass "a close request ends the program with status 0"
@@ -224,17 +269,25 @@ run_without_help_picture() {
   wait_for "the statistics title" has_stats_title
   has_no_message_box "Vexlar: Error" || fail "a second error box"
   screenshot "$work/white.png"
-  mask_white "$work/white.png" "$work/white_mask.png" 99%
-  local inside beside
-  inside=$(convert "$work/white_mask.png" -crop "$overlay_geometry" +repage \
-    -format "%[fx:round(mean*100)]" info:)
-  beside=$(convert "$work/white_mask.png" -crop "$beside_geometry" +repage \
-    -format "%[fx:round(mean*100)]" info:)
-  [ "$inside" -ge 99 ] || fail "help area only $inside% white without keys.bmp"
-  [ "$beside" -le 60 ] || fail "beside the help area $beside% white: no scene drawn?"
+  expect_white_quad "$work/white.png" "${width}x${height}"
   pass "without keys.bmp: one message, then a white quad where the picture would be"
+
+  # A resized window: the trace area fills the new client area, the quad keeps its width.
+  xdotool windowsize "$app_window" 800 600
+  wait_for "the window to be 800x600" window_is 800x600
+  fresh_stats_title >/dev/null
+  screenshot "$work/resized.png" 800x600
+  expect_white_quad "$work/resized.png" 800x600
+  local bare
+  bare=$(percent_clear_colour "$work/resized.png")
+  [ "$bare" -le 5 ] || fail "after resizing, $bare% of the window shows only the clear colour"
+  pass "resized to 800x600: the picture fills it, the quad is at x 544..799, bottom 192 rows"
   press Escape
   expect_exit 0
+}
+
+window_is() {
+  [ "$(window_size "$app_window")" = "$1" ]
 }
 
 require_tools Xvfb openbox xdotool xwininfo xprop wmctrl import convert
