@@ -290,9 +290,32 @@ window_is() {
   [ "$(window_size "$app_window")" = "$1" ]
 }
 
+# Without any display: one line on stderr and a failure status, before anything else.
+run_without_display() {
+  local status=0
+  (cd "$repository" && env -u DISPLAY -u WAYLAND_DISPLAY "$program") 2>"$work/nodisplay.err" ||
+    status=$?
+  [ "$status" -ne 0 ] || fail "without a display the program ended with status 0"
+  [ "$(wc -l <"$work/nodisplay.err")" -eq 1 ] && grep -q "display" "$work/nodisplay.err" ||
+    fail "without a display stderr said: $(cat "$work/nodisplay.err")"
+  pass "without a display: status $status and one line: $(cat "$work/nodisplay.err")"
+}
+
+# An OpenGL library that cannot be loaded: the pixel-format step reports it, status 1.
+run_without_opengl() {
+  SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1 start_program "$repository"
+  wait_for "the message about the pixel format" has_message_box "Vexlar: Error"
+  answer_box "Vexlar: Error" Return
+  expect_exit 1
+  grep -q "nonexistent/libGL" "$work/app.err" || fail "stderr does not say which library failed"
+  pass "without a loadable OpenGL library: an error message, then status 1"
+}
+
 require_tools Xvfb openbox xdotool xwininfo xprop wmctrl import convert
 [ -x "$program" ] || fail "no program at $program"
+run_without_display
 start_display Xvfb -screen 0 1024x768x24
+run_without_opengl
 run_main
 run_close_request
 run_fullscreen_no
