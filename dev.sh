@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # dev.sh -- set-up, build and test on Debian 12.
 #   ./dev.sh run [spheretrace]   install what is missing, build, start boxtrace (or spheretrace)
-#   ./dev.sh test                install what is missing, build, run every test
+#   ./dev.sh test                install what is missing, build, run every test; then the
+#                                sanitizer build's tests and a one-minute fuzz of the BMP decoder
 #   ./dev.sh build               build only
+#   ./dev.sh fuzz [SECONDS]      fuzz the BMP decoder for SECONDS (default 3600)
+#   ./dev.sh soak                the long soaks: 200 full-screen switches, 100,000 frames
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -10,6 +13,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libegl-dev libegl1-mesa-dev libgl1-mesa-dri
   libpng-dev libgtest-dev
+  clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick wmctrl
 )
 # Installed without recommends: the window manager of the end-to-end tests.
@@ -43,6 +47,51 @@ build() {
   cmake --build build -j "$jobs"
 }
 
+# The sanitizer build: AddressSanitizer with LeakSanitizer and UndefinedBehaviorSanitizer,
+# each stopping the program at its first report.
+sanitizer_env() {
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+}
+
+sanitizer_tests() {
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_SANITIZE=ON >/dev/null
+  cmake --build build-asan -j "$jobs"
+  # Everything but the tests under an X server: those run the same code through Xvfb and
+  # the window manager, which the unit and rtshot tests already cover here.
+  (
+    sanitizer_env
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'xvfb'
+  )
+}
+
+# The libFuzzer build of the BMP decoder (clang, with the sanitizers).
+fuzz_build() {
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DRT_SANITIZE=ON -DRT_FUZZ=ON >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target fuzz_bitmap
+}
+
+# fuzz SECONDS: runs the fuzzer from the seed corpus; new inputs it finds go to
+# build-fuzz/corpus, a crashing input to build-fuzz/crashes/.
+fuzz() {
+  local seconds=$1 log=build-fuzz/fuzz.log units
+  fuzz_build
+  mkdir -p build-fuzz/corpus build-fuzz/crashes
+  echo "Fuzzing the BMP decoder for $seconds s"
+  if ! (sanitizer_env && exec ./build-fuzz/tests/fuzz/fuzz_bitmap \
+      -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -dict=tests/fuzz/bmp.dict -artifact_prefix=build-fuzz/crashes/ \
+      build-fuzz/corpus tests/fuzz/corpus) >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "The fuzzer found a failing input: build-fuzz/crashes/" >&2
+    return 1
+  fi
+  units=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  echo "fuzz_bitmap: ${units:-?} inputs run in $seconds s without a crash ($(ls build-fuzz/corpus | wc -l) in the corpus)"
+}
+
 case "${1:-}" in
   run)
     install_missing
@@ -53,12 +102,23 @@ case "${1:-}" in
     install_missing
     build
     ctest --test-dir build --output-on-failure -j "$jobs"
+    sanitizer_tests
+    fuzz 60
+    ;;
+  fuzz)
+    install_missing
+    fuzz "${2:-3600}"
+    ;;
+  soak)
+    install_missing
+    build
+    tests/soak/run_soaks.sh build
     ;;
   build)
     build
     ;;
   *)
-    echo "usage: $0 run [boxtrace|spheretrace] | test | build" >&2
+    echo "usage: $0 run [boxtrace|spheretrace] | test | build | fuzz [SECONDS] | soak" >&2
     exit 2
     ;;
 esac

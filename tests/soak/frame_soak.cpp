@@ -28,6 +28,20 @@
 #include "tools/common/options.h"
 #include "tools/common/scene_choice.h"
 
+// AddressSanitizer keeps freed memory in quarantine, so the resident size grows with every
+// allocation that the OpenGL driver makes and frees; there the growth is reported, not judged.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memoryJudged = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool memoryJudged = false;
+#else
+constexpr bool memoryJudged = true;
+#endif
+#else
+constexpr bool memoryJudged = true;
+#endif
+
 namespace {
 
 constexpr int soakResolution = 0;       // the smallest row of the resolution table
@@ -211,7 +225,7 @@ int main(int argc, char** argv)
     closeRenderWindow();
 
     long growthKb = endKb - warmKb;
-    if (growthKb > options.maxGrowthKb) {
+    if (memoryJudged && growthKb > options.maxGrowthKb) {
         std::fprintf(stderr, "frame_soak: resident memory grew by %ld kB after frame %ld\n",
                      growthKb, warmFrame);
         ++faults;
@@ -219,10 +233,11 @@ int main(int argc, char** argv)
     std::printf("frame_soak: %s: %d frames at %s trace pixels, ticks %u + %u per frame, "
                 "%ld wraps of the counter, %ld frames back at tick 0 matched the start; resident "
                 "memory %ld kB after frame %ld, %ld kB at the end, peak %ld kB, growth %ld kB "
-                "(limit %d kB); %ld faults\n",
+                "(limit %d kB%s); %ld faults\n",
                 sceneNameText(options.scene), options.frames,
                 (std::to_string(traceWidth) + "x" + std::to_string(traceHeight)).c_str(),
                 options.startTick, options.tickStep, wraps, backAtStart, warmKb, warmFrame, endKb,
-                peakKb, growthKb, options.maxGrowthKb, faults);
+                peakKb, growthKb, options.maxGrowthKb,
+                memoryJudged ? "" : ", not judged under AddressSanitizer", faults);
     return faults == 0 ? 0 : 1;
 }

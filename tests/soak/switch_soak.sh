@@ -22,18 +22,47 @@ xvfb_pid=""
 wm_pid=""
 app_pid=""
 
-cleanup() {
-  local pid
-  for pid in "$app_pid" "$wm_pid" "$xvfb_pid"; do
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+# Ends a process started here, and the children it started (an SDL message box runs in a
+# child of the program): politely first, then for sure.
+stop_process() {
+  local pid=$1 child tries
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  for ((tries = 0; tries < 50; tries++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
   done
+  for child in $(pgrep -P "$pid"); do
+    kill -9 "$child" 2>/dev/null
+  done
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
+cleanup() {
+  set +e
+  stop_process "$app_pid"
+  stop_process "$wm_pid"
+  stop_process "$xvfb_pid"
   rm -rf "$work"
-  return 0
 }
 trap cleanup EXIT
 
 fail() {
   echo "switch_soak: FAILED: $*" >&2
+  echo "--- windows on the display:" >&2
+  xwininfo -root -tree 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "' >&2 || true
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+    echo "--- the program is still running" >&2
+  elif [ -n "$app_pid" ]; then
+    local status=0
+    wait "$app_pid" || status=$?
+    echo "--- the program has ended with status $status" >&2
+    app_pid=""
+  fi
+  sleep 1
+  echo "--- a second later:" >&2
+  xwininfo -root -tree 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "' >&2 || true
   [ -s "$work/app.err" ] && { echo "--- program's stderr:" >&2; tail -n 20 "$work/app.err" >&2; }
   exit 1
 }
@@ -44,7 +73,8 @@ wait_for() {
   shift
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
-    kill -0 "$app_pid" 2>/dev/null || fail "the program ended while waiting for $what"
+    [ -z "$app_pid" ] || kill -0 "$app_pid" 2>/dev/null ||
+      fail "the program ended while waiting for $what"
     sleep 0.05
   done
 }
@@ -60,12 +90,16 @@ start_display() {
   export DISPLAY=":$(head -n 1 "$work/display")"
   openbox >/dev/null 2>&1 &
   wm_pid=$!
-  wait_for "the window manager" xprop -root _NET_SUPPORTING_WM_CHECK
+  wait_for "the window manager" window_manager_ready
+}
+
+window_manager_ready() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 # The program's visible top-level window, if it has one now.
 program_window() {
-  xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | head -n 1
+  xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | awk 'NR == 1' || true
 }
 
 has_program_window() {
@@ -74,7 +108,8 @@ has_program_window() {
 
 # The id of the full-screen question box, if it is open.
 question_box() {
-  xwininfo -root -tree 2>/dev/null | awk -v t="\"$question_caption\":" '$0 ~ t {print $1; exit}'
+  xwininfo -root -tree 2>/dev/null |
+    awk -v t="\"$question_caption\":" 'index($0, t) && !found {print $1; found = 1}' || true
 }
 
 has_question_box() {
@@ -89,16 +124,22 @@ resident_kb() {
   awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status"
 }
 
+# send_key WINDOW KEY: press and release. The program may close the window on the press,
+# before the release reaches it; what the key did is checked afterwards instead.
+send_key() {
+  xdotool key --window "$1" "$2" 2>/dev/null || true
+}
+
 # One switch: F8 to the program's window, Yes to the question, its window back.
 switch_once() {
   local window box
   window=$(program_window)
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-  xdotool key --window "$window" F8
+  send_key "$window" F8
   wait_for "the full-screen question" has_question_box
   box=$(question_box)
   xdotool windowactivate --sync "$box" >/dev/null 2>&1 || xdotool windowfocus --sync "$box"
-  xdotool key --window "$box" Return
+  send_key "$box" Return
   wait_for "the question box to close" no_question_box
   wait_for "the program's window after the switch" has_program_window
 }
@@ -122,13 +163,16 @@ sleep 0.5
 first_kb=$(resident_kb)
 for ((i = 2; i <= switches; i++)); do
   switch_once
+  [ -z "${SOAK_VERBOSE:-}" ] || echo "switch $i: $(resident_kb) kB"
 done
 wait_for "a drawn frame after the last switch" window_draws "$(program_window)"
 last_kb=$(resident_kb)
 growth_kb=$((last_kb - first_kb))
 
 # Escape ends the program normally.
-xdotool key --window "$(program_window)" Escape
+window=$(program_window)
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+send_key "$window" Escape
 deadline=$((SECONDS + wait_seconds))
 while kill -0 "$app_pid" 2>/dev/null; do
   [ "$SECONDS" -lt "$deadline" ] || fail "the program did not end on Escape"
