@@ -4,6 +4,10 @@
 rt_test(reliability_bitmap reliability_bitmap.cpp)
 target_link_libraries(reliability_bitmap PRIVATE fake_platform)
 
+# Every failure of the window's set-up with every failure of the tear-down it causes.
+rt_test(reliability_failpaths reliability_failpaths.cpp shell/test_scene.h shell/test_scene.cpp)
+target_link_libraries(reliability_failpaths PRIVATE fake_platform)
+
 # The millisecond counter wrapping, through the stand-in platform's clock.
 rt_test(reliability_tickwrap reliability_tickwrap.cpp)
 target_link_libraries(reliability_tickwrap PRIVATE fake_platform)
