@@ -39,6 +39,10 @@ Sample* sampleAt(int column, int row);
 Sample* takeSample();
 void commitSample(int column, int row, Sample* sample);
 void emitQuad(int pixel00, int pixel10, int pixel11, int pixel01);
+// emitQuad for corners given by their Samples, without the pixel map: records are handed out
+// and committed in step, so a Sample's vertex number is its position in samplePool.
+void emitQuadOfSamples(const Sample* s00, const Sample* s10, const Sample* s11,
+                       const Sample* s01);
 
 // Traces the pixel with a primary ray unless it already holds a Sample.
 void traceGridPoint(int column, int row);

@@ -115,3 +115,19 @@ void emitQuad(int pixel00, int pixel10, int pixel11, int pixel01)
     quad[3] = static_cast<uint32_t>(pixelVertex[pixel01]);
     quadIndexCount += cornersPerQuad;
 }
+
+static uint32_t vertexOf(const Sample* sample)
+{
+    return static_cast<uint32_t>(sample - samplePool);
+}
+
+void emitQuadOfSamples(const Sample* s00, const Sample* s10, const Sample* s11,
+                       const Sample* s01)
+{
+    uint32_t* quad = &quadIndices[quadIndexCount];
+    quad[0] = vertexOf(s00);
+    quad[1] = vertexOf(s10);
+    quad[2] = vertexOf(s11);
+    quad[3] = vertexOf(s01);
+    quadIndexCount += cornersPerQuad;
+}

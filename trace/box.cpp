@@ -56,69 +56,97 @@ int Box::intersectPrimary(const Vec3& direction, float& t)
 {
     Ray ray = {eye, direction, farAway, nullptr, 0};
     float distances[2];
-    if (!intersect(ray, distances))
+    // The box's own test, called directly: a primary ray is an ordinary ray from the eye.
+    if (!Box::intersect(ray, distances))
         return 0;
     t = distances[0];
     return 1;
 }
 
-// One axis of the slab test: the face plane the origin lies outside of, if any, and the
-// distance to it. An origin within the slab (bounds included) gives no candidate.
-static inline void faceCandidate(float o, float d, float low, float high, float& point, float& t)
+// One axis of the slab test. Only a face plane that the origin lies outside of, and that the
+// ray moves towards, can be entered: a face the ray moves away from (or along) would give a
+// negative distance (or none), which never wins, so it is not divided for. A direction that
+// is not a number still gets its distance, as the division gives it. Writes the face's
+// coordinate and the distance to it; an origin within the slab (bounds included) gives none.
+static inline void faceCandidate(float o, float d, float low, float high, float& face, float& t)
 {
     if (o < low) {
-        point = low;
-        if (d != 0.0f)
+        if (!(d <= 0.0f)) {
+            face = low;
             t = (low - o) / d;
+        }
     } else if (o > high) {
-        point = high;
-        if (d != 0.0f)
+        if (!(d >= 0.0f)) {
+            face = high;
             t = (high - o) / d;
+        }
     }
+}
+
+// Is the coordinate on the hit plane within the face, tolerance included?
+static inline bool withinFace(float p, float low, float high)
+{
+    return !(p < low - faceTolerance || p > high + faceTolerance);
 }
 
 // Woo's candidate-plane test: only a face the origin lies outside of can be entered, and the
 // entered one is the candidate farthest along the ray. Returns 1 and the distance on a hit.
+// Written out per axis so that everything stays in registers.
 int Box::intersect(const Ray& ray, float t[2])
 {
-    const float o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
-    const float d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
-    const float c[3] = {centre.x, centre.y, centre.z};
-    const float low[3] = {centre.x - halfSize.x, centre.y - halfSize.y, centre.z - halfSize.z};
-    const float high[3] = {centre.x + halfSize.x, centre.y + halfSize.y, centre.z + halfSize.z};
-    const float inverse[3] = {inverseHalfSize.x, inverseHalfSize.y, inverseHalfSize.z};
-    float point[3] = {hitPoint.x, hitPoint.y, hitPoint.z};
-    float candidate[3] = {-1.0f, -1.0f, -1.0f};
-
-    for (int i = 0; i < 3; i++)
-        faceCandidate(o[i], d[i], low[i], high[i], point[i], candidate[i]);
+    const Vec3& o = ray.origin;
+    const Vec3& d = ray.direction;
+    const Vec3 low = subtract(centre, halfSize);
+    const Vec3 high = add(centre, halfSize);
+    Vec3 point = {0.0f, 0.0f, 0.0f};
+    float candidateX = -1.0f;
+    float candidateY = -1.0f;
+    float candidateZ = -1.0f;
+    faceCandidate(o.x, d.x, low.x, high.x, point.x, candidateX);
+    faceCandidate(o.y, d.y, low.y, high.y, point.y, candidateY);
+    faceCandidate(o.z, d.z, low.z, high.z, point.z, candidateZ);
 
     // Ties go to the lower axis.
     int axis = 0;
-    if (candidate[1] > candidate[0])
+    float distance = candidateX;
+    if (candidateY > distance) {
         axis = 1;
-    if (candidate[2] > candidate[axis])
+        distance = candidateY;
+    }
+    if (candidateZ > distance) {
         axis = 2;
-    hitAxis = axis;
-    float distance = candidate[axis];
+        distance = candidateZ;
+    }
     // The sign bit rejects -0 and the -1 of an axis without a candidate.
     if (std::signbit(distance))
         return 0;
 
-    float normalOut[3];
-    for (int i = 0; i < 3; i++) {
-        if (i == axis) {
-            normalOut[i] = (point[i] - c[i]) * inverse[i];
-        } else {
-            float p = distance * d[i] + o[i];
-            point[i] = p;
-            if (p < low[i] - faceTolerance || p > high[i] + faceTolerance)
-                return 0;
-            normalOut[i] = 0.0f;
-        }
+    // The hit point's other two coordinates must lie on the face.
+    if (axis != 0) {
+        point.x = distance * d.x + o.x;
+        if (!withinFace(point.x, low.x, high.x))
+            return 0;
     }
-    hitPoint = Vec3{point[0], point[1], point[2]};
-    hitNormal = Vec3{normalOut[0], normalOut[1], normalOut[2]};
+    if (axis != 1) {
+        point.y = distance * d.y + o.y;
+        if (!withinFace(point.y, low.y, high.y))
+            return 0;
+    }
+    if (axis != 2) {
+        point.z = distance * d.z + o.z;
+        if (!withinFace(point.z, low.z, high.z))
+            return 0;
+    }
+    Vec3 normal = {0.0f, 0.0f, 0.0f};
+    if (axis == 0)
+        normal.x = (point.x - centre.x) * inverseHalfSize.x;
+    else if (axis == 1)
+        normal.y = (point.y - centre.y) * inverseHalfSize.y;
+    else
+        normal.z = (point.z - centre.z) * inverseHalfSize.z;
+    hitAxis = axis;
+    hitPoint = point;
+    hitNormal = normal;
     t[0] = distance;
     return 1;
 }
