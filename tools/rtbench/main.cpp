@@ -230,9 +230,6 @@ bool measureResolution(const BenchRequest& request, FrameRequest frame,
         adaptive.gridStep = step;
         configurations.push_back(configurationFor(adaptive));
     }
-    // Untimed: the first frame at a resolution touches the store's pages for the first time.
-    measureFrame(frame, ticks[0]);
-
     KeptMesh referenceMesh;
     for (uint32_t tick : ticks) {
         frame.gridStep = referenceGridStep;

@@ -51,6 +51,7 @@ bool wasTraced(int column, int row)
 struct TracedPixel {
     int column, row;
     int sampleNumber;  // position in samplePool, which is creation order
+    Ray ray;           // the primary ray, built as the sampler builds it
 };
 
 // Scratch of the replay, grown once to the largest frame and then reused.
@@ -62,9 +63,22 @@ bool sameSample(const Sample& a, const Sample& b)
     return a.signature == b.signature && std::memcmp(&a.colour, &b.colour, sizeof a.colour) == 0;
 }
 
+Ray primaryRay(int column, int row)
+{
+    Ray ray;
+    ray.origin = camera.eye;
+    ray.direction = pixelDirection(column, row);
+    normalise(ray.direction);
+    ray.nearest = farAway;
+    ray.hitObject = nullptr;
+    ray.hitIndex = 0;
+    return ray;
+}
+
 // Traces the frame's traced pixels again in creation order, from the shadow caches the frame
-// started with, the way the sampler builds a primary ray, and nothing else: the time of the
-// rays alone. The counters and samples must come out as the frame's.
+// started with, with nothing but traceRay timed: everything else the sampler does, building
+// the primary rays included, is its bookkeeping. The counters and samples must come out as
+// the frame's.
 void replayRays(FrameFigures& figures)
 {
     tracedPixels.clear();
@@ -72,25 +86,18 @@ void replayRays(FrameFigures& figures)
         int column = vertexPositions[positionComponents * i];
         int row = vertexPositions[positionComponents * i + 1];
         if (wasTraced(column, row))
-            tracedPixels.push_back(TracedPixel{column, row, i});
+            tracedPixels.push_back(TracedPixel{column, row, i, primaryRay(column, row)});
     }
     if (replayedSamples.size() < tracedPixels.size())
         replayedSamples.resize(tracedPixels.size());
 
     forgetShadowCaches();
     resetRayCounters();
+    primaryRays = static_cast<int>(tracedPixels.size());
     double start = processCpuMilliseconds();
     for (size_t k = 0; k < tracedPixels.size(); ++k) {
-        const TracedPixel& pixel = tracedPixels[k];
-        Ray ray;
-        ray.origin = camera.eye;
-        ray.direction = pixelDirection(pixel.column, pixel.row);
-        normalise(ray.direction);
-        ray.nearest = farAway;
-        ray.hitObject = nullptr;
-        ray.hitIndex = 0;
-        primaryRays++;
-        traceRay(ray, replayedSamples[k], 0, pixel.column, pixel.row);
+        TracedPixel& pixel = tracedPixels[k];
+        traceRay(pixel.ray, replayedSamples[k], 0, pixel.column, pixel.row);
     }
     figures.raysAloneCpuMs = processCpuMilliseconds() - start;
 
@@ -112,6 +119,11 @@ void replayRays(FrameFigures& figures)
 FrameFigures measureFrame(const FrameRequest& request, uint32_t tick)
 {
     applyFrameSettings(request);
+    // Unmeasured: in the program the frame before looks almost the same, so the store's reset
+    // clears as much as this frame will set, and the caches hold what a frame's drawing left.
+    forgetShadowCaches();
+    renderHeadlessFrame(tick);
+
     forgetShadowCaches();
     FrameFigures figures;
     figures.tick = tick;

@@ -29,9 +29,10 @@ struct FrameFigures {
 };
 
 // The settings of the request (resolution, grid step, lights, window and the display
-// mapping for them), then one whole frame at the tick, timed. Every frame starts with the
-// shadow caches that a frame right after the scene's set-up has, so that it casts exactly the
-// rays of rtshot's frame at the same tick, whatever ran before it in this process.
+// mapping for them), an unmeasured frame of the same settings and tick, then the frame
+// measured. Every frame starts with the shadow caches that a frame right after the scene's
+// set-up has, so that it casts exactly the rays of rtshot's frame at the same tick, whatever
+// ran before it in this process.
 FrameFigures measureFrame(const FrameRequest& request, uint32_t tick);
 
 // The vertices and quads of a frame, kept so that they can be drawn again later.
