@@ -16,8 +16,9 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick wmctrl
 )
-# Installed without recommends: the window manager of the end-to-end tests.
-lean_packages=(openbox)
+# Installed without recommends: the window manager of the end-to-end tests, and Xorg with its
+# dummy driver, on which the full-screen test changes the display mode for real.
+lean_packages=(openbox xserver-xorg-core xserver-xorg-video-dummy)
 
 missing_packages() {
   local p
@@ -58,11 +59,13 @@ sanitizer_env() {
 sanitizer_tests() {
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_SANITIZE=ON >/dev/null
   cmake --build build-asan -j "$jobs"
-  # Everything but the tests under an X server: those run the same code through Xvfb and
-  # the window manager, which the unit and rtshot tests already cover here.
+  # The unit, rtshot and offscreen soak tests. Not the tests under an X server: they run the
+  # same code through Xvfb and the window manager, and LeakSanitizer's exit-time scan trips
+  # over the X driver's threads. Not the samples-identity and benchmark checks either: they
+  # compare digests and counts, which the normal build already does, and cost minutes here.
   (
     sanitizer_env
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'xvfb'
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'xvfb|xorg|e2e|bench'
   )
 }
 
