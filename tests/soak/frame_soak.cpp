@@ -2,11 +2,11 @@
 // millisecond counter, and checks that memory stays flat and every colour is a number
 //
 //   frame_soak [--scene boxes|spheres] [--frames N] [--start-tick T] [--tick-step S]
-//              [--max-growth-kb K]
+//              [--max-growth-kb K] [--memory-every N]
 //
 // Each frame is a whole frame step at the smallest trace resolution. The first frame, at tick
 // 0, is kept as the reference: whenever the counter comes round to 0 again the camera must be
-// the start camera and the picture the start picture. Without --start-tick the run starts so
+// the start camera and the mesh (every vertex, colour and quad) the start mesh. Without --start-tick the run starts so
 // that the counter wraps from 4294967295 to 0 halfway through. Exit status 0 when every check held,
 // 1 when one failed, 2 for bad options.
 #include <algorithm>
@@ -55,12 +55,16 @@ struct SoakOptions {
     bool startTickGiven = false;
     uint32_t tickStep = 16;  // about one frame at 60 frames a second
     int maxGrowthKb = 1024;
+    int memoryEvery = 0;  // when positive, print the resident size every this many frames
 };
 
-// The picture and camera of the frame at tick 0, as the first frame drew them.
+// The camera and mesh of the frame at tick 0, as the first frame drew them. Copied once, so
+// that the checks allocate nothing while the memory is watched.
 struct Reference {
-    std::vector<unsigned char> pixels;
     Camera view;
+    std::vector<int32_t> positions;
+    std::vector<float> colours;
+    std::vector<uint32_t> quads;
 };
 
 long faults = 0;
@@ -102,6 +106,8 @@ bool parseOptions(int argc, char** argv, SoakOptions& options)
             ok = parseUnsigned32(value, options.tickStep);
         else if (name == "--max-growth-kb")
             ok = parseCount(value, options.maxGrowthKb);
+        else if (name == "--memory-every")
+            ok = parseCount(value, options.memoryEvery) && options.memoryEvery > 0;
         else {
             std::fprintf(stderr, "frame_soak: unknown option %s\n", name.c_str());
             return false;
@@ -124,16 +130,21 @@ void drawFrameAt(uint32_t tick)
     platformSwapBuffers();
 }
 
-bool readPicture(std::vector<unsigned char>& pixels)
+void keepReference(Reference& reference)
 {
-    int width = 0;
-    int height = 0;
-    std::string error;
-    if (!readOffscreenPixels(width, height, pixels, error)) {
-        std::fprintf(stderr, "frame_soak: %s\n", error.c_str());
-        return false;
-    }
-    return true;
+    reference.view = camera;
+    reference.positions.assign(vertexPositions, vertexPositions + vertexCount * positionComponents);
+    reference.colours.assign(vertexColours, vertexColours + vertexCount * colourComponents);
+    reference.quads.assign(quadIndices, quadIndices + quadIndexCount);
+}
+
+bool sameMesh(const Reference& reference)
+{
+    return size_t(vertexCount) * positionComponents == reference.positions.size() &&
+           size_t(quadIndexCount) == reference.quads.size() &&
+           std::equal(reference.positions.begin(), reference.positions.end(), vertexPositions) &&
+           std::equal(reference.colours.begin(), reference.colours.end(), vertexColours) &&
+           std::equal(reference.quads.begin(), reference.quads.end(), quadIndices);
 }
 
 bool sameCamera(const Camera& a, const Camera& b)
@@ -162,16 +173,15 @@ void checkFrame(long frame, uint32_t tick)
         }
 }
 
-// Back at tick 0 after the counter wrapped: the start camera, animation time and picture.
+// Back at tick 0 after the counter wrapped: the start camera, animation time and mesh.
 void checkBackAtStart(long frame, const Reference& reference)
 {
     if (!sameCamera(camera, reference.view))
         fault(frame, 0, "the camera at tick 0 differs from the start camera");
     if (animTime(0) != 0.0f)
         fault(frame, 0, "the animation time at tick 0 is not 0");
-    std::vector<unsigned char> pixels;
-    if (readPicture(pixels) && pixels != reference.pixels)
-        fault(frame, 0, "the picture at tick 0 differs from the start picture");
+    if (!sameMesh(reference))
+        fault(frame, 0, "the mesh at tick 0 differs from the start mesh");
 }
 
 }  // namespace
@@ -194,9 +204,7 @@ int main(int argc, char** argv)
     Reference reference;
     drawFrameAt(0);
     checkFrame(0, 0);
-    reference.view = camera;
-    if (!readPicture(reference.pixels))
-        return 1;
+    keepReference(reference);
 
     long warmFrame = std::min<long>(memorySampleFrames, options.frames / 10);
     long warmKb = residentKb();
@@ -215,6 +223,8 @@ int main(int argc, char** argv)
             warmKb = residentKb();
         if (frame % memorySampleFrames == 0)
             peakKb = std::max(peakKb, residentKb());
+        if (options.memoryEvery > 0 && frame % options.memoryEvery == 0)
+            std::printf("frame %ld: %ld kB\n", frame, residentKb());
         uint32_t next = tick + options.tickStep;  // wraps modulo 2^32, as the counter does
         if (next < tick)
             ++wraps;
