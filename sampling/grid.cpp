@@ -3,15 +3,22 @@
 #include "frame/settings.h"
 #include "sampling/sampling.h"
 
-// Takes a record at a pixel known to have none, traces the primary ray through it and
-// commits the result.
-static Sample* traceNewSample(int column, int row)
+// The primary ray's direction through a trace pixel, made unit length.
+static Vec3 unitPixelDirection(int column, int row)
+{
+    Vec3 direction = pixelDirection(column, row);
+    normalise(direction);
+    return direction;
+}
+
+// Takes a record at a pixel known to have none, traces the primary ray through it along the
+// unit direction and commits the result.
+static Sample* traceNewSampleAlong(int column, int row, const Vec3& direction)
 {
     Sample* sample = takeSample();
     Ray ray;
     ray.origin = camera.eye;
-    ray.direction = pixelDirection(column, row);
-    normalise(ray.direction);
+    ray.direction = direction;
     ray.nearest = farAway;
     ray.hitObject = nullptr;
     ray.hitIndex = 0;
@@ -19,6 +26,11 @@ static Sample* traceNewSample(int column, int row)
     traceRay(ray, *sample, 0, column, row);
     commitSample(column, row, sample);
     return sample;
+}
+
+static Sample* traceNewSample(int column, int row)
+{
+    return traceNewSampleAlong(column, row, unitPixelDirection(column, row));
 }
 
 void traceGridPoint(int column, int row)
@@ -89,11 +101,18 @@ void subdivideCell(int column, int row, int size)
 
 // Pass 1: every grid point, rows outermost. It runs right after the reset and meets each
 // grid point once, so no point can hold a Sample yet: traceGridPoint's look-up is skipped.
+// The next point's direction is worked out before this point is traced, so that its square
+// root and division overlap the tracing instead of stalling the start of the next ray.
 static void traceGrid()
 {
-    for (int row = 0; row < traceHeight; row += gridStep)
-        for (int column = 0; column < traceWidth; column += gridStep)
-            traceNewSample(column, row);
+    for (int row = 0; row < traceHeight; row += gridStep) {
+        Vec3 next = unitPixelDirection(0, row);
+        for (int column = 0; column < traceWidth; column += gridStep) {
+            const Vec3 direction = next;
+            next = unitPixelDirection(column + gridStep, row);  // unused past the last column
+            traceNewSampleAlong(column, row, direction);
+        }
+    }
 }
 
 // Pass 2: every cell whose far corner is a grid point of pass 1. Pass 1 took the first
