@@ -103,13 +103,13 @@ TEST_F(QuickBenchmark, PrintsATableAndBothFiles)
 {
     ASSERT_EQ(run->exitStatus, 0) << run->err;
     EXPECT_EQ(run->err, "");
-    // Two header lines, then the reference and five grid steps for each scene.
+    // Two header lines, then the reference and grid steps 2, 4 and 8 for each scene.
     std::vector<std::string> lines = linesOf(run->out);
-    ASSERT_EQ(lines.size(), 2u + 2 * 6) << run->out;
+    ASSERT_EQ(lines.size(), 2u + 2 * 4) << run->out;
     EXPECT_EQ(lines[2].rfind("boxes    512x384      1", 0), 0u) << lines[2];
-    EXPECT_EQ(lines[13].rfind("spheres  512x384     32", 0), 0u) << lines[13];
-    EXPECT_EQ(readCsv(scratch->path + "/c.csv").size(), 12u);
-    EXPECT_EQ(readCsv(scratch->path + "/f.csv").size(), 24u);
+    EXPECT_EQ(lines[9].rfind("spheres  512x384      8", 0), 0u) << lines[9];
+    EXPECT_EQ(readCsv(scratch->path + "/c.csv").size(), 8u);
+    EXPECT_EQ(readCsv(scratch->path + "/f.csv").size(), 16u);
     EXPECT_EQ(scratch->entries(), (std::vector<std::string>{"c.csv", "f.csv"}));
 }
 
@@ -119,7 +119,7 @@ TEST_F(QuickBenchmark, EveryFrameCountsWhatRtshotCountsAtTheSameTick)
 {
     ASSERT_EQ(run->exitStatus, 0) << run->err;
     std::vector<CsvRow> frames = readCsv(scratch->path + "/f.csv");
-    ASSERT_EQ(frames.size(), 24u);
+    ASSERT_EQ(frames.size(), 16u);
     const std::pair<const char*, const char*> counters[] = {
         {"primary_rays", "primaryRays"}, {"rays_total", "raysTotal"},
         {"shadow_rays", "shadowRays"},   {"cache_hits", "shadowCacheHits"},
@@ -174,14 +174,13 @@ TEST_F(QuickBenchmark, ReferenceTracesEveryPixelAndAdaptiveFramesLookAlmostTheSa
         EXPECT_LT(number(row, "ray_ratio_p50"), 0.5) << what;
         // Pictures drawn under different display mappings would give about 23 dB and a
         // share of several percent; aligned, the grid's losses are small.
-        double psnr = number(row, "psnr_db_p10");
-        EXPECT_GT(psnr, row.at("grid") == "32" ? 25.0 : 35.0) << what;
-        EXPECT_LT(share, row.at("grid") == "32" ? 0.05 : 0.01) << what;
+        EXPECT_GT(number(row, "psnr_db_p10"), 35.0) << what;
+        EXPECT_LT(share, 0.01) << what;
     }
 }
 
-// A grid step finer than another misses less: over the same frames, grid 2's error is the
-// smallest and grid 32's the largest.
+// A grid step finer than another misses less: over the same frames, the error grows from
+// grid 2 to grid 8.
 TEST_F(QuickBenchmark, ImageErrorGrowsFromTheFinestToTheCoarsestGrid)
 {
     ASSERT_EQ(run->exitStatus, 0) << run->err;
@@ -190,8 +189,8 @@ TEST_F(QuickBenchmark, ImageErrorGrowsFromTheFinestToTheCoarsestGrid)
         if (row.at("grid") != "1")
             psnr[row.at("scene")][std::atoi(row.at("grid").c_str())] = number(row, "psnr_db_p50");
     for (auto& scene : psnr) {
-        EXPECT_GT(scene.second[2], scene.second[8]) << scene.first;
-        EXPECT_GT(scene.second[8], scene.second[32]) << scene.first;
+        EXPECT_GT(scene.second[2], scene.second[4]) << scene.first;
+        EXPECT_GT(scene.second[4], scene.second[8]) << scene.first;
     }
 }
 

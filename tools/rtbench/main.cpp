@@ -23,7 +23,7 @@ constexpr double cameraRevolutionMs = 18850.0;
 constexpr int defaultTickCount = 32;
 constexpr int defaultResolutionIndex = 2;  // 512 x 384, the programs' start
 const std::vector<int> allGridSteps = {2, 4, 8, 16, 32};
-const std::vector<int> quickGridSteps = {2, 4, 8, 16, 32};
+const std::vector<int> quickGridSteps = {2, 4, 8};
 
 struct BenchRequest {
     std::vector<SceneName> scenes;
@@ -42,7 +42,8 @@ const char* const usage =
     "               [--lights 1|2] [--window WxH] [--csv FILE] [--frames FILE]\n"
     "Measures frames of both scenes offscreen at ticks spread evenly over one camera\n"
     "revolution, at each grid step and, beside them, traced at every pixel (grid 1).\n"
-    "  --quick                  512x384 only: the default settings and their neighbours\n"
+    "  --quick                  512x384 and grid steps 2, 4, 8 only: the programs' start\n"
+    "                           settings and their neighbours, in well under a minute\n"
     "  --scene LIST             boxes and/or spheres, comma-separated (default both)\n"
     "  --resolution LIST        rows of the resolution table, e.g. 512x384,1024x768\n"
     "                           (default all six: 160x120 to 1024x768)\n"

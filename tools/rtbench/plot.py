@@ -1,0 +1,97 @@
+#!/usr/bin/python3
+"""plot.py -- rtbench's CSV as a picture: sampling time and image error against the grid step.
+
+    tools/rtbench/plot.py CSV PNG [--resolution WxH]
+
+Reads the per-configuration CSV that `rtbench --csv` writes and draws, for each scene at one
+trace resolution (512x384 unless told), the median CPU time of the two sampling passes with
+its 90th percentile, and the image error against the per-pixel frame (PSNR, and the share of
+window pixels off by more than 8/255). Needs Debian's python3-matplotlib.
+"""
+
+import argparse
+import csv
+import sys
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+import matplotlib.ticker  # noqa: E402
+
+SCENE_COLOURS = {"boxes": "tab:blue", "spheres": "tab:orange"}
+
+
+def read_rows(path, width, height):
+    """The CSV's rows at one resolution, by scene, sorted by grid step."""
+    by_scene = {}
+    with open(path, newline="") as stream:
+        for row in csv.DictReader(stream):
+            if int(row["width"]) == width and int(row["height"]) == height:
+                by_scene.setdefault(row["scene"], []).append(row)
+    for rows in by_scene.values():
+        rows.sort(key=lambda row: int(row["grid"]))
+    return by_scene
+
+
+def number(row, name):
+    return float(row[name])
+
+
+def plot(by_scene, width, height, png):
+    figure, (timing, error) = plt.subplots(1, 2, figsize=(10, 4.2), constrained_layout=True)
+    share_axis = error.twinx()
+    for scene, rows in sorted(by_scene.items()):
+        colour = SCENE_COLOURS.get(scene)
+        grids = [int(row["grid"]) for row in rows]
+        median = [number(row, "sampling_cpu_ms_p50") for row in rows]
+        tail = [number(row, "sampling_cpu_ms_p90") for row in rows]
+        timing.plot(grids, median, "o-", color=colour, label=f"{scene}, median")
+        timing.plot(grids, tail, "v:", color=colour, alpha=0.7, label=f"{scene}, 90th percentile")
+
+        adaptive = [row for row in rows if int(row["grid"]) > 1]
+        steps = [int(row["grid"]) for row in adaptive]
+        error.plot(steps, [number(row, "psnr_db_p50") for row in adaptive], "o-", color=colour,
+                   label=f"{scene}, PSNR")
+        share_axis.plot(steps, [100.0 * number(row, "share_over_8_p50") for row in adaptive],
+                        "s--", color=colour, alpha=0.7, label=f"{scene}, pixels off > 8/255")
+
+    for axis in (timing, error):
+        axis.set_xscale("log", base=2)
+        axis.set_xticks([1, 2, 4, 8, 16, 32])
+        axis.set_xticklabels(["1\n(every pixel)", "2", "4", "8", "16", "32"])
+        axis.set_xlabel("grid step (trace pixels)")
+        axis.grid(True, which="major", alpha=0.3)
+    timing.set_yscale("log")
+    timing.yaxis.set_major_formatter(matplotlib.ticker.ScalarFormatter())
+    timing.yaxis.set_minor_formatter(matplotlib.ticker.FormatStrFormatter("%g"))
+    timing.set_ylabel("CPU time of the two sampling passes (ms)")
+    timing.set_title(f"Sampling time at {width} x {height}")
+    timing.legend(fontsize=8)
+    error.set_ylabel("PSNR against the per-pixel frame (dB, median)")
+    share_axis.set_ylabel("window pixels off by more than 8/255 (%, median)")
+    error.set_title("Image error against tracing every pixel")
+    lines, labels = error.get_legend_handles_labels()
+    more_lines, more_labels = share_axis.get_legend_handles_labels()
+    error.legend(lines + more_lines, labels + more_labels, fontsize=8, loc="upper right")
+    figure.savefig(png, dpi=100)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("csv", help="the file written by rtbench --csv")
+    parser.add_argument("png", help="the picture to write")
+    parser.add_argument("--resolution", default="512x384", help="trace resolution WxH")
+    arguments = parser.parse_args()
+    try:
+        width, height = (int(side) for side in arguments.resolution.split("x"))
+    except ValueError:
+        sys.exit(f"plot.py: --resolution \"{arguments.resolution}\": WxH, e.g. 512x384")
+    by_scene = read_rows(arguments.csv, width, height)
+    if not by_scene:
+        sys.exit(f"plot.py: {arguments.csv} has no rows at {arguments.resolution}")
+    plot(by_scene, width, height, arguments.png)
+
+
+if __name__ == "__main__":
+    main()
