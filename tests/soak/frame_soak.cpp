@@ -4,17 +4,26 @@
 //   frame_soak [--scene boxes|spheres] [--frames N] [--start-tick T] [--tick-step S]
 //              [--max-growth-kb K] [--memory-every N]
 //
+// Memory is watched two ways after a warm-up: the bytes malloc has handed out and not had
+// back, and the resident size. The driver allocates and frees within every frame, so both
+// wander; a leak shows as the lowest heap in use over the last frames standing above the
+// lowest over the first ones (by more than 512 kB), or as the resident size growing by more
+// than K kB (default 3072: it moves in steps of about 1 MB as the driver maps and unmaps its
+// buffers).
+//
 // Each frame is a whole frame step at the smallest trace resolution. The first frame, at tick
 // 0, is kept as the reference: whenever the counter comes round to 0 again the camera must be
-// the start camera and the mesh (every vertex, colour and quad) the start mesh. Without --start-tick the run starts so
-// that the counter wraps from 4294967295 to 0 halfway through. Exit status 0 when every check held,
-// 1 when one failed, 2 for bad options.
+// the start camera and the mesh (every vertex, colour and quad) the start mesh. Without
+// --start-tick the run starts so that the counter wraps from 4294967295 to 0 halfway through.
+// Exit status 0 when every check held, 1 when one failed, 2 for bad options.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -47,6 +56,8 @@ namespace {
 constexpr int soakResolution = 0;       // the smallest row of the resolution table
 constexpr long memorySampleFrames = 1000;
 constexpr long maxReportedFaults = 5;   // a broken frame usually repeats: say it a few times
+constexpr long heapWindowFrames = 500;           // frames over which the lowest heap is taken
+constexpr long maxHeapGrowthBytes = 512 * 1024;  // what the driver's own wandering stays within
 
 struct SoakOptions {
     SceneName scene = SceneName::boxes;
@@ -54,7 +65,7 @@ struct SoakOptions {
     uint32_t startTick = 0;
     bool startTickGiven = false;
     uint32_t tickStep = 16;  // about one frame at 60 frames a second
-    int maxGrowthKb = 1024;
+    int maxGrowthKb = 3072;
     int memoryEvery = 0;  // when positive, print the resident size every this many frames
 };
 
@@ -84,6 +95,13 @@ long residentKb()
         if (line.compare(0, 6, "VmRSS:") == 0)
             return std::stol(line.substr(6));
     return -1;
+}
+
+// Bytes that malloc has handed out and not had back, from its arenas and its own mappings.
+long heapInUse()
+{
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<long>(info.uordblks + info.hblkhd);
 }
 
 bool parseOptions(int argc, char** argv, SoakOptions& options)
@@ -209,6 +227,8 @@ int main(int argc, char** argv)
     long warmFrame = std::min<long>(memorySampleFrames, options.frames / 10);
     long warmKb = residentKb();
     long peakKb = warmKb;
+    long firstHeapLow = LONG_MAX;  // lowest heap in use just after the warm-up ...
+    long lastHeapLow = LONG_MAX;   // ... and over the last frames
     long wraps = 0;
     long backAtStart = 0;
     uint32_t tick = options.startTick;
@@ -221,10 +241,15 @@ int main(int argc, char** argv)
         }
         if (frame == warmFrame)
             warmKb = residentKb();
+        if (frame > warmFrame && frame <= warmFrame + heapWindowFrames)
+            firstHeapLow = std::min(firstHeapLow, heapInUse());
+        if (frame > options.frames - heapWindowFrames)
+            lastHeapLow = std::min(lastHeapLow, heapInUse());
         if (frame % memorySampleFrames == 0)
             peakKb = std::max(peakKb, residentKb());
         if (options.memoryEvery > 0 && frame % options.memoryEvery == 0)
-            std::printf("frame %ld: %ld kB\n", frame, residentKb());
+            std::printf("frame %ld: resident %ld kB, heap in use %ld bytes\n", frame, residentKb(),
+                        heapInUse());
         uint32_t next = tick + options.tickStep;  // wraps modulo 2^32, as the counter does
         if (next < tick)
             ++wraps;
@@ -235,19 +260,27 @@ int main(int argc, char** argv)
     closeRenderWindow();
 
     long growthKb = endKb - warmKb;
+    long heapGrowth = lastHeapLow - firstHeapLow;
     if (memoryJudged && growthKb > options.maxGrowthKb) {
         std::fprintf(stderr, "frame_soak: resident memory grew by %ld kB after frame %ld\n",
                      growthKb, warmFrame);
         ++faults;
     }
+    if (memoryJudged && heapGrowth > maxHeapGrowthBytes) {
+        std::fprintf(stderr, "frame_soak: the lowest heap in use grew by %ld bytes\n",
+                     heapGrowth);
+        ++faults;
+    }
     std::printf("frame_soak: %s: %d frames at %s trace pixels, ticks %u + %u per frame, "
                 "%ld wraps of the counter, %ld frames back at tick 0 matched the start; resident "
                 "memory %ld kB after frame %ld, %ld kB at the end, peak %ld kB, growth %ld kB "
-                "(limit %d kB%s); %ld faults\n",
+                "(limit %d kB%s); lowest heap in use %ld bytes after the warm-up, %ld bytes over "
+                "the last %ld frames; %ld faults\n",
                 sceneNameText(options.scene), options.frames,
                 (std::to_string(traceWidth) + "x" + std::to_string(traceHeight)).c_str(),
                 options.startTick, options.tickStep, wraps, backAtStart, warmKb, warmFrame, endKb,
                 peakKb, growthKb, options.maxGrowthKb,
-                memoryJudged ? "" : ", not judged under AddressSanitizer", faults);
+                memoryJudged ? "" : ", not judged under AddressSanitizer", firstHeapLow,
+                lastHeapLow, heapWindowFrames, faults);
     return faults == 0 ? 0 : 1;
 }
