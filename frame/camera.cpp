@@ -47,12 +47,6 @@ float animTime(uint32_t count)
     return static_cast<float>(count) * animationRate;
 }
 
-Vec3 pixelDirection(int column, int row)
-{
-    Vec3 direction = add(camera.baseDirection, scale(camera.columnStep, static_cast<float>(column)));
-    return add(direction, scale(camera.rowStep, static_cast<float>(row)));
-}
-
 Vec3 viewSpace(const Camera& view, const Vec3& point)
 {
     Vec3 d = subtract(point, view.eye);

@@ -34,8 +34,13 @@ void updateCamera(uint32_t count);
 // The scenes' animation time for a millisecond count.
 float animTime(uint32_t count);
 
-// Unnormalised direction through trace pixel (column, row) of the camera.
-Vec3 pixelDirection(int column, int row);
+// Unnormalised direction through trace pixel (column, row) of the camera. Defined here so
+// that the sampler, which asks for one per primary ray, compiles it in place.
+inline Vec3 pixelDirection(int column, int row)
+{
+    Vec3 direction = add(camera.baseDirection, scale(camera.columnStep, static_cast<float>(column)));
+    return add(direction, scale(camera.rowStep, static_cast<float>(row)));
+}
 
 // The point's components along the camera's right, up and forward axes.
 Vec3 viewSpace(const Camera& view, const Vec3& point);

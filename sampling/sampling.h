@@ -35,14 +35,55 @@ inline int pixelIndex(int column, int row)
 // False when memory could not be had; the store then stays empty and frames draw nothing.
 bool allocateSampleStore();
 void resetSampleStore();
-Sample* sampleAt(int column, int row);
-Sample* takeSample();
-void commitSample(int column, int row, Sample* sample);
 void emitQuad(int pixel00, int pixel10, int pixel11, int pixel01);
+
+// The per-sample steps of the store are defined here, so that the sampler's passes compile
+// them in place instead of calling into another file for every sample.
+inline Sample* sampleAt(int column, int row)
+{
+    return pixelSample[pixelIndex(column, row)];
+}
+
+inline Sample* takeSample()
+{
+    return &samplePool[samplesUsed++];
+}
+
+// The vertex gets a copy of the colour, laid out for OpenGL, before the pixel is mapped.
+inline void commitSample(int column, int row, Sample* sample)
+{
+    const int p = pixelIndex(column, row);
+    int32_t* position = &vertexPositions[vertexCount * positionComponents];
+    position[0] = column;
+    position[1] = row;
+    float* colour = &vertexColours[vertexCount * colourComponents];
+    colour[0] = sample->colour.x;
+    colour[1] = sample->colour.y;
+    colour[2] = sample->colour.z;
+    pixelVertex[p] = vertexCount;
+    vertexCount++;
+    pixelSample[p] = sample;
+    touchedPixels[touchedCount] = p;
+    touchedCount++;
+}
+
+inline uint32_t vertexOf(const Sample* sample)
+{
+    return static_cast<uint32_t>(sample - samplePool);
+}
+
 // emitQuad for corners given by their Samples, without the pixel map: records are handed out
 // and committed in step, so a Sample's vertex number is its position in samplePool.
-void emitQuadOfSamples(const Sample* s00, const Sample* s10, const Sample* s11,
-                       const Sample* s01);
+inline void emitQuadOfSamples(const Sample* s00, const Sample* s10, const Sample* s11,
+                              const Sample* s01)
+{
+    uint32_t* quad = &quadIndices[quadIndexCount];
+    quad[0] = vertexOf(s00);
+    quad[1] = vertexOf(s10);
+    quad[2] = vertexOf(s11);
+    quad[3] = vertexOf(s01);
+    quadIndexCount += cornersPerQuad;
+}
 
 // Traces the pixel with a primary ray unless it already holds a Sample.
 void traceGridPoint(int column, int row);

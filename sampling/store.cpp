@@ -78,34 +78,6 @@ void resetSampleStore()
     quadIndexCount = 0;
 }
 
-Sample* sampleAt(int column, int row)
-{
-    return pixelSample[pixelIndex(column, row)];
-}
-
-Sample* takeSample()
-{
-    return &samplePool[samplesUsed++];
-}
-
-// The vertex gets a copy of the colour, laid out for OpenGL, before the pixel is mapped.
-void commitSample(int column, int row, Sample* sample)
-{
-    const int p = pixelIndex(column, row);
-    int32_t* position = &vertexPositions[vertexCount * positionComponents];
-    position[0] = column;
-    position[1] = row;
-    float* colour = &vertexColours[vertexCount * colourComponents];
-    colour[0] = sample->colour.x;
-    colour[1] = sample->colour.y;
-    colour[2] = sample->colour.z;
-    pixelVertex[p] = vertexCount;
-    vertexCount++;
-    pixelSample[p] = sample;
-    touchedPixels[touchedCount] = p;
-    touchedCount++;
-}
-
 void emitQuad(int pixel00, int pixel10, int pixel11, int pixel01)
 {
     uint32_t* quad = &quadIndices[quadIndexCount];
@@ -113,21 +85,5 @@ void emitQuad(int pixel00, int pixel10, int pixel11, int pixel01)
     quad[1] = static_cast<uint32_t>(pixelVertex[pixel10]);
     quad[2] = static_cast<uint32_t>(pixelVertex[pixel11]);
     quad[3] = static_cast<uint32_t>(pixelVertex[pixel01]);
-    quadIndexCount += cornersPerQuad;
-}
-
-static uint32_t vertexOf(const Sample* sample)
-{
-    return static_cast<uint32_t>(sample - samplePool);
-}
-
-void emitQuadOfSamples(const Sample* s00, const Sample* s10, const Sample* s11,
-                       const Sample* s01)
-{
-    uint32_t* quad = &quadIndices[quadIndexCount];
-    quad[0] = vertexOf(s00);
-    quad[1] = vertexOf(s10);
-    quad[2] = vertexOf(s11);
-    quad[3] = vertexOf(s01);
     quadIndexCount += cornersPerQuad;
 }
