@@ -10,8 +10,8 @@ void Box::setBox(Vec3 newCentre, Vec3 newHalfSize)
     centre = newCentre;
     halfSize = newHalfSize;
     inverseHalfSize = Vec3{1.0f / halfSize.x, 1.0f / halfSize.y, 1.0f / halfSize.z};
-    low = subtract(centre, halfSize);
-    high = add(centre, halfSize);
+    Vec3 low = subtract(centre, halfSize);
+    Vec3 high = add(centre, halfSize);
     // Bit a of k picks the larger coordinate on axis a.
     for (int k = 0; k < 8; k++) {
         corners[k] = Vec3{(k & 1) ? high.x : low.x, (k & 2) ? high.y : low.y,
@@ -91,12 +91,13 @@ static inline bool withinFace(float p, float low, float high)
 
 // Woo's candidate-plane test: only a face the origin lies outside of can be entered, and the
 // entered one is the candidate farthest along the ray. Returns 1 and the distance on a hit.
-// Written out per axis so that everything stays in registers. Only the entered face is kept:
-// most hits are shadow rays, which never ask for the normal.
+// Written out per axis so that everything stays in registers.
 int Box::intersect(const Ray& ray, float t[2])
 {
     const Vec3& o = ray.origin;
     const Vec3& d = ray.direction;
+    const Vec3 low = subtract(centre, halfSize);
+    const Vec3 high = add(centre, halfSize);
     Vec3 point = {0.0f, 0.0f, 0.0f};
     float candidateX = -1.0f;
     float candidateY = -1.0f;
@@ -136,8 +137,16 @@ int Box::intersect(const Ray& ray, float t[2])
         if (!withinFace(point.z, low.z, high.z))
             return 0;
     }
+    Vec3 normal = {0.0f, 0.0f, 0.0f};
+    if (axis == 0)
+        normal.x = (point.x - centre.x) * inverseHalfSize.x;
+    else if (axis == 1)
+        normal.y = (point.y - centre.y) * inverseHalfSize.y;
+    else
+        normal.z = (point.z - centre.z) * inverseHalfSize.z;
     hitAxis = axis;
-    hitFace = axis == 0 ? point.x : axis == 1 ? point.y : point.z;
+    hitPoint = point;
+    hitNormal = normal;
     t[0] = distance;
     return 1;
 }
@@ -147,14 +156,7 @@ int Box::hitPart() const
     return hitAxis;
 }
 
-// The entered face's outward normal, from the last hit's axis and face.
 void Box::surfaceNormal(const Vec3&, Vec3& out)
 {
-    out = Vec3{0.0f, 0.0f, 0.0f};
-    if (hitAxis == 0)
-        out.x = (hitFace - centre.x) * inverseHalfSize.x;
-    else if (hitAxis == 1)
-        out.y = (hitFace - centre.y) * inverseHalfSize.y;
-    else
-        out.z = (hitFace - centre.z) * inverseHalfSize.z;
+    out = hitNormal;
 }

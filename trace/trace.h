@@ -76,11 +76,10 @@ class Box : public SceneObject {
 public:
     Vec3 centre = {0.0f, 0.0f, 0.0f};
     Vec3 halfSize = {1.0f, 1.0f, 1.0f};
-    Vec3 low = {-1.0f, -1.0f, -1.0f};  // centre - halfSize, kept by setBox for the slab test
-    Vec3 high = {1.0f, 1.0f, 1.0f};    // centre + halfSize
     Vec3 eye = {0.0f, 0.0f, 0.0f};
+    Vec3 hitPoint = {0.0f, 0.0f, 0.0f};
+    Vec3 hitNormal = {0.0f, 0.0f, 0.0f};
     int hitAxis = 0;
-    float hitFace = 0.0f;  // coordinate on hitAxis of the face the last hit entered
     Vec3 inverseHalfSize = {1.0f, 1.0f, 1.0f};
     Vec3 corners[8] = {};
 
