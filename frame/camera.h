@@ -42,6 +42,14 @@ inline Vec3 pixelDirection(int column, int row)
     return add(direction, scale(camera.rowStep, static_cast<float>(row)));
 }
 
+// The same direction made unit length: the direction of the primary ray through the pixel.
+inline Vec3 unitPixelDirection(int column, int row)
+{
+    Vec3 direction = pixelDirection(column, row);
+    normalise(direction);
+    return direction;
+}
+
 // The point's components along the camera's right, up and forward axes.
 Vec3 viewSpace(const Camera& view, const Vec3& point);
 

@@ -3,25 +3,12 @@
 #include "frame/settings.h"
 #include "sampling/sampling.h"
 
-// The primary ray's direction through a trace pixel, made unit length.
-static Vec3 unitPixelDirection(int column, int row)
-{
-    Vec3 direction = pixelDirection(column, row);
-    normalise(direction);
-    return direction;
-}
-
 // Takes a record at a pixel known to have none, traces the primary ray through it along the
 // unit direction and commits the result.
 static Sample* traceNewSampleAlong(int column, int row, const Vec3& direction)
 {
     Sample* sample = takeSample();
-    Ray ray;
-    ray.origin = camera.eye;
-    ray.direction = direction;
-    ray.nearest = farAway;
-    ray.hitObject = nullptr;
-    ray.hitIndex = 0;
+    Ray ray = primaryRay(camera.eye, direction);
     primaryRays++;
     traceRay(ray, *sample, 0, column, row);
     commitSample(column, row, sample);

@@ -127,6 +127,18 @@ constexpr int lightCapacity = 4;
 extern Light lights[lightCapacity];
 extern uint32_t lightCount;  // 1 or 2 lights shade
 
+// A primary ray from the eye along a unit direction, as traceRay takes it.
+inline Ray primaryRay(const Vec3& eye, const Vec3& unitDirection)
+{
+    Ray ray;
+    ray.origin = eye;
+    ray.direction = unitDirection;
+    ray.nearest = farAway;
+    ray.hitObject = nullptr;
+    ray.hitIndex = 0;
+    return ray;
+}
+
 // Traces a ray at bounce level 0 (primary, through trace pixel column, row) or 1
 // (reflection), and fills the sample with its signature and colour.
 void traceRay(Ray& ray, Sample& sample, int level, int column, int row);

@@ -81,13 +81,7 @@ void useObjects(const std::vector<SceneObject*>& objects)
 
 Sample tracePrimary(int column, int row)
 {
-    Ray ray;
-    ray.origin = camera.eye;
-    ray.direction = pixelDirection(column, row);
-    normalise(ray.direction);
-    ray.nearest = farAway;
-    ray.hitObject = nullptr;
-    ray.hitIndex = 0;
+    Ray ray = primaryRay(camera.eye, unitPixelDirection(column, row));
     Sample sample;
     traceRay(ray, sample, 0, column, row);
     return sample;

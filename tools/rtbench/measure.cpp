@@ -65,14 +65,7 @@ bool sameSample(const Sample& a, const Sample& b)
 
 Ray primaryRay(int column, int row)
 {
-    Ray ray;
-    ray.origin = camera.eye;
-    ray.direction = pixelDirection(column, row);
-    normalise(ray.direction);
-    ray.nearest = farAway;
-    ray.hitObject = nullptr;
-    ray.hitIndex = 0;
-    return ray;
+    return primaryRay(camera.eye, unitPixelDirection(column, row));
 }
 
 // Traces the frame's traced pixels again in creation order, from the shadow caches the frame
