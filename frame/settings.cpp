@@ -1,13 +1,13 @@
 // settings.cpp -- render settings and ray counters, statically initialised in this order
 #include "frame/settings.h"
 
-int resolutionIndex = 2;
+int resolutionIndex = startResolutionIndex;
 int maxTraceWidth = resolutionTable[resolutionCount - 1].width;
 int maxTraceHeight = resolutionTable[resolutionCount - 1].height;
 int sampleCapacity = maxTraceWidth * maxTraceHeight;
-int traceWidth = resolutionTable[2].width;
-int traceHeight = resolutionTable[2].height;
-int gridStep = 4;
+int traceWidth = resolutionTable[startResolutionIndex].width;
+int traceHeight = resolutionTable[startResolutionIndex].height;
+int gridStep = startGridStep;
 int showSamplePoints = 0;
 int showObjectRects = 0;
 

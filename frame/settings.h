@@ -13,6 +13,10 @@ constexpr Resolution resolutionTable[resolutionCount] = {
     {160, 120}, {320, 240}, {512, 384}, {640, 480}, {800, 600}, {1024, 768},
 };
 
+// The programs start at 512 x 384 with grid step 4.
+constexpr int startResolutionIndex = 2;
+constexpr int startGridStep = 4;
+
 constexpr int minGridStep = 2;
 constexpr int maxGridStep = 32;
 

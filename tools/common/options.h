@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/settings.h"
 #include "tools/common/scene_choice.h"
 
 // Decimal digits only, no sign, no spaces, at most 4294967295.
@@ -24,8 +25,8 @@ struct FrameRequest {
     SceneName scene = SceneName::boxes;
     bool sceneGiven = false;
     uint32_t tick = 0;
-    int resolutionIndex = 2;
-    int gridStep = 4;
+    int resolutionIndex = startResolutionIndex;
+    int gridStep = startGridStep;
     uint32_t lightCount = 2;
     int windowWidth = 640;
     int windowHeight = 480;

@@ -21,7 +21,6 @@ constexpr int exitFailure = 2;
 // One revolution of the camera, 2 pi / cameraAngularSpeed, rounded to the millisecond.
 constexpr double cameraRevolutionMs = 18850.0;
 constexpr int defaultTickCount = 32;
-constexpr int defaultResolutionIndex = 2;  // 512 x 384, the programs' start
 const std::vector<int> allGridSteps = {2, 4, 8, 16, 32};
 const std::vector<int> quickGridSteps = {2, 4, 8};
 
@@ -169,7 +168,7 @@ void fillDefaults(BenchRequest& request)
         request.scenes = {SceneName::boxes, SceneName::spheres};
     if (request.resolutionIndices.empty()) {
         if (request.quick)
-            request.resolutionIndices = {defaultResolutionIndex};
+            request.resolutionIndices = {startResolutionIndex};
         else
             for (int i = 0; i < resolutionCount; ++i)
                 request.resolutionIndices.push_back(i);
