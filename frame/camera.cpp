@@ -1,9 +1,7 @@
 // camera.cpp -- the eye's orbit and the affine map from trace pixels to ray directions
-#include "frame/camera.h"
-
 #include <cmath>
 
-#include "frame/settings.h"
+#include "frame/frame.h"
 
 Camera camera;
 
@@ -35,11 +33,13 @@ void updateCamera(uint32_t count)
     normalise(camera.right);
     camera.up = cross(camera.forward, camera.right);
 
+    camera.traceWidth = renderSettings.traceWidth;
+    camera.traceHeight = renderSettings.traceHeight;
     camera.columnStep = scale(camera.right, camera.tanHalfFovX);
     camera.rowStep = scale(camera.up, camera.tanHalfFovY);
     camera.baseDirection = subtract(subtract(camera.forward, camera.columnStep), camera.rowStep);
-    scaleInPlace(camera.columnStep, 2.0f / static_cast<float>(traceWidth));
-    scaleInPlace(camera.rowStep, 2.0f / static_cast<float>(traceHeight));
+    scaleInPlace(camera.columnStep, 2.0f / static_cast<float>(camera.traceWidth));
+    scaleInPlace(camera.rowStep, 2.0f / static_cast<float>(camera.traceHeight));
 }
 
 float animTime(uint32_t count)
@@ -47,20 +47,7 @@ float animTime(uint32_t count)
     return static_cast<float>(count) * animationRate;
 }
 
-Vec3 viewSpace(const Camera& view, const Vec3& point)
+double cameraRevolutionMs()
 {
-    Vec3 d = subtract(point, view.eye);
-    return Vec3{dot(d, view.right), dot(d, view.up), dot(d, view.forward)};
-}
-
-float projectColumn(const Camera& view, const Vec3& viewPoint)
-{
-    return ((viewPoint.x * (1.0f / viewPoint.z)) / view.tanHalfFovX + 1.0f) *
-           static_cast<float>(traceWidth / 2);
-}
-
-float projectRow(const Camera& view, const Vec3& viewPoint)
-{
-    return ((viewPoint.y * (1.0f / viewPoint.z)) / view.tanHalfFovY + 1.0f) *
-           static_cast<float>(traceHeight / 2);
+    return 2.0 * 3.14159265358979323846 / static_cast<double>(cameraAngularSpeed);
 }

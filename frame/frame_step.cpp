@@ -1,11 +1,7 @@
 // frame_step.cpp -- one frame step: statistics in the title, key commands, then the frame
-#include <GL/gl.h>
-
 #include <cstdio>
 
 #include "frame/frame.h"
-#include "shell/shell.h"
-#include "trace/trace.h"
 
 int frameCounter = 0;
 uint32_t lastStatsTime = 0;
@@ -35,7 +31,8 @@ void updateStatistics()
         char title[160];
         std::snprintf(title, sizeof title,
                       "F1 Help! fps %2.2f / rays total %d/shadow %d/first %d/shadowCacheHit %d",
-                      static_cast<double>(rate), raysTotal, shadowRays, primaryRays, shadowCacheHits);
+                      static_cast<double>(rate), rayCounters.raysTotal, rayCounters.shadowRays,
+                      rayCounters.primaryRays, rayCounters.shadowCacheHits);
         setWindowTitle(title);
     }
     ++frameCounter;
@@ -46,14 +43,28 @@ static bool takeKey(int key)
 {
     if (!keyDown[key])
         return false;
-    keyDown[key] = 0;
+    keyDown[key] = false;
     return true;
+}
+
+static void changeGridStep(int step)
+{
+    const RenderSettings& s = renderSettings;
+    changeRenderSettings(s.resolutionIndex, step, s.showSamplePoints, s.showObjectRects);
 }
 
 static void changeResolution(int index)
 {
-    selectResolution(index);
+    const RenderSettings& s = renderSettings;
+    changeRenderSettings(index, s.gridStep, s.showSamplePoints, s.showObjectRects);
     applyDisplayMapping(windowWidth, windowHeight);
+}
+
+static void toggleOverlays(bool samplePoints, bool objectRects)
+{
+    const RenderSettings& s = renderSettings;
+    changeRenderSettings(s.resolutionIndex, s.gridStep, s.showSamplePoints != samplePoints,
+                         s.showObjectRects != objectRects);
 }
 
 void applyKeyCommands()
@@ -61,26 +72,24 @@ void applyKeyCommands()
     if (keyDown[vkF1]) {
         // The box is modal; the entry is cleared only once it has been closed.
         showAboutBox(aboutText);
-        keyDown[vkF1] = 0;
+        keyDown[vkF1] = false;
     }
     if (takeKey('F'))
-        showSamplePoints = 1 - showSamplePoints;
+        toggleOverlays(true, false);
     if (takeKey('B'))
-        showObjectRects = 1 - showObjectRects;
+        toggleOverlays(false, true);
     if (takeKey(vkUp)) {
-        gridStep *= 2;
-        if (gridStep > maxGridStep)
-            gridStep = maxGridStep;
+        int step = renderSettings.gridStep * 2;
+        changeGridStep(step > maxGridStep ? maxGridStep : step);
     }
     if (takeKey(vkDown)) {
-        gridStep /= 2;
-        if (gridStep < minGridStep)
-            gridStep = minGridStep;
+        int step = renderSettings.gridStep / 2;
+        changeGridStep(step < minGridStep ? minGridStep : step);
     }
     if (takeKey('H'))
-        changeResolution(resolutionIndex + 1);
+        changeResolution(renderSettings.resolutionIndex + 1);
     if (takeKey('L'))
-        changeResolution(resolutionIndex - 1);
+        changeResolution(renderSettings.resolutionIndex - 1);
     if (takeKey('X'))
         lightCount = lightCount == 2 ? 1 : 2;
 }
@@ -88,7 +97,7 @@ void applyKeyCommands()
 void frameStep()
 {
     updateStatistics();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearFrame();
     applyKeyCommands();
     // One reading serves both the camera and the animation.
     renderFrame(readTickCount());

@@ -3,7 +3,6 @@
 #include <GL/glu.h>
 
 #include "frame/frame.h"
-#include "shell/shell.h"
 
 Texture helpTexture;
 
@@ -12,14 +11,15 @@ constexpr int overlaySize = 256;
 
 bool Texture::load(const char* path)
 {
+    // OpenGL never generates the name 0, which therefore marks a record without a texture.
     if (name != 0) {
-        GLuint held = name - 1;
+        GLuint held = name;
         glDeleteTextures(1, &held);
         name = 0;
     }
     GLuint generated = 0;
     glGenTextures(1, &generated);
-    name = generated + 1;
+    name = generated;
     glBindTexture(GL_TEXTURE_2D, generated);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -46,8 +46,8 @@ bool Texture::load(const char* path)
 
 void Texture::bind() const
 {
-    // A record that holds nothing binds the default texture rather than an unknown name.
-    glBindTexture(GL_TEXTURE_2D, name != 0 ? name - 1 : 0);
+    // A record that holds nothing binds the default texture.
+    glBindTexture(GL_TEXTURE_2D, name);
 }
 
 void drawHelpOverlay()

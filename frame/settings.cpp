@@ -1,36 +1,30 @@
-// settings.cpp -- render settings and ray counters, statically initialised in this order
-#include "frame/settings.h"
+// settings.cpp -- the render settings in force and the last frame's ray counts
+#include "frame/frame.h"
 
-int resolutionIndex = startResolutionIndex;
-int maxTraceWidth = resolutionTable[resolutionCount - 1].width;
-int maxTraceHeight = resolutionTable[resolutionCount - 1].height;
-int sampleCapacity = maxTraceWidth * maxTraceHeight;
-int traceWidth = resolutionTable[startResolutionIndex].width;
-int traceHeight = resolutionTable[startResolutionIndex].height;
-int gridStep = startGridStep;
-int showSamplePoints = 0;
-int showObjectRects = 0;
+static RenderSettings settingsInForce = {
+    startResolutionIndex,
+    resolutionTable[startResolutionIndex].width,
+    resolutionTable[startResolutionIndex].height,
+    startGridStep,
+    false,
+    false,
+};
 
-int primaryRays = 0;
-int raysTotal = 0;
-int shadowRays = 0;
-int shadowCacheHits = 0;
+const RenderSettings& renderSettings = settingsInForce;
 
-void selectResolution(int index)
+RayCounters rayCounters;
+
+void changeRenderSettings(int resolutionIndex, int gridStep, bool showSamplePoints,
+                          bool showObjectRects)
 {
-    if (index < 0)
-        index = 0;
-    if (index > resolutionCount - 1)
-        index = resolutionCount - 1;
-    resolutionIndex = index;
-    traceWidth = resolutionTable[index].width;
-    traceHeight = resolutionTable[index].height;
-}
-
-void resetRayCounters()
-{
-    primaryRays = 0;
-    shadowRays = 0;
-    raysTotal = 0;
-    shadowCacheHits = 0;
+    if (resolutionIndex < 0)
+        resolutionIndex = 0;
+    if (resolutionIndex > resolutionCount - 1)
+        resolutionIndex = resolutionCount - 1;
+    settingsInForce.resolutionIndex = resolutionIndex;
+    settingsInForce.traceWidth = resolutionTable[resolutionIndex].width;
+    settingsInForce.traceHeight = resolutionTable[resolutionIndex].height;
+    settingsInForce.gridStep = gridStep;
+    settingsInForce.showSamplePoints = showSamplePoints;
+    settingsInForce.showObjectRects = showObjectRects;
 }

@@ -1,33 +1,39 @@
-// mesh.cpp -- hands the frame's mesh to OpenGL and draws the two debug overlays
+// mesh.cpp -- hands a frame's mesh to OpenGL and draws the two debug overlays
 #include <GL/gl.h>
 
-#include "frame/settings.h"
 #include "sampling/sampling.h"
 
-// The whole mesh in one indexed call, straight from the store's arrays; OpenGL's smooth
-// shading fills each quad from its corner colours.
-void drawMesh()
+Mesh frameMesh()
 {
-    if (vertexPositions == nullptr)
+    const SampleStore& store = sampleStore;
+    return Mesh{store.vertexPositions, store.vertexColours, store.quadIndices,
+                store.pool != nullptr ? store.quadIndexCount : 0};
+}
+
+// The whole mesh in one indexed call, straight from its arrays; OpenGL's smooth shading
+// fills each quad from its corner colours.
+void drawMesh(const Mesh& mesh, bool showSamplePoints)
+{
+    if (mesh.quadIndexCount == 0)
         return;
-    glVertexPointer(positionComponents, GL_INT, 0, vertexPositions);
-    glColorPointer(colourComponents, GL_FLOAT, 0, vertexColours);
+    glVertexPointer(positionComponents, GL_INT, 0, mesh.positions);
+    glColorPointer(colourComponents, GL_FLOAT, 0, mesh.colours);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    glDrawElements(GL_QUADS, quadIndexCount, GL_UNSIGNED_INT, quadIndices);
+    glDrawElements(GL_QUADS, mesh.quadIndexCount, GL_UNSIGNED_INT, mesh.quadIndices);
     glDisableClientState(GL_COLOR_ARRAY);
     if (showSamplePoints) {
         // Every vertex is a corner of some quad, so the quad indices reach every Sample.
         glPointSize(1.0f);
         glColor3ub(255, 255, 0);
-        glDrawElements(GL_POINTS, quadIndexCount, GL_UNSIGNED_INT, quadIndices);
+        glDrawElements(GL_POINTS, mesh.quadIndexCount, GL_UNSIGNED_INT, mesh.quadIndices);
     }
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 // Every object is outlined, culling or not. The plane never computes a rectangle and keeps
 // the one it was created with, a single point at trace pixel (0, 0).
-void drawObjectRects()
+void drawObjectRects(bool showObjectRects)
 {
     if (!showObjectRects)
         return;

@@ -26,7 +26,7 @@ int runProgram()
         return exitNoDisplay;
     }
 
-    fullscreen = 0;
+    fullscreen = false;
     if (!openStartWindow())
         return openFailureStatus();
 
@@ -55,9 +55,9 @@ int runProgram()
 
         // Acted on even while minimised; the switch comes before an Escape of the same pass.
         if (keyDown[vkF8]) {
-            keyDown[vkF8] = 0;
+            keyDown[vkF8] = false;
             closeRenderWindow();
-            fullscreen = 1 - fullscreen;
+            fullscreen = !fullscreen;
             if (!openStartWindow())
                 return openFailureStatus();  // everything is already torn down
         }

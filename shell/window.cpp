@@ -1,16 +1,10 @@
-// window.cpp -- opening and closing the window with its rendering context and display mode,
-// and the display mapping that places trace pixels on the client area
-#include <GL/gl.h>
-
+// window.cpp -- opening and closing the window with its rendering context and display mode
 #include "frame/frame.h"
-#include "frame/settings.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 
-int fullscreen = 0;
-int windowWidth = 0;
-int windowHeight = 0;
+bool fullscreen = false;
 
 bool classRegistered = false;
 bool displayModeSet = false;
@@ -22,8 +16,9 @@ bool contextCurrent = false;
 bool windowedDeclined = false;
 
 constexpr int depthBits = 16;
-constexpr float clearGrey = 200.0f / 255.0f;
 
+// The messages keep their spelling letter for letter, slips included ("konnnte",
+// "Regsitrierung"): they are the texts this family of programs has always shown.
 constexpr const char* errorCaption = "Vexlar: Error";
 constexpr const char* oglErrorCaption = "Vexlar: OGL Error";
 constexpr const char* winErrorCaption = "Vexlar: Win Error";
@@ -45,7 +40,7 @@ static bool failOpen(const char* text)
     return false;
 }
 
-// The full-screen question. True to go on in a window (fullscreen is then 0); false when
+// The full-screen question. True to go on in a window (fullscreen is then false); false when
 // the user declined. A question that cannot be shown goes on in a window, its default.
 static bool continueInWindow()
 {
@@ -55,7 +50,7 @@ static bool continueInWindow()
         windowedDeclined = true;
         return false;
     }
-    fullscreen = 0;
+    fullscreen = false;
     return true;
 }
 
@@ -72,6 +67,8 @@ static void releaseWindowAndContext()
         cursorHidden = false;
     }
     if (renderContext) {
+        if (contextCurrent)
+            endRenderingContext();
         if (!platformReleaseCurrent())
             reportTearDownFailure("DC/RC konnte nicht freigegeben werden");
         contextCurrent = false;
@@ -126,7 +123,8 @@ static bool createWindowWithContext(const char* caption, int width, int height, 
     return true;
 }
 
-bool openRenderWindow(const char* caption, int width, int height, int colourBits, int fullscreenMode)
+bool openRenderWindow(const char* caption, int width, int height, int colourBits,
+                      bool fullscreenMode)
 {
     windowedDeclined = false;
     windowWidth = width;
@@ -155,17 +153,15 @@ bool openRenderWindow(const char* caption, int width, int height, int colourBits
     // first, then the same question.
     if (fullscreen && !platformFullscreenHonoured(width, height)) {
         releaseWindowAndContext();
-        fullscreen = 0;
+        fullscreen = false;
         if (!continueInWindow())
             return false;
         if (!createWindowWithContext(caption, width, height, colourBits))
             return false;
     }
 
-    applyDisplayMapping(width, height);
-    setInitialGlState();
-    // The scene reports its own trouble (a missing help picture) and the program goes on.
-    setupScene();
+    // A missing help picture is reported by its loader, and the program goes on.
+    setUpRenderingContext(width, height);
     return true;
 }
 
@@ -178,39 +174,4 @@ void closeRenderWindow()
                 "Regsitrierung der Fensterklasse konnte nicht rückgängig gemacht werden");
         classRegistered = false;
     }
-}
-
-void applyDisplayMapping(int width, int height)
-{
-    if (height == 0)
-        height = 1;
-    windowWidth = width;
-    windowHeight = height;
-    // Before the context is current (a size event during creation) only the size is kept;
-    // the open applies the mapping again once the context is there.
-    if (!contextCurrent)
-        return;
-
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    // Trace pixel (x, y) lands at 2 (x + h) / traceWidth - 1, 2 (y + h) / traceHeight - 1:
-    // the trace area fills the client area, shifted by half a grid step.
-    glScalef(2.0f, 2.0f, 2.0f);
-    glTranslatef(-0.5f, -0.5f, 0.0f);
-    glScalef(1.0f / static_cast<float>(traceWidth), 1.0f / static_cast<float>(traceHeight), 1.0f);
-    float halfStep = static_cast<float>(gridStep / 2);
-    glTranslatef(halfStep, halfStep, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
-void setInitialGlState()
-{
-    glClearColor(clearGrey, clearGrey, clearGrey, 0.0f);
-    glClearDepth(1.0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
 }

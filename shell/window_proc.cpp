@@ -4,13 +4,12 @@
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 
-unsigned char keyDown[256] = {};
-int appActive = 1;
+bool appActive = true;
 
 // A key pressed and released between two passes of the main loop would be gone before any
 // pass saw it: its release waits for the end of the next pass.
-static unsigned char pressUnseen[256] = {};
-static unsigned char releaseWaiting[256] = {};
+static bool pressUnseen[256] = {};
+static bool releaseWaiting[256] = {};
 
 constexpr int quitExitCode = 0;
 
@@ -27,10 +26,10 @@ void windowProc(const PlatformEvent& event)
         applyDisplayMapping(event.width, event.height);
         break;
     case eventMinimised:
-        appActive = 0;
+        appActive = false;
         break;
     case eventRestored:
-        appActive = 1;
+        appActive = true;
         break;
     case eventClose:
         // The window stays; the main loop ends on the quit message and tears it down.
@@ -38,17 +37,17 @@ void windowProc(const PlatformEvent& event)
         break;
     case eventKeyDown:
         if (isKeyCode(event.key)) {
-            keyDown[event.key] = 1;
-            pressUnseen[event.key] = 1;
-            releaseWaiting[event.key] = 0;
+            keyDown[event.key] = true;
+            pressUnseen[event.key] = true;
+            releaseWaiting[event.key] = false;
         }
         break;
     case eventKeyUp:
         if (isKeyCode(event.key)) {
             if (pressUnseen[event.key])
-                releaseWaiting[event.key] = 1;
+                releaseWaiting[event.key] = true;
             else
-                keyDown[event.key] = 0;
+                keyDown[event.key] = false;
         }
         break;
     case eventSystemKey:
@@ -63,8 +62,8 @@ void settleKeyReleases()
 {
     for (int key = 0; key < 256; key++) {
         if (releaseWaiting[key])
-            keyDown[key] = 0;
-        releaseWaiting[key] = 0;
-        pressUnseen[key] = 0;
+            keyDown[key] = false;
+        releaseWaiting[key] = false;
+        pressUnseen[key] = false;
     }
 }

@@ -1,7 +1,6 @@
 // box.cpp -- the axis-aligned box: corner projection for culling and the slab test
 #include <cmath>
 
-#include "frame/settings.h"
 #include "trace/pixels.h"
 #include "trace/trace.h"
 
@@ -25,18 +24,18 @@ void Box::setBox(Vec3 newCentre, Vec3 newHalfSize)
 void Box::prepareFrame(const Camera& view)
 {
     eye = view.eye;
-    coversAll = 0;
-    screenRect = ScreenRect{traceWidth, 0, traceHeight, 0};
+    coversAll = false;
+    screenRect = ScreenRect{view.traceWidth, 0, view.traceHeight, 0};
     for (int k = 0; k < 8; k++) {
         Vec3 v = viewSpace(view, corners[k]);
         if (!(v.z > 0.0f)) {
-            coversAll = 1;
+            coversAll = true;
             return;
         }
         float column = projectColumn(view, v);
         float row = projectRow(view, v);
         if (!withinPixelLimit(column) || !withinPixelLimit(row)) {
-            coversAll = 1;
+            coversAll = true;
             return;
         }
         int c = static_cast<int>(column);

@@ -4,10 +4,10 @@
 SceneObject* objectList[objectCapacity];
 uint32_t objectCount = 0;
 
-int SceneObject::coversPixel(int column, int row) const
+bool SceneObject::coversPixel(int column, int row) const
 {
     if (coversAll)
-        return 1;
+        return true;
     return column >= screenRect.minColumn && column <= screenRect.maxColumn &&
            row >= screenRect.minRow && row <= screenRect.maxRow;
 }
@@ -17,10 +17,11 @@ int SceneObject::hitPart() const
     return 0;
 }
 
-void addObject(SceneObject* object)
+bool addObject(SceneObject* object)
 {
     if (objectCount >= objectCapacity)
-        return;
+        return false;
     objectList[objectCount] = object;
     objectCount++;
+    return true;
 }

@@ -14,9 +14,9 @@ void Plane::prepareFrame(const Camera& view)
 }
 
 // Unbounded: it never computes a screen rectangle.
-int Plane::coversPixel(int, int) const
+bool Plane::coversPixel(int, int) const
 {
-    return 1;
+    return true;
 }
 
 int Plane::intersectPrimary(const Vec3& direction, float& t)

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame/settings.h"
 #include "trace/pixels.h"
 #include "trace/trace.h"
 
@@ -88,13 +87,15 @@ static int pixelAbove(double slope, double tanHalfFov, int halfSize)
 static void includeExactImage(const Sphere& sphere, const Camera& view, const Vec3& c,
                               ScreenRect& rect)
 {
+    const int halfWidth = view.traceWidth / 2;
+    const int halfHeight = view.traceHeight / 2;
     double low, high;
     tangentSlopes(c.x, c.z, sphere.radius, low, high);
-    rect.minColumn = std::min(rect.minColumn, pixelBelow(low, view.tanHalfFovX, traceWidth / 2));
-    rect.maxColumn = std::max(rect.maxColumn, pixelAbove(high, view.tanHalfFovX, traceWidth / 2));
+    rect.minColumn = std::min(rect.minColumn, pixelBelow(low, view.tanHalfFovX, halfWidth));
+    rect.maxColumn = std::max(rect.maxColumn, pixelAbove(high, view.tanHalfFovX, halfWidth));
     tangentSlopes(c.y, c.z, sphere.radius, low, high);
-    rect.minRow = std::min(rect.minRow, pixelBelow(low, view.tanHalfFovY, traceHeight / 2));
-    rect.maxRow = std::max(rect.maxRow, pixelAbove(high, view.tanHalfFovY, traceHeight / 2));
+    rect.minRow = std::min(rect.minRow, pixelBelow(low, view.tanHalfFovY, halfHeight));
+    rect.maxRow = std::max(rect.maxRow, pixelAbove(high, view.tanHalfFovY, halfHeight));
 }
 
 // Per-frame values for primary rays, and the screen rectangle. A sphere reaching the eye's
@@ -103,19 +104,19 @@ void Sphere::prepareFrame(const Camera& view)
 {
     eyeToCentre = subtract(centre, view.eye);
     eyeDistanceSquared = dot(eyeToCentre, eyeToCentre);
-    coversAll = 0;
-    screenRect = ScreenRect{traceWidth, 0, traceHeight, 0};
+    coversAll = false;
+    screenRect = ScreenRect{view.traceWidth, 0, view.traceHeight, 0};
 
     Vec3 c = viewSpace(view, centre);
     if (!(c.z - radius > 0.0f)) {
-        coversAll = 1;
+        coversAll = true;
     } else {
         ScreenRect estimate = screenRect;
         if (estimateRect(*this, view, c, estimate)) {
             includeExactImage(*this, view, c, estimate);
             screenRect = estimate;
         } else {
-            coversAll = 1;
+            coversAll = true;
         }
     }
 
@@ -123,10 +124,10 @@ void Sphere::prepareFrame(const Camera& view)
         screenRect.minColumn = 0;
     if (screenRect.minRow < 0)
         screenRect.minRow = 0;
-    if (screenRect.maxColumn >= traceWidth)
-        screenRect.maxColumn = traceWidth - 1;
-    if (screenRect.maxRow >= traceHeight)
-        screenRect.maxRow = traceHeight - 1;
+    if (screenRect.maxColumn >= view.traceWidth)
+        screenRect.maxColumn = view.traceWidth - 1;
+    if (screenRect.maxRow >= view.traceHeight)
+        screenRect.maxRow = view.traceHeight - 1;
 }
 
 // The nearer root of the ray from the eye; the eye lies outside every sphere.

@@ -1,9 +1,10 @@
-// trace.h -- scene objects and their shapes, the lights, and tracing one ray
+// trace.h -- what the ray tracer offers: vectors, the view of a frame, scene objects and their
+// shapes, the lights, and tracing one ray with its shading, shadows and reflection
 #pragma once
 
 #include <cstdint>
 
-#include "frame/camera.h"
+#include "trace/camera.h"
 #include "trace/vec3.h"
 
 class SceneObject;
@@ -35,15 +36,16 @@ public:
     float reflectivity = 0.0f;  // exactly 0: casts no reflection ray
     float surfaceWeight = 1.0f; // weight of the own colour when a reflection is added
     ScreenRect screenRect = {0, 0, 0, 0};
-    int coversAll = 0;          // nonzero: screenRect cannot be trusted this frame
+    bool coversAll = false;     // screenRect cannot be trusted this frame
     Vec3 colour = {0.0f, 0.0f, 0.0f};
 
     virtual ~SceneObject() = default;
 
     // Once per frame, after the camera and the animation, before any ray is traced.
     virtual void prepareFrame(const Camera& view) = 0;
-    // May a primary ray through this trace pixel hit the object? Never 0 where it is visible.
-    virtual int coversPixel(int column, int row) const;
+    // May a primary ray through this trace pixel hit the object? Never false where it is
+    // visible.
+    virtual bool coversPixel(int column, int row) const;
     // The primary ray from the eye of the last prepareFrame along a unit direction.
     virtual int intersectPrimary(const Vec3& direction, float& t) = 0;
     // Any ray; writes up to two distances, nearest first, and returns how many.
@@ -65,7 +67,7 @@ public:
     void setPlane(Vec3 P, Vec3 N);
 
     void prepareFrame(const Camera& view) override;
-    int coversPixel(int column, int row) const override;
+    bool coversPixel(int column, int row) const override;
     int intersectPrimary(const Vec3& direction, float& t) override;
     int intersect(const Ray& ray, float t[2]) override;
     void surfaceNormal(const Vec3& point, Vec3& normal) override;
@@ -114,18 +116,40 @@ constexpr uint32_t objectCapacity = 100;
 extern SceneObject* objectList[objectCapacity];
 extern uint32_t objectCount;
 
-// Appends to objectList; past its capacity the object is not added.
-void addObject(SceneObject* object);
+// Appends to objectList; past its capacity nothing is added and the answer is false.
+bool addObject(SceneObject* object);
 
 struct Light {
     Vec3 position;
     Vec3 colour;
-    SceneObject* lastOccluder;  // the shadow cache: what last blocked a ray to this light
 };
 
+// The scene's lights: written by the scene set-up; lightCount also by the key command that
+// switches one light off and on, and by the tools. Only read while a frame is traced.
 constexpr int lightCapacity = 4;
 extern Light lights[lightCapacity];
 extern uint32_t lightCount;  // 1 or 2 lights shade
+
+// The rays of one frame, as the window title shows them.
+struct RayCounters {
+    int raysTotal = 0;        // every tracer call at either level, and every shadow ray
+    int primaryRays = 0;      // counted by the sampler, which casts them
+    int shadowRays = 0;
+    int shadowCacheHits = 0;  // shadow rays answered by the light's last occluder
+};
+
+// Adds the counts of b to a.
+void addRayCounters(RayCounters& a, const RayCounters& b);
+
+// What one tracing thread carries from ray to ray: the rays it counted and its shadow cache,
+// the object that last blocked a shadow ray towards each light. The cache outlives frames;
+// a new scene must forget it, since it may point at objects no longer in the list.
+struct TraceState {
+    RayCounters counters;
+    SceneObject* lastOccluder[lightCapacity] = {};
+};
+
+void forgetShadowCache(TraceState& state);
 
 // A primary ray from the eye along a unit direction, as traceRay takes it.
 inline Ray primaryRay(const Vec3& eye, const Vec3& unitDirection)
@@ -140,5 +164,6 @@ inline Ray primaryRay(const Vec3& eye, const Vec3& unitDirection)
 }
 
 // Traces a ray at bounce level 0 (primary, through trace pixel column, row) or 1
-// (reflection), and fills the sample with its signature and colour.
-void traceRay(Ray& ray, Sample& sample, int level, int column, int row);
+// (reflection), and fills the sample with its signature and colour. Counts the rays in the
+// state and uses and updates its shadow cache. Needs every object prepared for the frame.
+void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column, int row);

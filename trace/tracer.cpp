@@ -1,9 +1,22 @@
 // tracer.cpp -- the lights, and tracing one ray: nearest hit, shading, shadows, reflection
-#include "frame/settings.h"
 #include "trace/trace.h"
 
 Light lights[lightCapacity];
 uint32_t lightCount = 2;
+
+void addRayCounters(RayCounters& a, const RayCounters& b)
+{
+    a.raysTotal += b.raysTotal;
+    a.primaryRays += b.primaryRays;
+    a.shadowRays += b.shadowRays;
+    a.shadowCacheHits += b.shadowCacheHits;
+}
+
+void forgetShadowCache(TraceState& state)
+{
+    for (SceneObject*& occluder : state.lastOccluder)
+        occluder = nullptr;
+}
 
 constexpr float ambientFactor = 0.2f;
 constexpr int signatureBitsPerLevel = 10;
@@ -49,14 +62,15 @@ static void findNearestHit(Ray& ray, int level, int column, int row)
 // Does anything block the shadow ray before the light? The light's last occluder is tried
 // first (even when it is the shaded object); otherwise the first blocker found in the list
 // becomes the new last occluder.
-static bool shadowed(const Ray& shadow, Light& light, const SceneObject* shaded)
+static bool shadowed(TraceState& state, const Ray& shadow, int light, const SceneObject* shaded)
 {
-    shadowRays++;
-    raysTotal++;
+    state.counters.shadowRays++;
+    state.counters.raysTotal++;
     float t[2];
-    SceneObject* cached = light.lastOccluder;
+    SceneObject*& lastOccluder = state.lastOccluder[light];
+    SceneObject* cached = lastOccluder;
     if (cached && cached->intersect(shadow, t) && acceptedDistance(t[0], shadow.nearest)) {
-        shadowCacheHits++;
+        state.counters.shadowCacheHits++;
         return true;
     }
     for (uint32_t i = 0; i < objectCount; i++) {
@@ -64,7 +78,7 @@ static bool shadowed(const Ray& shadow, Light& light, const SceneObject* shaded)
         if (object == shaded || object == cached)
             continue;
         if (object->intersect(shadow, t) && acceptedDistance(t[0], shadow.nearest)) {
-            light.lastOccluder = object;
+            lastOccluder = object;
             return true;
         }
     }
@@ -74,11 +88,11 @@ static bool shadowed(const Ray& shadow, Light& light, const SceneObject* shaded)
 // Fills the sample with the ray's signature (ten bits per level: hit index, hit part, one
 // shadow bit per light) and its colour: ambient, then diffuse and specular light from every
 // unshadowed light, and at level 0 one mirror reflection blended in.
-void traceRay(Ray& ray, Sample& sample, int level, int column, int row)
+void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column, int row)
 {
     sample.signature = 0;
     sample.colour = Vec3{0.0f, 0.0f, 0.0f};
-    raysTotal++;
+    state.counters.raysTotal++;
 
     findNearestHit(ray, level, column, row);
     SceneObject* object = ray.hitObject;
@@ -99,7 +113,7 @@ void traceRay(Ray& ray, Sample& sample, int level, int column, int row)
     normalise(R);
 
     for (uint32_t i = 0; i < lightCount; i++) {
-        Light& light = lights[i];
+        const Light& light = lights[i];
         Ray shadow = {hit, subtract(light.position, hit), 0.0f, nullptr, 0};
         shadow.nearest = normalise(shadow.direction);
         const Vec3& Ld = shadow.direction;
@@ -108,7 +122,7 @@ void traceRay(Ray& ray, Sample& sample, int level, int column, int row)
         // still give a highlight.
         if (c <= 0.0f) {
             c = 0.0f;
-        } else if (shadowed(shadow, light, object)) {
+        } else if (shadowed(state, shadow, static_cast<int>(i), object)) {
             bits |= 1u << (shadowBitShift + i);
             continue;
         }
@@ -129,7 +143,7 @@ void traceRay(Ray& ray, Sample& sample, int level, int column, int row)
 
     Ray reflection = {hit, R, farAway, object, 0};
     Sample reflected;
-    traceRay(reflection, reflected, 1, 0, 0);
+    traceRay(state, reflection, reflected, 1, 0, 0);
     if (reflection.hitObject) {
         sample.colour = add(scale(sample.colour, object->surfaceWeight),
                             scale(reflected.colour, object->reflectivity));

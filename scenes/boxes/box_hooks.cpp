@@ -2,9 +2,9 @@
 #include "frame/frame.h"
 #include "scenes/boxes/box_scene.h"
 
-bool setupScene()
+void setupScene()
 {
-    return boxes::setupScene();
+    boxes::buildScene();
 }
 
 void animateScene(float t)

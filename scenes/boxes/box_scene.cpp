@@ -49,13 +49,6 @@ void buildScene()
     }
 }
 
-bool setupScene()
-{
-    setSceneGlState();
-    buildScene();
-    return loadSceneResources();
-}
-
 void animateScene(float t)
 {
     for (int k = 0; k < boxCount; ++k) {

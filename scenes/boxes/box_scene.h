@@ -1,7 +1,7 @@
 // box_scene.h -- the scene of boxtrace: ground plane and eight pulsating half-reflective boxes
 #pragma once
 
-#include "trace/trace.h"
+#include "frame/frame.h"
 
 namespace boxes {
 
@@ -11,12 +11,8 @@ constexpr int boxCount = 8;
 // The boxes in the order they were added to objectList (hit indices 2 to 9).
 extern Box* sceneBoxes[boxCount];
 
-// Sets the scene's OpenGL state, builds the scene, allocates the sample store and loads the
-// help texture. Needs a current rendering context. Returns whether the help image was loaded.
-bool setupScene();
-
-// The part of setupScene that needs no rendering context: the two lights, and objectList
-// emptied and refilled with the plane and the boxes. Every call reuses the same objects.
+// The program's setupScene: the two lights, and objectList emptied and refilled with the
+// plane and the boxes. Every call reuses the same objects.
 void buildScene();
 
 // Box k keeps its corner of the cube and pulses in size at its own rate; t is the animTime.

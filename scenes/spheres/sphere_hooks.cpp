@@ -2,9 +2,9 @@
 #include "frame/frame.h"
 #include "scenes/spheres/sphere_scene.h"
 
-bool setupScene()
+void setupScene()
 {
-    return spheres::setupScene();
+    spheres::buildScene();
 }
 
 void animateScene(float t)

@@ -77,13 +77,6 @@ void buildScene()
     }
 }
 
-bool setupScene()
-{
-    setSceneGlState();
-    buildScene();
-    return loadSceneResources();
-}
-
 void animateScene(float t)
 {
     Sphere& central = *sceneSpheres[centralSphere];

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "trace/trace.h"
+#include "frame/frame.h"
 
 namespace spheres {
 
@@ -22,13 +22,9 @@ extern uint32_t sceneRandom;
 // One draw: advances the state and yields a number from 0 to 32767.
 int drawSceneRandom();
 
-// Sets the scene's OpenGL state, builds the scene, allocates the sample store and loads the
-// help texture. Needs a current rendering context. Returns whether the help image was loaded.
-bool setupScene();
-
-// The part of setupScene that needs no rendering context: the two lights, and objectList
-// emptied and refilled with the plane, the spheres (orbiting ones in the next three colours
-// each) and the boxes. Every call reuses the same objects.
+// The program's setupScene: the two lights, and objectList emptied and refilled with the
+// plane, the spheres (orbiting ones in the next three colours each) and the boxes. Every
+// call reuses the same objects.
 void buildScene();
 
 // Places the central sphere and moves the orbiting ones; t is the animTime.

@@ -7,12 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "fake_platform.h"
 #include "frame/frame.h"
-#include "gl_context.h"
 #include "scenes/boxes/box_scene.h"
 #include "shell/shell.h"
-#include "trace/trace.h"
+#include "shell/shell_internal.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/settings_scope.h"
 
 namespace {
 
@@ -30,10 +31,7 @@ protected:
         std::memset(keyDown, 0, sizeof keyDown);
         frameCounter = 0;
         lastStatsTime = 0;
-        selectResolution(2);
-        gridStep = 4;
-        showSamplePoints = 0;
-        showObjectRects = 0;
+        changeRenderSettings(2, 4, false, false);
         // The stand-in's window; drawing goes to the offscreen context, current all along.
         ASSERT_TRUE(openRenderWindow(windowCaption, surfaceWidth, surfaceHeight, startColourBits, 0));
         fake.calls.clear();
@@ -47,9 +45,9 @@ protected:
 
     static void press(int key)
     {
-        keyDown[key] = 1;
+        keyDown[key] = true;
         applyKeyCommands();
-        EXPECT_EQ(keyDown[key], 0) << "entry of key " << key << " left set";
+        EXPECT_FALSE(keyDown[key]) << "entry of key " << key << " left set";
     }
 
     // What the display mapping sets: a full-window viewport.
@@ -67,13 +65,13 @@ TEST_F(FrameStep, UpAndDownStepTheGridWithinItsBounds)
     const int upwards[] = {8, 16, 32, 32};
     for (int expected : upwards) {
         press(vkUp);
-        EXPECT_EQ(gridStep, expected);
+        EXPECT_EQ(renderSettings.gridStep, expected);
     }
-    gridStep = 4;
+    selectGridStep(4);
     const int downwards[] = {2, 2};
     for (int expected : downwards) {
         press(vkDown);
-        EXPECT_EQ(gridStep, expected);
+        EXPECT_EQ(renderSettings.gridStep, expected);
     }
 }
 
@@ -93,9 +91,9 @@ TEST_F(FrameStep, HAndLChangeTheResolutionAndReapplyTheMapping)
         selectResolution(c.startIndex);
         glViewport(0, 0, 1, 1);
         press(c.key);
-        EXPECT_EQ(resolutionIndex, c.index);
-        EXPECT_EQ(traceWidth, resolutionTable[c.index].width);
-        EXPECT_EQ(traceHeight, resolutionTable[c.index].height);
+        EXPECT_EQ(renderSettings.resolutionIndex, c.index);
+        EXPECT_EQ(renderSettings.traceWidth, resolutionTable[c.index].width);
+        EXPECT_EQ(renderSettings.traceHeight, resolutionTable[c.index].height);
         EXPECT_TRUE(viewportIsWindow());
     }
 }
@@ -111,14 +109,14 @@ TEST_F(FrameStep, UpAndDownLeaveTheMappingAlone)
 TEST_F(FrameStep, ToggleKeysFlipTheirSetting)
 {
     press('F');
-    EXPECT_EQ(showSamplePoints, 1);
+    EXPECT_TRUE(renderSettings.showSamplePoints);
     press('F');
-    EXPECT_EQ(showSamplePoints, 0);
+    EXPECT_FALSE(renderSettings.showSamplePoints);
     press('B');
-    EXPECT_EQ(showObjectRects, 1);
-    EXPECT_EQ(showSamplePoints, 0);
+    EXPECT_TRUE(renderSettings.showObjectRects);
+    EXPECT_FALSE(renderSettings.showSamplePoints);
     press('B');
-    EXPECT_EQ(showObjectRects, 0);
+    EXPECT_FALSE(renderSettings.showObjectRects);
     press('X');
     EXPECT_EQ(lightCount, 1u);
     press('X');
@@ -141,33 +139,28 @@ TEST_F(FrameStep, F1ShowsTheAboutBoxOwnedByTheWindow)
 // All set keys act in one call, in table order: Up before Down, H before L.
 TEST_F(FrameStep, SeveralKeysActInTableOrder)
 {
-    gridStep = 32;
-    selectResolution(5);
-    keyDown[vkUp] = 1;
-    keyDown[vkDown] = 1;
-    keyDown['H'] = 1;
-    keyDown['L'] = 1;
-    keyDown['F'] = 1;
-    keyDown['X'] = 1;
+    changeRenderSettings(5, 32, false, false);
+    for (int key : {int(vkUp), int(vkDown), int('H'), int('L'), int('F'), int('X')})
+        keyDown[key] = true;
     applyKeyCommands();
-    EXPECT_EQ(gridStep, 16);     // Down first would give 32
-    EXPECT_EQ(resolutionIndex, 4);  // L first would give 5
-    EXPECT_EQ(showSamplePoints, 1);
+    EXPECT_EQ(renderSettings.gridStep, 16);        // Down first would give 32
+    EXPECT_EQ(renderSettings.resolutionIndex, 4);  // L first would give 5
+    EXPECT_TRUE(renderSettings.showSamplePoints);
     EXPECT_EQ(lightCount, 1u);
     for (int key : {int(vkUp), int(vkDown), int('H'), int('L'), int('F'), int('X')})
-        EXPECT_EQ(keyDown[key], 0);
+        EXPECT_FALSE(keyDown[key]);
 }
 
 // Escape and F8 belong to the main loop; the frame step leaves them, and unset keys, alone.
 TEST_F(FrameStep, KeysOfTheMainLoopAreLeftSet)
 {
-    keyDown[vkEscape] = 1;
-    keyDown[vkF8] = 1;
+    keyDown[vkEscape] = true;
+    keyDown[vkF8] = true;
     applyKeyCommands();
-    EXPECT_EQ(keyDown[vkEscape], 1);
-    EXPECT_EQ(keyDown[vkF8], 1);
-    EXPECT_EQ(gridStep, 4);
-    EXPECT_EQ(resolutionIndex, 2);
+    EXPECT_TRUE(keyDown[vkEscape]);
+    EXPECT_TRUE(keyDown[vkF8]);
+    EXPECT_EQ(renderSettings.gridStep, 4);
+    EXPECT_EQ(renderSettings.resolutionIndex, 2);
     EXPECT_EQ(lightCount, 2u);
     EXPECT_TRUE(fake.boxes.empty());
 }
@@ -202,15 +195,20 @@ TEST_F(FrameStep, TitleShowsRateAndCounters)
     };
     const Case cases[] = {
         {4294967290u, 10u, "1250.00"},  // 16 ms across the wrap
+        {4294966296u, 1000u, "10.00"},  // 2000 ms across the wrap
+        {4294967295u, 0u, "20000.00"},  // 1 ms, the wrap itself
+        {4294967294u, 0u, "10000.00"},
+        {4294967295u, 4294967295u, "inf"},
         {5000u, 5400u, "50.00"},
         {7u, 7u, "inf"},               // no time at all: an infinite rate, not an error
         {0u, 3u, "6666.67"},
         {100u, 4294967295u, "0.00"},
+        {4000u, 2000u, "0.00"},        // almost 49.7 days
     };
-    raysTotal = 123456;
-    shadowRays = 7890;
-    primaryRays = 4321;
-    shadowCacheHits = 55;
+    rayCounters.raysTotal = 123456;
+    rayCounters.shadowRays = 7890;
+    rayCounters.primaryRays = 4321;
+    rayCounters.shadowCacheHits = 55;
     for (const Case& c : cases) {
         fake.titles.clear();
         lastStatsTime = c.last;
@@ -221,7 +219,22 @@ TEST_F(FrameStep, TitleShowsRateAndCounters)
         EXPECT_EQ(fake.titles[0], std::string("F1 Help! fps ") + c.rate +
                                       " / rays total 123456/shadow 7890/first 4321/shadowCacheHit 55");
         EXPECT_EQ(lastStatsTime, c.now);
+        EXPECT_EQ(frameCounter, 1);
     }
+}
+
+// A run whose updates come every second, across the wrap: every title shows 20 frames a second.
+TEST_F(FrameStep, RateStaysRightThroughTheWrap)
+{
+    lastStatsTime = 4294967295u - 1499;  // updates at -500, 500, 1500 ms around the wrap
+    fake.ticks = 4294967295u - 499;
+    fake.tickStep = 1000;
+    for (int call = 0; call < 61; ++call)
+        updateStatistics();
+    ASSERT_EQ(fake.titles.size(), 3u);
+    for (const std::string& title : fake.titles)
+        EXPECT_EQ(title.rfind("F1 Help! fps 20.00 / ", 0), 0u) << title;
+    EXPECT_EQ(lastStatsTime, 1500u);
 }
 
 // A whole frame step in the box scene: the 21st shows the 20th frame's counters, and the
@@ -235,11 +248,13 @@ TEST_F(FrameStep, WholeStepsTraceTheSceneAndReportThePreviousFrame)
     for (int frame = 1; frame <= 20; ++frame)
         frameStep();
     EXPECT_TRUE(fake.titles.empty());
-    EXPECT_GT(primaryRays, 0);
-    EXPECT_GE(raysTotal, primaryRays);
-    std::string expected = "/ rays total " + std::to_string(raysTotal) + "/shadow " +
-                           std::to_string(shadowRays) + "/first " + std::to_string(primaryRays) +
-                           "/shadowCacheHit " + std::to_string(shadowCacheHits);
+    const RayCounters& rays = rayCounters;
+    EXPECT_GT(rays.primaryRays, 0);
+    EXPECT_GE(rays.raysTotal, rays.primaryRays);
+    std::string expected = "/ rays total " + std::to_string(rays.raysTotal) + "/shadow " +
+                           std::to_string(rays.shadowRays) + "/first " +
+                           std::to_string(rays.primaryRays) + "/shadowCacheHit " +
+                           std::to_string(rays.shadowCacheHits);
 
     // Frame 21 reads the tick for the statistics, then once more for its picture.
     uint32_t statsTick = fake.ticks;
@@ -261,22 +276,21 @@ TEST_F(FrameStep, WholeStepsTraceTheSceneAndReportThePreviousFrame)
 // Keys pressed before a step take effect in that same step's picture.
 TEST_F(FrameStep, KeyCommandsApplyToTheSameFrame)
 {
-    selectResolution(0);
+    changeRenderSettings(0, 8, false, false);
     applyDisplayMapping(windowWidth, windowHeight);
-    gridStep = 8;
     frameStep();
-    int coarseRays = primaryRays;
-    keyDown[vkDown] = 1;
+    int coarseRays = rayCounters.primaryRays;
+    keyDown[vkDown] = true;
     frameStep();
-    EXPECT_EQ(gridStep, 4);
-    EXPECT_GT(primaryRays, coarseRays);
-    keyDown['H'] = 1;
+    EXPECT_EQ(renderSettings.gridStep, 4);
+    EXPECT_GT(rayCounters.primaryRays, coarseRays);
+    keyDown['H'] = true;
     frameStep();
-    EXPECT_EQ(traceWidth, 320);
+    EXPECT_EQ(renderSettings.traceWidth, 320);
     // The camera maps the new resolution: 320 columns span the view's width.
-    Vec3 across = subtract(pixelDirection(320, 0), pixelDirection(0, 0));
+    Vec3 across = subtract(pixelDirection(camera, 320, 0), pixelDirection(camera, 0, 0));
     EXPECT_NEAR(std::sqrt(dot(across, across)), 2.0f * camera.tanHalfFovX, 1e-5f);
-    EXPECT_GE(primaryRays, (320 / 4) * (240 / 4));
+    EXPECT_GE(rayCounters.primaryRays, (320 / 4) * (240 / 4));
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
 #include "frame/frame.h"
-#include "gl_context.h"
 #include "shell/shell.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/gl_context.h"
 
 namespace {
 
@@ -286,7 +286,7 @@ TEST_F(HelpOverlay, ReloadingReplacesTheHeldPicture)
     EXPECT_EQ(helpTexture.height, 16);
     GLint bound = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(static_cast<unsigned>(bound), helpTexture.name - 1);
+    EXPECT_EQ(static_cast<unsigned>(bound), helpTexture.name);
 }
 
 TEST_F(HelpOverlay, EmptyRecordBindsTheDefaultTexture)

@@ -5,17 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame/camera.h"
-#include "frame/frame.h"
 #include "shell/shell.h"
-
-// The decoder lives beside the window code, which calls the scene hooks; no scene is needed.
-float orbitRadius = 5.0f;
-bool setupScene()
-{
-    return true;
-}
-void animateScene(float) {}
 
 namespace {
 

@@ -1,11 +1,9 @@
 // sampling_fixtures.cpp -- scene objects and store checks shared by the sampler's tests
-#include "sampling_fixtures.h"
+#include "tests/sampling/sampling_fixtures.h"
 
-#include "frame/camera.h"
-#include "frame/settings.h"
+#include <cmath>
 
-// The engine reads the scene's orbit; these tests link no scene.
-float orbitRadius = 7.5f;
+#include "tests/trace/trace_fixtures.h"
 
 std::ostream& operator<<(std::ostream& out, const Pixel& p)
 {
@@ -15,16 +13,15 @@ std::ostream& operator<<(std::ostream& out, const Pixel& p)
 void PrimaryRayLog::prepareFrame(const Camera&)
 {
     mapEntriesAtStart = setMapEntries();
-    countersAtStart = samplesUsed + touchedCount + vertexCount + quadIndexCount + primaryRays +
-                      raysTotal + shadowRays + shadowCacheHits;
+    countersAtStart = storeAndRayCounts();
     pixels.clear();
 }
 
-int PrimaryRayLog::coversPixel(int column, int row) const
+bool PrimaryRayLog::coversPixel(int column, int row) const
 {
     if (recording)
         pixels.push_back(Pixel{column, row});
-    return 0;
+    return false;
 }
 
 int PrimaryRayLog::intersectPrimary(const Vec3&, float&)
@@ -44,10 +41,10 @@ void PrimaryRayLog::surfaceNormal(const Vec3&, Vec3& normal)
 
 void PixelPatch::prepareFrame(const Camera&) {}
 
-int PixelPatch::coversPixel(int column, int row) const
+bool PixelPatch::coversPixel(int column, int row) const
 {
     lastPixel = Pixel{column, row};
-    return covers(column, row) ? 1 : 0;
+    return covers(column, row);
 }
 
 int PixelPatch::intersectPrimary(const Vec3&, float& t)
@@ -75,35 +72,56 @@ void useObjects(const std::vector<SceneObject*>& objects)
     objectCount = 0;
     for (SceneObject* object : objects)
         addObject(object);
-    for (Light& light : lights)
-        light.lastOccluder = nullptr;
+    forgetShadowCaches();
 }
 
-Sample tracePrimary(int column, int row)
+Camera orbitView(uint32_t tick, int width, int height)
 {
-    Ray ray = primaryRay(camera.eye, unitPixelDirection(column, row));
+    double theta = static_cast<double>(tick) * static_cast<double>(0.00033333333f);
+    double c = std::cos(theta);
+    Vec3 eye = {static_cast<float>(7.5 * c), static_cast<float>(4.5 + 2.5 * c),
+                static_cast<float>(7.5 * std::sin(theta))};
+    return lookAt(eye, Vec3{0.0f, 1.0f, 0.0f}, width, height);
+}
+
+Sample tracePrimary(const Camera& view, int column, int row)
+{
+    Ray ray = primaryRayThrough(view, column, row);
     Sample sample;
-    traceRay(ray, sample, 0, column, row);
+    RayCounters counted = samplerTraceState.counters;
+    traceRay(samplerTraceState, ray, sample, 0, column, row);
+    samplerTraceState.counters = counted;
     return sample;
 }
 
 Pixel vertexPixel(int v)
 {
-    return Pixel{vertexPositions[2 * v], vertexPositions[2 * v + 1]};
+    const int32_t* position = &sampleStore.vertexPositions[positionComponents * v];
+    return Pixel{position[0], position[1]};
 }
 
 Vec3 vertexColour(int v)
 {
-    return Vec3{vertexColours[3 * v], vertexColours[3 * v + 1], vertexColours[3 * v + 2]};
+    const float* colour = &sampleStore.vertexColours[colourComponents * v];
+    return Vec3{colour[0], colour[1], colour[2]};
 }
 
 int setMapEntries()
 {
     int set = 0;
-    for (int p = 0; p < sampleCapacity; p++)
-        if (pixelSample[p] != nullptr)
+    for (int p = 0; p < sampleStore.capacity; p++)
+        if (sampleStore.pixelSample[p] != nullptr)
             set++;
     return set;
+}
+
+int storeAndRayCounts()
+{
+    const SampleStore& store = sampleStore;
+    const RayCounters& rays = samplerTraceState.counters;
+    return store.samplesUsed + store.touchedCount + store.vertexCount + store.quadIndexCount +
+           store.tracedCount + rays.primaryRays + rays.raysTotal + rays.shadowRays +
+           rays.shadowCacheHits;
 }
 
 static bool sameColour(const Vec3& a, const Vec3& b)
@@ -137,56 +155,64 @@ struct Faults {
 
 }  // namespace
 
-// The map, the touched list, the pool and the vertices describe the same Samples.
-static void checkSamples(Faults& faults, const std::vector<Pixel>& traced)
+// The map, the touched list, the pool, the vertices and the traced list describe the same
+// Samples.
+static void checkSamples(Faults& faults, const Camera& view, const std::vector<Pixel>& traced)
 {
-    if (samplesUsed != touchedCount || touchedCount != vertexCount)
-        faults.add("samplesUsed, touchedCount, vertexCount differ: " + std::to_string(samplesUsed) +
-                   ", " + std::to_string(touchedCount) + ", " + std::to_string(vertexCount));
-    std::vector<char> touched(static_cast<size_t>(sampleCapacity), 0);
-    std::vector<char> recordUsed(static_cast<size_t>(sampleCapacity), 0);
-    for (int i = 0; i < touchedCount; i++) {
-        const int p = touchedPixels[i];
-        const Pixel pixel{p % traceWidth, p / traceWidth};
-        if (p < 0 || p >= traceWidth * traceHeight) {
+    const SampleStore& store = sampleStore;
+    const int width = view.traceWidth;
+    if (store.samplesUsed != store.touchedCount || store.touchedCount != store.vertexCount)
+        faults.add("samplesUsed, touchedCount, vertexCount differ: " +
+                   std::to_string(store.samplesUsed) + ", " + std::to_string(store.touchedCount) +
+                   ", " + std::to_string(store.vertexCount));
+    const size_t capacity = static_cast<size_t>(store.capacity);
+    std::vector<char> touched(capacity, 0);
+    std::vector<char> recordUsed(capacity, 0);
+    for (int i = 0; i < store.touchedCount; i++) {
+        const int p = store.touchedPixels[i];
+        const Pixel pixel{p % width, p / width};
+        if (p < 0 || p >= width * view.traceHeight) {
             faults.add("touched pixel index out of the image: " + std::to_string(p));
             continue;
         }
         if (touched[p]++)
             faults.add("pixel sampled twice: " + at(pixel));
-        const Sample* sample = pixelSample[p];
-        if (sample < samplePool || sample >= samplePool + samplesUsed) {
+        const Sample* sample = store.pixelSample[p];
+        if (sample < store.pool || sample >= store.pool + store.samplesUsed) {
             faults.add("map entry outside the used pool at " + at(pixel));
             continue;
         }
-        if (recordUsed[sample - samplePool]++)
+        const int v = static_cast<int>(sample - store.pool);
+        if (recordUsed[v]++)
             faults.add("one record at two pixels, again at " + at(pixel));
-        const int v = pixelVertex[p];
-        if (v < 0 || v >= vertexCount) {
-            faults.add("vertex number out of range at " + at(pixel));
-            continue;
-        }
         if (!(vertexPixel(v) == pixel))
             faults.add("vertex position differs from its pixel at " + at(pixel));
         if (!sameColour(vertexColour(v), sample->colour))
             faults.add("vertex colour differs from its Sample at " + at(pixel));
     }
-    for (int p = 0; p < sampleCapacity; p++)
-        if ((pixelSample[p] != nullptr) != (touched[p] != 0))
+    for (size_t p = 0; p < capacity; p++)
+        if ((store.pixelSample[p] != nullptr) != (touched[p] != 0))
             faults.add("map entry set but not listed as touched, or the reverse, at index " +
                        std::to_string(p));
 
-    std::vector<char> tracedHere(static_cast<size_t>(sampleCapacity), 0);
+    std::vector<char> tracedHere(capacity, 0);
     for (const Pixel& pixel : traced) {
         const int p = pixelIndex(pixel.column, pixel.row);
         if (tracedHere[p]++)
             faults.add("primary ray cast twice through " + at(pixel));
-        if (pixelSample[p] == nullptr)
+        if (store.pixelSample[p] == nullptr)
             faults.add("traced pixel without a Sample: " + at(pixel));
     }
+    const int primaryRays = samplerTraceState.counters.primaryRays;
     if (primaryRays != static_cast<int>(traced.size()))
         faults.add("primaryRays " + std::to_string(primaryRays) + " but " +
                    std::to_string(traced.size()) + " primary rays cast");
+    // The store lists the traced Samples in the order their rays were cast.
+    bool inOrder = store.tracedCount == static_cast<int>(traced.size());
+    for (int k = 0; inOrder && k < store.tracedCount; k++)
+        inOrder = vertexPixel(store.tracedSamples[k]) == traced[static_cast<size_t>(k)];
+    if (!inOrder)
+        faults.add("the store's list of traced Samples is not the order of the primary rays");
 }
 
 static int lowestBit(int n)
@@ -198,15 +224,17 @@ static int lowestBit(int n)
 // position says; grid points and centres are traced, a midpoint is interpolated exactly when
 // its edge's ends agree, and then it has their signature and the average of their colours.
 // The primary rays are as many as the traced Samples this predicts.
-static void checkSampleKinds(Faults& faults, const std::vector<Pixel>& traced)
+static void checkSampleKinds(Faults& faults, const Camera& view, int gridStep,
+                             const std::vector<Pixel>& traced)
 {
-    std::vector<char> tracedHere(static_cast<size_t>(sampleCapacity), 0);
+    const SampleStore& store = sampleStore;
+    std::vector<char> tracedHere(static_cast<size_t>(store.capacity), 0);
     for (const Pixel& pixel : traced)
         tracedHere[pixelIndex(pixel.column, pixel.row)] = 1;
     int predictedRays = 0;
-    for (int i = 0; i < touchedCount; i++) {
-        const int p = touchedPixels[i];
-        const Pixel m{p % traceWidth, p / traceWidth};
+    for (int i = 0; i < store.touchedCount; i++) {
+        const int p = store.touchedPixels[i];
+        const Pixel m{p % view.traceWidth, p / view.traceWidth};
         const int hc = lowestBit(m.column), hr = lowestBit(m.row);
         const int h = hc < hr ? hc : hr;
         bool traceExpected = true;
@@ -235,7 +263,7 @@ static void checkSampleKinds(Faults& faults, const std::vector<Pixel>& traced)
                 continue;
             }
             traceExpected = a->signature != b->signature;
-            const Sample* sample = pixelSample[p];
+            const Sample* sample = store.pixelSample[p];
             if (!traceExpected &&
                 (sample->signature != a->signature ||
                  !sameColour(sample->colour, scale(add(a->colour, b->colour), 0.5f))))
@@ -246,6 +274,7 @@ static void checkSampleKinds(Faults& faults, const std::vector<Pixel>& traced)
                        " against the rules at " + at(m));
         predictedRays += traceExpected ? 1 : 0;
     }
+    const int primaryRays = samplerTraceState.counters.primaryRays;
     if (primaryRays != predictedRays)
         faults.add("primaryRays " + std::to_string(primaryRays) + ", but " +
                    std::to_string(predictedRays) + " grid points, traced midpoints and centres");
@@ -254,21 +283,22 @@ static void checkSampleKinds(Faults& faults, const std::vector<Pixel>& traced)
 // The quads are squares of a power-of-two size up to the grid step, corners in the order
 // c00, c10, c11, c01, every vertex a corner, and together they tile the area from (0, 0) to
 // the last grid column and row exactly once.
-static void checkMesh(Faults& faults)
+static void checkMesh(Faults& faults, const Camera& view, int gridStep)
 {
-    if (quadIndexCount % 4 != 0) {
+    const SampleStore& store = sampleStore;
+    if (store.quadIndexCount % 4 != 0) {
         faults.add("quadIndexCount not a multiple of four");
         return;
     }
-    const int lastColumn = (traceWidth - 1) / gridStep * gridStep;
-    const int lastRow = (traceHeight - 1) / gridStep * gridStep;
+    const int lastColumn = (view.traceWidth - 1) / gridStep * gridStep;
+    const int lastRow = (view.traceHeight - 1) / gridStep * gridStep;
     std::vector<char> covered(static_cast<size_t>(lastColumn) * lastRow, 0);
-    std::vector<char> corner(static_cast<size_t>(vertexCount), 0);
-    for (int q = 0; q < quadIndexCount; q += 4) {
-        const uint32_t* quad = &quadIndices[q];
+    std::vector<char> corner(static_cast<size_t>(store.vertexCount), 0);
+    for (int q = 0; q < store.quadIndexCount; q += 4) {
+        const uint32_t* quad = &store.quadIndices[q];
         bool valid = true;
         for (int k = 0; k < 4; k++)
-            if (quad[k] >= static_cast<uint32_t>(vertexCount))
+            if (quad[k] >= static_cast<uint32_t>(store.vertexCount))
                 valid = false;
         if (!valid) {
             faults.add("quad refers to a vertex that does not exist");
@@ -294,7 +324,7 @@ static void checkMesh(Faults& faults)
                 if (covered[static_cast<size_t>(r) * lastColumn + c]++)
                     faults.add("quads overlap at " + at(Pixel{c, r}));
     }
-    for (int v = 0; v < vertexCount; v++)
+    for (int v = 0; v < store.vertexCount; v++)
         if (!corner[v])
             faults.add("vertex " + std::to_string(v) + " at " + at(vertexPixel(v)) +
                        " is no corner of any quad");
@@ -306,12 +336,13 @@ static void checkMesh(Faults& faults)
         }
 }
 
-std::vector<std::string> storeFaults(const std::vector<Pixel>& traced)
+std::vector<std::string> storeFaults(const Camera& view, int gridStep,
+                                     const std::vector<Pixel>& traced)
 {
     Faults faults;
-    checkSamples(faults, traced);
-    checkSampleKinds(faults, traced);
-    checkMesh(faults);
+    checkSamples(faults, view, traced);
+    checkSampleKinds(faults, view, gridStep, traced);
+    checkMesh(faults, view, gridStep);
     if (faults.total > static_cast<int>(faults.list.size()))
         faults.list.push_back("... " + std::to_string(faults.total - faults.list.size()) +
                               " more");

@@ -9,6 +9,17 @@
 
 #include "sampling/sampling.h"
 
+// The trace grids of the programs' resolution table.
+struct GridSize {
+    int width, height;
+};
+constexpr int gridSizeCount = 6;
+constexpr GridSize gridSizes[gridSizeCount] = {
+    {160, 120}, {320, 240}, {512, 384}, {640, 480}, {800, 600}, {1024, 768},
+};
+// What the programs allocate: the largest grid.
+constexpr int storeCapacity = 1024 * 768;
+
 struct Pixel {
     int column;
     int row;
@@ -32,7 +43,7 @@ public:
     int countersAtStart = -1;
 
     void prepareFrame(const Camera& view) override;
-    int coversPixel(int column, int row) const override;
+    bool coversPixel(int column, int row) const override;
     int intersectPrimary(const Vec3& direction, float& t) override;
     int intersect(const Ray& ray, float t[2]) override;
     void surfaceNormal(const Vec3& point, Vec3& normal) override;
@@ -47,7 +58,7 @@ public:
     float distance = 1.0f;
 
     void prepareFrame(const Camera& view) override;
-    int coversPixel(int column, int row) const override;
+    bool coversPixel(int column, int row) const override;
     int intersectPrimary(const Vec3& direction, float& t) override;
     int intersect(const Ray& ray, float t[2]) override;
     void surfaceNormal(const Vec3& point, Vec3& normal) override;
@@ -56,19 +67,27 @@ private:
     mutable Pixel lastPixel = {0, 0};
 };
 
-// Empties the object list and the lights' caches and adds the objects in order.
+// Empties the object list and the sampler's shadow caches and adds the objects in order.
 void useObjects(const std::vector<SceneObject*>& objects);
 
-// The ray the sampler casts through the pixel, traced afresh.
-Sample tracePrimary(int column, int row);
+// The view of a camera on an orbit of radius 7.5 around the scene, as the programs' camera
+// circles, at a millisecond count, for a trace grid of the given size.
+Camera orbitView(uint32_t tick, int width, int height);
+
+// The ray the sampler casts through the pixel, traced afresh with the sampler's shadow caches
+// as they stand.
+Sample tracePrimary(const Camera& view, int column, int row);
 
 // Position and colour of vertex v.
 Pixel vertexPixel(int v);
 Vec3 vertexColour(int v);
 
-// Checks everything the store promises after a frame at the current resolution and grid
-// step, given the frame's log of primary rays; returns the failures, empty if none.
-std::vector<std::string> storeFaults(const std::vector<Pixel>& traced);
+// Checks everything the store promises after a frame of the view's grid at the grid step,
+// given the frame's log of primary rays; returns the failures, empty if none.
+std::vector<std::string> storeFaults(const Camera& view, int gridStep,
+                                     const std::vector<Pixel>& traced);
 
 // Number of pixel-map entries that are set, over the whole capacity.
 int setMapEntries();
+// The sum of the store's counts and the sampler's ray counts: 0 right after a reset.
+int storeAndRayCounts();

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "frame/settings.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/settings_scope.h"
 
 using MainLoopTest = ShellTest;
 
@@ -142,7 +142,7 @@ TEST_F(MainLoopTest, SecondF8ReturnsToWindowedMode)
     EXPECT_EQ(fakeCallCount("platformChangeDisplayMode"), 1);
     EXPECT_EQ(fakeCallCount("platformRestoreDisplayMode"), 1);
     EXPECT_EQ(fake.windowMode, 0);
-    EXPECT_EQ(fullscreen, 0);
+    EXPECT_FALSE(fullscreen);
     expectAllTornDown();
 }
 
@@ -260,15 +260,12 @@ TEST_F(MainLoopTest, TappedKeyIsSeenByOnePassOnly)
 
 TEST_F(MainLoopTest, SettingsSurviveTheSwitchAndTheSceneIsBuiltAgain)
 {
-    gridStep = 16;
-    selectResolution(4);
+    SettingsScope settings(4, 16);
     fakeScriptKeyPress(vkF8);
     fakeScriptEmptyQueue();
     fakeScriptClose();
     EXPECT_EQ(runProgram(), 0);
-    EXPECT_EQ(gridStep, 16);
-    EXPECT_EQ(resolutionIndex, 4);
+    EXPECT_EQ(renderSettings.gridStep, 16);
+    EXPECT_EQ(renderSettings.resolutionIndex, 4);
     EXPECT_EQ(setupSceneCount, 2);
-    gridStep = 4;
-    selectResolution(2);
 }

@@ -1,25 +1,31 @@
 // shell_fixture.h -- a test fixture that puts the shell and its scripted platform back to the
-// state of a fresh process: no window, no keys down, window active, windowed mode
+// state of a fresh process: no window, no keys down, window active, windowed mode. An
+// offscreen OpenGL context stays current throughout, so that the frame's set-up of each new
+// rendering context draws somewhere real.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
-#include "tests/fake_platform.h"
 #include "tests/shell/test_scene.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/gl_context.h"
 
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        std::string reason;
+        ASSERT_TRUE(makeTestContext(640, 480, reason)) << reason;
         fakeReset();
         settleKeyReleases();
         std::memset(keyDown, 0, sizeof keyDown);
-        appActive = 1;
-        fullscreen = 0;
+        appActive = true;
+        fullscreen = false;
         windowWidth = 0;
         windowHeight = 0;
         classRegistered = displayModeSet = cursorHidden = false;

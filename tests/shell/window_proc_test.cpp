@@ -24,13 +24,13 @@ TEST_F(WindowProcTest, SizeIsRecordedAndAZeroHeightBecomesOne)
 TEST_F(WindowProcTest, MinimiseStopsAndRestoreResumesDrawing)
 {
     windowProc(event(eventMinimised));
-    EXPECT_EQ(appActive, 0);
+    EXPECT_FALSE(appActive);
     windowProc(event(eventOther));  // e.g. focus lost: activity stays as it is
-    EXPECT_EQ(appActive, 0);
+    EXPECT_FALSE(appActive);
     windowProc(event(eventRestored));
-    EXPECT_EQ(appActive, 1);
+    EXPECT_TRUE(appActive);
     windowProc(event(eventOther));
-    EXPECT_EQ(appActive, 1);
+    EXPECT_TRUE(appActive);
 }
 
 TEST_F(WindowProcTest, CloseRequestPostsQuitWithZeroAndKeepsTheWindow)
@@ -48,21 +48,21 @@ TEST_F(WindowProcTest, CloseRequestPostsQuitWithZeroAndKeepsTheWindow)
 TEST_F(WindowProcTest, KeyDownSetsAndKeyUpClearsItsEntry)
 {
     windowProc(event(eventKeyDown, 'H'));
-    EXPECT_EQ(keyDown['H'], 1);
-    EXPECT_EQ(keyDown['L'], 0);
+    EXPECT_TRUE(keyDown['H']);
+    EXPECT_FALSE(keyDown['L']);
     settleKeyReleases();  // a pass of the main loop has seen it
-    EXPECT_EQ(keyDown['H'], 1);
+    EXPECT_TRUE(keyDown['H']);
     windowProc(event(eventKeyUp, 'H'));
-    EXPECT_EQ(keyDown['H'], 0);
+    EXPECT_FALSE(keyDown['H']);
 }
 
 TEST_F(WindowProcTest, ReleaseBeforeAnyPassSawThePressWaitsForTheEndOfThatPass)
 {
     windowProc(event(eventKeyDown, vkUp));
     windowProc(event(eventKeyUp, vkUp));
-    EXPECT_EQ(keyDown[vkUp], 1);
+    EXPECT_TRUE(keyDown[vkUp]);
     settleKeyReleases();
-    EXPECT_EQ(keyDown[vkUp], 0);
+    EXPECT_FALSE(keyDown[vkUp]);
 }
 
 TEST_F(WindowProcTest, RepeatedPressAfterAWaitingReleaseKeepsTheKeyDown)
@@ -71,7 +71,7 @@ TEST_F(WindowProcTest, RepeatedPressAfterAWaitingReleaseKeepsTheKeyDown)
     windowProc(event(eventKeyUp, 'X'));
     windowProc(event(eventKeyDown, 'X'));
     settleKeyReleases();
-    EXPECT_EQ(keyDown['X'], 1);
+    EXPECT_TRUE(keyDown['X']);
 }
 
 TEST_F(WindowProcTest, SystemKeysNeverReachTheKeyState)
@@ -80,7 +80,7 @@ TEST_F(WindowProcTest, SystemKeysNeverReachTheKeyState)
     windowProc(event(eventSystemKey, vkF8));
     windowProc(event(eventSystemKey, 'F'));
     for (int key = 0; key < 256; key++)
-        EXPECT_EQ(keyDown[key], 0) << key;
+        EXPECT_FALSE(keyDown[key]) << key;
     EXPECT_TRUE(fake.calls.empty());
 }
 
@@ -90,5 +90,5 @@ TEST_F(WindowProcTest, KeyCodesOutsideTheTableAreIgnored)
     windowProc(event(eventKeyDown, -1));
     windowProc(event(eventKeyUp, 1000));
     for (int key = 0; key < 256; key++)
-        EXPECT_EQ(keyDown[key], 0) << key;
+        EXPECT_FALSE(keyDown[key]) << key;
 }

@@ -37,7 +37,7 @@ TEST_F(WindowTest, OpenRunsItsStepsInOrderAndShowsTheWindowOnlyWhenCurrent)
 TEST_F(WindowTest, FullScreenOpenChangesTheModeFirstAndHidesTheCursor)
 {
     ASSERT_TRUE(openWindow(1));
-    EXPECT_EQ(fullscreen, 1);
+    EXPECT_TRUE(fullscreen);
     EXPECT_EQ(fake.windowMode, 1);
     EXPECT_TRUE(fake.displayModeChanged);
     EXPECT_EQ(fake.cursorHidden, 1);
@@ -133,7 +133,7 @@ TEST_F(WindowTest, RefusedFullScreenAndYesGoesOnInAWindow)
     EXPECT_TRUE(box.yesNo);
     EXPECT_FALSE(box.ownedByWindow);
     EXPECT_LT(fakeCallIndex("platformMessageBox"), fakeCallIndex("platformCreateWindow"));
-    EXPECT_EQ(fullscreen, 0);
+    EXPECT_FALSE(fullscreen);
     EXPECT_EQ(fake.windowMode, 0);
     EXPECT_EQ(fake.cursorHidden, 0);
     EXPECT_EQ(fake.windowClientWidth, 640);
@@ -178,7 +178,7 @@ TEST_F(WindowTest, ModeAcceptedButNotHonouredAsksOnTheUsersDesktop)
     EXPECT_LT(fakeCallIndex("platformDestroyWindow"), question);
     EXPECT_EQ(fakeCallCount("platformCreateWindow"), 2);
     EXPECT_EQ(fake.windowMode, 0);
-    EXPECT_EQ(fullscreen, 0);
+    EXPECT_FALSE(fullscreen);
     EXPECT_EQ(fake.cursorHidden, 0);
     EXPECT_FALSE(fake.displayModeChanged);
     EXPECT_TRUE(fake.windowShown && fake.contextCurrent);

@@ -27,10 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/camera.h"
 #include "frame/frame.h"
-#include "frame/settings.h"
-#include "sampling/sampling.h"
 #include "shell/offscreen.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
@@ -150,19 +147,24 @@ void drawFrameAt(uint32_t tick)
 
 void keepReference(Reference& reference)
 {
+    const SampleStore& store = sampleStore;
     reference.view = camera;
-    reference.positions.assign(vertexPositions, vertexPositions + vertexCount * positionComponents);
-    reference.colours.assign(vertexColours, vertexColours + vertexCount * colourComponents);
-    reference.quads.assign(quadIndices, quadIndices + quadIndexCount);
+    reference.positions.assign(store.vertexPositions,
+                               store.vertexPositions + store.vertexCount * positionComponents);
+    reference.colours.assign(store.vertexColours,
+                             store.vertexColours + store.vertexCount * colourComponents);
+    reference.quads.assign(store.quadIndices, store.quadIndices + store.quadIndexCount);
 }
 
 bool sameMesh(const Reference& reference)
 {
-    return size_t(vertexCount) * positionComponents == reference.positions.size() &&
-           size_t(quadIndexCount) == reference.quads.size() &&
-           std::equal(reference.positions.begin(), reference.positions.end(), vertexPositions) &&
-           std::equal(reference.colours.begin(), reference.colours.end(), vertexColours) &&
-           std::equal(reference.quads.begin(), reference.quads.end(), quadIndices);
+    const SampleStore& store = sampleStore;
+    return size_t(store.vertexCount) * positionComponents == reference.positions.size() &&
+           size_t(store.quadIndexCount) == reference.quads.size() &&
+           std::equal(reference.positions.begin(), reference.positions.end(),
+                      store.vertexPositions) &&
+           std::equal(reference.colours.begin(), reference.colours.end(), store.vertexColours) &&
+           std::equal(reference.quads.begin(), reference.quads.end(), store.quadIndices);
 }
 
 bool sameCamera(const Camera& a, const Camera& b)
@@ -173,20 +175,21 @@ bool sameCamera(const Camera& a, const Camera& b)
 // What every frame must hold: a mesh, finite colours, quads only over existing vertices.
 void checkFrame(long frame, uint32_t tick)
 {
-    if (vertexCount <= 0 || quadIndexCount <= 0) {
+    const SampleStore& store = sampleStore;
+    if (store.vertexCount <= 0 || store.quadIndexCount <= 0) {
         fault(frame, tick, "the frame drew no mesh");
         return;
     }
-    for (int i = 0; i < vertexCount * colourComponents; ++i)
-        if (!std::isfinite(vertexColours[i])) {
+    for (int i = 0; i < store.vertexCount * colourComponents; ++i)
+        if (!std::isfinite(store.vertexColours[i])) {
             fault(frame, tick, "vertex " + std::to_string(i / colourComponents) +
                                    " has a colour component that is not a finite number");
             break;
         }
-    for (int i = 0; i < quadIndexCount; ++i)
-        if (quadIndices[i] >= static_cast<uint32_t>(vertexCount)) {
-            fault(frame, tick, "a quad names vertex " + std::to_string(quadIndices[i]) + " of " +
-                                   std::to_string(vertexCount));
+    for (int i = 0; i < store.quadIndexCount; ++i)
+        if (store.quadIndices[i] >= static_cast<uint32_t>(store.vertexCount)) {
+            fault(frame, tick, "a quad names vertex " + std::to_string(store.quadIndices[i]) +
+                                   " of " + std::to_string(store.vertexCount));
             break;
         }
 }
@@ -216,7 +219,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "frame_soak: the offscreen rendering context could not be opened\n");
         return 1;
     }
-    selectResolution(soakResolution);
+    changeRenderSettings(soakResolution, startGridStep, false, false);
     applyDisplayMapping(windowWidth, windowHeight);
 
     Reference reference;
@@ -277,7 +280,9 @@ int main(int argc, char** argv)
                 "(limit %d kB%s); lowest heap in use %ld bytes after the warm-up, %ld bytes over "
                 "the last %ld frames; %ld faults\n",
                 sceneNameText(options.scene), options.frames,
-                (std::to_string(traceWidth) + "x" + std::to_string(traceHeight)).c_str(),
+                (std::to_string(renderSettings.traceWidth) + "x" +
+                 std::to_string(renderSettings.traceHeight))
+                    .c_str(),
                 options.startTick, options.tickStep, wraps, backAtStart, warmKb, warmFrame, endKb,
                 peakKb, growthKb, options.maxGrowthKb,
                 memoryJudged ? "" : ", not judged under AddressSanitizer", firstHeapLow,

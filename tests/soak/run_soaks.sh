@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 build=${1:-build}
 
 for scene in boxes spheres; do
-  "$build/tests/frame_soak" --scene "$scene" --frames 100000 --tick-step 16
+  "$build/tests/soak/frame_soak" --scene "$scene" --frames 100000 --tick-step 16
 done
 for program in boxtrace spheretrace; do
   tests/soak/switch_soak.sh "$build/$program" 200

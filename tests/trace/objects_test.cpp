@@ -11,8 +11,8 @@ TEST(ObjectList, AddsInOrderAndStopsAtCapacity)
 {
     std::vector<Plane> planes(objectCapacity + 5);
     objectCount = 0;
-    for (Plane& plane : planes)
-        addObject(&plane);
+    for (uint32_t i = 0; i < planes.size(); i++)
+        EXPECT_EQ(addObject(&planes[i]), i < objectCapacity) << i;
     EXPECT_EQ(objectCount, objectCapacity);
     for (uint32_t i = 0; i < objectCapacity; i++)
         ASSERT_EQ(objectList[i], &planes[i]) << i;
@@ -35,7 +35,7 @@ TEST(SceneObject, ConstructedWithNeutralWeights)
                                       static_cast<SceneObject*>(&plane)}) {
         EXPECT_EQ(object->reflectivity, 0.0f);
         EXPECT_EQ(object->surfaceWeight, 1.0f);
-        EXPECT_EQ(object->coversAll, 0);
+        EXPECT_FALSE(object->coversAll);
         EXPECT_EQ(object->hitPart(), 0);
     }
 }
@@ -46,18 +46,18 @@ TEST(SceneObject, CoversPixelIsInclusiveAtEveryEdge)
     Box box;
     box.screenRect = ScreenRect{10, 20, 30, 45};
     struct Case {
-        int column, row, covered;
+        int column, row;
+        bool covered;
     } cases[] = {
-        {10, 30, 1}, {20, 45, 1}, {15, 37, 1}, {10, 45, 1}, {20, 30, 1},
-        {9, 37, 0},  {21, 37, 0}, {15, 29, 0}, {15, 46, 0}, {-1, -1, 0},
+        {10, 30, true}, {20, 45, true}, {15, 37, true}, {10, 45, true}, {20, 30, true},
+        {9, 37, false},  {21, 37, false}, {15, 29, false}, {15, 46, false}, {-1, -1, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(box.coversPixel(c.column, c.row) != 0, c.covered != 0)
-            << c.column << "," << c.row;
+        EXPECT_EQ(box.coversPixel(c.column, c.row), c.covered) << c.column << "," << c.row;
 
-    box.coversAll = 1;
+    box.coversAll = true;
     for (const Case& c : cases)
-        EXPECT_NE(box.coversPixel(c.column, c.row), 0) << c.column << "," << c.row;
+        EXPECT_TRUE(box.coversPixel(c.column, c.row)) << c.column << "," << c.row;
 }
 
 TEST(Plane, CoversEveryPixel)
@@ -66,7 +66,7 @@ TEST(Plane, CoversEveryPixel)
     plane.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
     for (int column : {-100000, -1, 0, 511, 1 << 30})
         for (int row : {-7, 0, 383, 2000000000})
-            EXPECT_NE(plane.coversPixel(column, row), 0);
+            EXPECT_TRUE(plane.coversPixel(column, row));
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // shapes_test.cpp -- intersections, normals and parts of the plane, the box and the sphere
+// (their screen rectangles are in screen_rect_test.cpp)
+#include <cctype>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -49,7 +51,6 @@ TEST(Plane, PrimaryRaysFromTheEye)
 {
     Plane plane;
     plane.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
-    ResolutionScope scope(resolution640);
     plane.prepareFrame(viewFrom(Vec3{0.0f, 5.0f, 0.0f}));
 
     float t = 123.0f;
@@ -122,7 +123,6 @@ TEST_P(BoxRays, SlabTest)
     EXPECT_NEAR(n.z, c.normal.z, 1e-6f);
 
     // A primary ray from the same point gives the same answer.
-    ResolutionScope scope(resolution640);
     box.prepareFrame(viewFrom(c.origin));
     float primary = -99.0f;
     ASSERT_EQ(box.intersectPrimary(c.direction, primary), 1);
@@ -182,74 +182,6 @@ TEST(Box, CornersFollowTheBitsOfTheirNumber)
     EXPECT_EQ(c7.x, 1.5f);
     EXPECT_EQ(c7.y, 2.25f);
     EXPECT_EQ(c7.z, 5.0f);
-}
-
-// Eye (0, 0, 10) looking down -z, columns increasing towards -x, at 640 x 480.
-class BoxRect : public ::testing::Test {
-protected:
-    ResolutionScope resolution{resolution640};
-    Camera view = viewFrom(Vec3{0.0f, 0.0f, 10.0f});
-    Box box;
-};
-
-TEST_F(BoxRect, SpansTheProjectedCorners)
-{
-    box.setBox(Vec3{0.0f, 0.0f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f});
-    box.prepareFrame(view);
-    EXPECT_EQ(box.coversAll, 0);
-    // The near face at depth 9 decides: 1/9 of the half-width of 320, and of 240 / 0.67.
-    EXPECT_EQ(box.screenRect.minColumn, 284);
-    EXPECT_EQ(box.screenRect.maxColumn, 355);
-    EXPECT_EQ(box.screenRect.minRow, 200);
-    EXPECT_EQ(box.screenRect.maxRow, 279);
-}
-
-TEST_F(BoxRect, CornerBehindTheEyeCoversAll)
-{
-    box.setBox(Vec3{0.0f, 0.0f, 9.5f}, Vec3{1.0f, 1.0f, 1.0f});
-    box.prepareFrame(view);
-    EXPECT_EQ(box.coversAll, 1);
-    for (int column : {-5, 0, 320, 639, 5000})
-        EXPECT_NE(box.coversPixel(column, 17), 0);
-}
-
-TEST_F(BoxRect, WhollyLeftOfTheViewStillTouchesColumnZero)
-{
-    box.setBox(Vec3{30.0f, 0.0f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f});
-    box.prepareFrame(view);
-    EXPECT_EQ(box.coversAll, 0);
-    EXPECT_EQ(box.screenRect.maxColumn, 0);
-    EXPECT_LT(box.screenRect.minColumn, 0);
-    EXPECT_NE(box.coversPixel(0, 240), 0);
-    EXPECT_EQ(box.coversPixel(1, 240), 0);
-}
-
-TEST_F(BoxRect, WhollyRightOfTheViewMissesTheGrid)
-{
-    box.setBox(Vec3{-30.0f, 0.0f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f});
-    box.prepareFrame(view);
-    EXPECT_GT(box.screenRect.minColumn, 639);
-    for (int column = 0; column < traceWidth; column += 7)
-        EXPECT_EQ(box.coversPixel(column, 240), 0);
-}
-
-// A corner almost in the eye's plane projects billions of columns out; it must not be
-// converted to an int (undefined), and the box stays testable everywhere.
-TEST_F(BoxRect, CornerAlmostInTheEyePlaneCoversAll)
-{
-    Camera atOrigin = viewFrom(Vec3{0.0f, 0.0f, 0.0f});
-    box.setBox(Vec3{-2.0f, 0.0f, -1.0f}, Vec3{1.0f, 1.0f, 1.0f - 1e-7f});
-    ASSERT_GT(0.0f - box.corners[4].z, 0.0f);
-    ASSERT_LT(0.0f - box.corners[4].z, 1e-6f);
-    box.prepareFrame(atOrigin);
-    EXPECT_EQ(box.coversAll, 1);
-}
-
-TEST_F(BoxRect, NotANumberCoversAll)
-{
-    box.setBox(Vec3{std::nanf(""), 0.0f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f});
-    box.prepareFrame(view);
-    EXPECT_EQ(box.coversAll, 1);
 }
 
 // ---- Sphere ----
@@ -322,7 +254,6 @@ TEST(Sphere, PrimaryRaysUseThePerFrameEyeValues)
 {
     Sphere sphere;
     sphere.setSphere(Vec3{0.0f, 0.0f, 0.0f}, 1.0f);
-    ResolutionScope scope(resolution640);
     sphere.prepareFrame(viewFrom(Vec3{0.0f, 0.0f, 5.0f}));
     EXPECT_EQ(sphere.eyeDistanceSquared, 25.0f);
     float t = -99.0f;

@@ -1,19 +1,19 @@
-// trace_fixtures.h -- hand-made views and resolution scopes shared by the tracer's tests
+// trace_fixtures.h -- hand-made views and a seeded generator shared by the tracer's tests
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
-#include "frame/camera.h"
-#include "frame/settings.h"
 #include "trace/trace.h"
 
 // The camera's tangents of the horizontal and vertical half-angles, as 32-bit floats.
 constexpr float tanHalfFovXValue = 0.9999997f;
 constexpr float tanHalfFovYValue = 0.67031598f;
 
-// A view record with the given axes and the camera's usual tangents; only what
-// prepareFrame reads is filled.
-inline Camera handView(Vec3 eye, Vec3 forward, Vec3 right, Vec3 up)
+// A view with the given axes, the camera's usual tangents and a trace grid of width x height;
+// only what prepareFrame and the projection read is filled.
+inline Camera handView(Vec3 eye, Vec3 forward, Vec3 right, Vec3 up, int width = 640,
+                       int height = 480)
 {
     Camera view = {};
     view.eye = eye;
@@ -23,23 +23,28 @@ inline Camera handView(Vec3 eye, Vec3 forward, Vec3 right, Vec3 up)
     view.up = up;
     view.tanHalfFovX = tanHalfFovXValue;
     view.tanHalfFovY = tanHalfFovYValue;
+    view.traceWidth = width;
+    view.traceHeight = height;
     return view;
 }
 
-// Selects a trace resolution for the life of a test and restores the earlier one.
-class ResolutionScope {
-public:
-    explicit ResolutionScope(int index) : saved(resolutionIndex) { selectResolution(index); }
-    ~ResolutionScope() { selectResolution(saved); }
-    ResolutionScope(const ResolutionScope&) = delete;
-    ResolutionScope& operator=(const ResolutionScope&) = delete;
-
-private:
-    int saved;
-};
-
-constexpr int resolution640 = 3;
-constexpr int resolution1024 = 5;
+// A whole view from the eye towards the target, built as the programs' camera builds its own:
+// the mirrored basis from the reference (0, -1, 0) and the pixel steps for the grid.
+inline Camera lookAt(Vec3 eye, Vec3 target, int width, int height)
+{
+    Vec3 forward = subtract(target, eye);
+    normalise(forward);
+    Vec3 right = cross(forward, Vec3{0.0f, -1.0f, 0.0f});
+    normalise(right);
+    Camera view = handView(eye, forward, right, cross(forward, right), width, height);
+    view.target = target;
+    view.columnStep = scale(view.right, view.tanHalfFovX);
+    view.rowStep = scale(view.up, view.tanHalfFovY);
+    view.baseDirection = subtract(subtract(view.forward, view.columnStep), view.rowStep);
+    scaleInPlace(view.columnStep, 2.0f / static_cast<float>(width));
+    scaleInPlace(view.rowStep, 2.0f / static_cast<float>(height));
+    return view;
+}
 
 // Small deterministic generator for the property tests, so a printed seed replays a case.
 class TestRandom {
@@ -55,3 +60,14 @@ public:
 private:
     uint64_t state;
 };
+
+// A view from a random point of a circle like the programs' orbits, looking at (0, 1, 0).
+inline Camera randomOrbitView(TestRandom& random, int width, int height)
+{
+    double radius = random.uniform(3.0, 10.0);
+    double angle = random.uniform(0.0, 6.283185307179586);
+    double c = std::cos(angle);
+    Vec3 eye = {static_cast<float>(radius * c), static_cast<float>(4.5 + 2.5 * c),
+                static_cast<float>(radius * std::sin(angle))};
+    return lookAt(eye, Vec3{0.0f, 1.0f, 0.0f}, width, height);
+}

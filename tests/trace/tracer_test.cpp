@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/camera.h"
-#include "frame/settings.h"
 #include "trace/trace.h"
 #include "trace_fixtures.h"
 
@@ -58,21 +56,13 @@ void expectColour(const Vec3& colour, V expected)
     EXPECT_NEAR(colour.z, expected.z, tolerance(expected.z));
 }
 
-struct Counters {
-    int total, shadow, cacheHits, primary;
-};
-
-Counters counters()
-{
-    return Counters{raysTotal, shadowRays, shadowCacheHits, primaryRays};
-}
 
 // An object that every ray hits, counting its general intersections: shows which rays
 // the tracer tests against it.
 class Everywhere : public SceneObject {
 public:
     int intersectCalls = 0;
-    void prepareFrame(const Camera&) override { coversAll = 1; }
+    void prepareFrame(const Camera&) override { coversAll = true; }
     int intersectPrimary(const Vec3&, float& t) override
     {
         t = 2.0f;
@@ -106,19 +96,18 @@ protected:
     {
         objectCount = 0;
         lightCount = 2;
-        lights[0] = Light{Vec3{4.0f, 3.0f, 0.0f}, Vec3{1.0f, 0.9f, 0.8f}, nullptr};
-        lights[1] = Light{Vec3{-2.0f, 6.0f, 3.0f}, Vec3{0.6f, 0.7f, 1.0f}, nullptr};
+        lights[0] = Light{Vec3{4.0f, 3.0f, 0.0f}, Vec3{1.0f, 0.9f, 0.8f}};
+        lights[1] = Light{Vec3{-2.0f, 6.0f, 3.0f}, Vec3{0.6f, 0.7f, 1.0f}};
         plane.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
         plane.colour = Vec3{0.3f, 0.4f, 0.5f};
-        resetRayCounters();
     }
     void TearDown() override
     {
         objectCount = 0;
         lightCount = 2;
-        lights[0].lastOccluder = nullptr;
-        lights[1].lastOccluder = nullptr;
     }
+
+    void resetCounters() { tracing.counters = RayCounters(); }
 
     void prepare()
     {
@@ -136,7 +125,7 @@ protected:
         normalise(direction);
         ray = Ray{view.eye, direction, farAway, nullptr, 0};
         Sample sample = {0xDEADBEEFu, Vec3{7.0f, 7.0f, 7.0f}};
-        traceRay(ray, sample, 0, column, row);
+        traceRay(tracing, ray, sample, 0, column, row);
         return sample;
     }
 
@@ -148,7 +137,7 @@ protected:
                 ShadeLight{fromVec(lights[1].position), fromVec(lights[1].colour), occluded1}};
     }
 
-    ResolutionScope resolution{resolution640};
+    TraceState tracing;
     Camera view = handView(Vec3{0.0f, 5.0f, 0.0f}, Vec3{0.0f, -1.0f, 0.0f},
                            Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f});
     Plane plane;
@@ -167,11 +156,11 @@ TEST_F(Tracer, EmptyListGivesBlackAndCountsOneRay)
     EXPECT_EQ(sample.colour.z, 0.0f);
     EXPECT_EQ(ray.hitObject, nullptr);
     EXPECT_EQ(ray.hitIndex, 0);
-    Counters c = counters();
-    EXPECT_EQ(c.total, 1);
-    EXPECT_EQ(c.shadow, 0);
-    EXPECT_EQ(c.cacheHits, 0);
-    EXPECT_EQ(c.primary, 0) << "the caller counts its primary rays";
+    const RayCounters& c = tracing.counters;
+    EXPECT_EQ(c.raysTotal, 1);
+    EXPECT_EQ(c.shadowRays, 0);
+    EXPECT_EQ(c.shadowCacheHits, 0);
+    EXPECT_EQ(c.primaryRays, 0) << "the caller counts its primary rays";
 }
 
 TEST_F(Tracer, PlaneHitIsLitByBothLights)
@@ -186,17 +175,17 @@ TEST_F(Tracer, PlaneHitIsLitByBothLights)
     EXPECT_EQ(ray.hitIndex, 1);
     EXPECT_EQ(ray.nearest, 5.0f);
     EXPECT_EQ(ray.origin.y, 0.0f) << "the ray is moved to the hit point";
-    Counters c = counters();
-    EXPECT_EQ(c.total, 3);
-    EXPECT_EQ(c.shadow, 2);
-    EXPECT_EQ(c.cacheHits, 0);
+    const RayCounters& c = tracing.counters;
+    EXPECT_EQ(c.raysTotal, 3);
+    EXPECT_EQ(c.shadowRays, 2);
+    EXPECT_EQ(c.shadowCacheHits, 0);
 }
 
 TEST_F(Tracer, ColoursAreNotClamped)
 {
     plane.colour = Vec3{1.0f, 1.0f, 1.0f};
-    lights[0] = Light{Vec3{0.0f, 3.0f, 0.0f}, Vec3{2.0f, 2.0f, 2.0f}, nullptr};
-    lights[1] = Light{Vec3{0.0f, 8.0f, 0.0f}, Vec3{2.0f, 1.0f, 2.0f}, nullptr};
+    lights[0] = Light{Vec3{0.0f, 3.0f, 0.0f}, Vec3{2.0f, 2.0f, 2.0f}};
+    lights[1] = Light{Vec3{0.0f, 8.0f, 0.0f}, Vec3{2.0f, 1.0f, 2.0f}};
     addObject(&plane);
     prepare();
     Sample sample = traceDown();
@@ -217,21 +206,21 @@ TEST_F(Tracer, ShadowOfTheFirstLightOnly)
     EXPECT_EQ(sample.signature, 257u);
     V expected = expectedShade(origin, upward, down, fromVec(plane.colour), bothLights(true, false));
     expectColour(sample.colour, expected);
-    EXPECT_EQ(lights[0].lastOccluder, &blocker);
-    EXPECT_EQ(lights[1].lastOccluder, nullptr);
-    Counters first = counters();
-    EXPECT_EQ(first.total, 3);
-    EXPECT_EQ(first.shadow, 2);
-    EXPECT_EQ(first.cacheHits, 0) << "found by the scan, not the cache";
+    EXPECT_EQ(tracing.lastOccluder[0], &blocker);
+    EXPECT_EQ(tracing.lastOccluder[1], nullptr);
+    const RayCounters first = tracing.counters;
+    EXPECT_EQ(first.raysTotal, 3);
+    EXPECT_EQ(first.shadowRays, 2);
+    EXPECT_EQ(first.shadowCacheHits, 0) << "found by the scan, not the cache";
 
     // The same pixel again: the cache answers.
     Sample again = traceDown();
     EXPECT_EQ(again.signature, 257u);
     expectColour(again.colour, expected);
-    Counters second = counters();
-    EXPECT_EQ(second.total, 6);
-    EXPECT_EQ(second.shadow, 4);
-    EXPECT_EQ(second.cacheHits, 1);
+    const RayCounters second = tracing.counters;
+    EXPECT_EQ(second.raysTotal, 6);
+    EXPECT_EQ(second.shadowRays, 4);
+    EXPECT_EQ(second.shadowCacheHits, 1);
 }
 
 // A cached object that does not block is passed over; the scan takes the first blocker in
@@ -248,17 +237,17 @@ TEST_F(Tracer, CacheMissScansInListOrder)
     addObject(&nearer);
     addObject(&elsewhere);
     prepare();
-    lights[0].lastOccluder = &elsewhere;
-    lights[1].lastOccluder = &elsewhere;
+    tracing.lastOccluder[0] = &elsewhere;
+    tracing.lastOccluder[1] = &elsewhere;
 
     Sample sample = traceDown();
     EXPECT_EQ(sample.signature, 257u);
-    EXPECT_EQ(lights[0].lastOccluder, &first);
-    EXPECT_EQ(lights[1].lastOccluder, &elsewhere);
+    EXPECT_EQ(tracing.lastOccluder[0], &first);
+    EXPECT_EQ(tracing.lastOccluder[1], &elsewhere);
     EXPECT_EQ(elsewhere.intersectCalls, 2) << "a cached object is tested once per shadow ray";
-    Counters c = counters();
-    EXPECT_EQ(c.shadow, 2);
-    EXPECT_EQ(c.cacheHits, 0);
+    const RayCounters& c = tracing.counters;
+    EXPECT_EQ(c.shadowRays, 2);
+    EXPECT_EQ(c.shadowCacheHits, 0);
 }
 
 // Light 0 lies below the plane, far along the grazing ray's mirror direction: no shadow
@@ -267,8 +256,8 @@ TEST_F(Tracer, LightBehindTheSurfaceStillGivesAHighlight)
 {
     view = handView(Vec3{-10.0f, 1.0f, 0.0f}, Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f},
                     Vec3{0.0f, 1.0f, 0.0f});
-    lights[0] = Light{Vec3{100.0f, -5.0f, 0.0f}, Vec3{0.9f, 0.8f, 0.7f}, nullptr};
-    lights[1] = Light{Vec3{-5.0f, 10.0f, 0.0f}, Vec3{0.5f, 0.5f, 0.5f}, nullptr};
+    lights[0] = Light{Vec3{100.0f, -5.0f, 0.0f}, Vec3{0.9f, 0.8f, 0.7f}};
+    lights[1] = Light{Vec3{-5.0f, 10.0f, 0.0f}, Vec3{0.5f, 0.5f, 0.5f}};
     Box belowPlane;
     belowPlane.setBox(Vec3{50.0f, -2.5f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f});
     addObject(&plane);
@@ -284,10 +273,10 @@ TEST_F(Tracer, LightBehindTheSurfaceStillGivesAHighlight)
                                     {ShadeLight{fromVec(lights[1].position), fromVec(lights[1].colour), false}});
     ASSERT_GT(expected.x - withoutLight0.x, 0.1) << "the case needs a visible highlight";
     expectColour(sample.colour, expected);
-    Counters c = counters();
-    EXPECT_EQ(c.shadow, 1);
-    EXPECT_EQ(c.total, 2);
-    EXPECT_EQ(lights[0].lastOccluder, nullptr);
+    const RayCounters& c = tracing.counters;
+    EXPECT_EQ(c.shadowRays, 1);
+    EXPECT_EQ(c.raysTotal, 2);
+    EXPECT_EQ(tracing.lastOccluder[0], nullptr);
 }
 
 // Light 1 is blocked at the plane's hit point; with one light it is neither tested nor
@@ -313,13 +302,14 @@ TEST_F(Tracer, OneLightNeverSetsTheSecondShadowBit)
     };
     for (const Case& c : cases) {
         lightCount = c.count;
-        lights[1].lastOccluder = nullptr;
-        resetRayCounters();
+        tracing.lastOccluder[1] = nullptr;
+        resetCounters();
         Ray probe = {view.eye, Vec3{0.0f, -1.0f, 0.0f}, farAway, nullptr, 0};
         Sample sample;
-        traceRay(probe, sample, c.level, 320, 240);
+        traceRay(tracing, probe, sample, c.level, 320, 240);
         EXPECT_EQ(sample.signature, c.signature) << "level " << c.level << ", lights " << c.count;
-        EXPECT_EQ(shadowRays, c.shadowRays) << "level " << c.level << ", lights " << c.count;
+        EXPECT_EQ(tracing.counters.shadowRays, c.shadowRays)
+            << "level " << c.level << ", lights " << c.count;
         expectColour(sample.colour,
                      expectedShade(origin, upward, down, fromVec(plane.colour), {bothLights(false, true)[0]}));
     }
@@ -329,8 +319,8 @@ TEST_F(Tracer, OneLightNeverSetsTheSecondShadowBit)
 // at level 1 and so reflects no further.
 TEST_F(Tracer, ReflectionOntoThePlaneWeightsBothColours)
 {
-    lights[0] = Light{Vec3{3.0f, 6.0f, 2.0f}, Vec3{1.0f, 0.9f, 0.8f}, nullptr};
-    lights[1] = Light{Vec3{4.0f, 2.0f, -3.0f}, Vec3{0.5f, 0.6f, 0.7f}, nullptr};
+    lights[0] = Light{Vec3{3.0f, 6.0f, 2.0f}, Vec3{1.0f, 0.9f, 0.8f}};
+    lights[1] = Light{Vec3{4.0f, 2.0f, -3.0f}, Vec3{0.5f, 0.6f, 0.7f}};
     Box mirror;
     mirror.setBox(Vec3{-2.0f, 1.5f, 0.0f}, Vec3{1.0f, 1.5f, 1.0f});
     mirror.colour = Vec3{0.9f, 0.2f, 0.1f};
@@ -351,9 +341,9 @@ TEST_F(Tracer, ReflectionOntoThePlaneWeightsBothColours)
                                 fromVec(plane.colour), bothLights(false, false));
     expectColour(sample.colour, own * 0.6 + reflected * 0.4);
     EXPECT_EQ(ray.hitObject, &mirror) << "the primary ray reports its own hit";
-    Counters c = counters();
-    EXPECT_EQ(c.total, 6) << "primary, reflection and four shadow rays";
-    EXPECT_EQ(c.shadow, 4);
+    const RayCounters& c = tracing.counters;
+    EXPECT_EQ(c.raysTotal, 6) << "primary, reflection and four shadow rays";
+    EXPECT_EQ(c.shadowRays, 4);
 }
 
 TEST_F(Tracer, ReflectionIntoNothingLeavesTheColourUnweighted)
@@ -367,9 +357,9 @@ TEST_F(Tracer, ReflectionIntoNothingLeavesTheColourUnweighted)
     prepare();
 
     Sample matte = traceDown();
-    Counters matteCounters = counters();
+    const RayCounters matteCounters = tracing.counters;
     ball.reflectivity = 0.5f;
-    resetRayCounters();
+    resetCounters();
     Sample mirror = traceDown();
 
     V expected = expectedShade(V{0.0, 2.0, 0.0}, upward, down, fromVec(ball.colour),
@@ -378,8 +368,8 @@ TEST_F(Tracer, ReflectionIntoNothingLeavesTheColourUnweighted)
         EXPECT_EQ(sample.signature, 2u);
         expectColour(sample.colour, expected);
     }
-    EXPECT_EQ(matteCounters.total, 3) << "no reflection ray from a matte object";
-    EXPECT_EQ(raysTotal, 4);
+    EXPECT_EQ(matteCounters.raysTotal, 3) << "no reflection ray from a matte object";
+    EXPECT_EQ(tracing.counters.raysTotal, 4);
 }
 
 TEST_F(Tracer, ReflectionNeverHitsTheObjectItLeaves)
@@ -400,12 +390,12 @@ TEST_F(Tracer, ReflectionNeverHitsTheObjectItLeaves)
     EXPECT_EQ(everywhere.intersectCalls, 0) << "neither shadow scans nor the reflection test it";
 
     // Only the cache tests the shaded object itself.
-    lights[0].lastOccluder = &everywhere;
-    resetRayCounters();
+    tracing.lastOccluder[0] = &everywhere;
+    resetCounters();
     Sample cached = traceDown();
     EXPECT_EQ(cached.signature, 1u | 1u << 8);
     EXPECT_EQ(everywhere.intersectCalls, 1);
-    EXPECT_EQ(shadowCacheHits, 1);
+    EXPECT_EQ(tracing.counters.shadowCacheHits, 1);
 }
 
 TEST_F(Tracer, NearestIsStrictAndTheEarlierObjectWinsTies)
@@ -426,7 +416,7 @@ TEST_F(Tracer, NearestIsStrictAndTheEarlierObjectWinsTies)
     // A hit exactly at the starting nearest distance is not accepted.
     Ray bounded = {view.eye, Vec3{0.0f, -1.0f, 0.0f}, 5.0f, nullptr, 0};
     Sample none;
-    traceRay(bounded, none, 0, 320, 240);
+    traceRay(tracing, bounded, none, 0, 320, 240);
     EXPECT_EQ(bounded.hitObject, nullptr);
     EXPECT_EQ(none.signature, 0u);
 }

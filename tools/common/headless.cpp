@@ -6,13 +6,8 @@
 
 #include <chrono>
 
-#include "frame/camera.h"
-#include "frame/frame.h"
-#include "frame/settings.h"
-#include "sampling/sampling.h"
 #include "shell/offscreen.h"
 #include "shell/shell.h"
-#include "trace/trace.h"
 
 bool openHeadless(const FrameRequest& request, std::string& error)
 {
@@ -35,11 +30,9 @@ bool openHeadless(const FrameRequest& request, std::string& error)
 
 void applyFrameSettings(const FrameRequest& request)
 {
-    selectResolution(request.resolutionIndex);
-    gridStep = request.gridStep;
+    changeRenderSettings(request.resolutionIndex, request.gridStep, request.samplePoints,
+                         request.objectRects);
     lightCount = request.lightCount;
-    showSamplePoints = request.samplePoints;
-    showObjectRects = request.objectRects;
     applyDisplayMapping(windowWidth, windowHeight);
 }
 
@@ -62,12 +55,11 @@ FrameTimes renderHeadlessFrame(uint32_t tick)
 {
     setOffscreenTicks(tick);
     auto begun = std::chrono::steady_clock::now();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    updateCamera(tick);
-    animateScene(animTime(tick));
+    clearFrame();
+    beginFrame(tick);
     auto start = std::chrono::steady_clock::now();
     double cpuStart = processCpuMilliseconds();
-    traceFrame();
+    sampleFrame();
     double cpuEnd = processCpuMilliseconds();
     auto sampled = std::chrono::steady_clock::now();
     drawFrame();

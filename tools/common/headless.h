@@ -1,5 +1,5 @@
 // headless.h -- one program's frame drawn without a window: the offscreen rendering context,
-// the settings of a request, and a frame step's drawing timed
+// the settings of a request, and the frame's own steps timed
 #pragma once
 
 #include <cstdint>
@@ -17,14 +17,14 @@ bool openHeadless(const FrameRequest& request, std::string& error);
 void applyFrameSettings(const FrameRequest& request);
 
 struct FrameTimes {
-    double samplingMs;     // from resetSampleStore to the end of pass 2
-    double drawingMs;      // mesh, object rectangles and help overlay, up to glFinish
+    double samplingMs;     // sampleFrame: the store's reset to the end of pass 2
+    double drawingMs;      // drawFrame: mesh, object rectangles and help overlay, to glFinish
     double samplingCpuMs;  // the process's CPU time over the same span as samplingMs
     double frameMs;        // the whole frame, from the clear to glFinish
 };
 
-// The frame step after its key commands, at this tick: clear, camera, animation, both
-// sampling passes, the three drawing steps.
+// The frame step after its key commands, at this tick: clearFrame, beginFrame, sampleFrame,
+// drawFrame, each timed.
 FrameTimes renderHeadlessFrame(uint32_t tick);
 // CPU time of this process so far, in milliseconds.
 double processCpuMilliseconds();

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 
-#include "frame/settings.h"
 
 constexpr int maxWindowSide = 4096;  // keeps a typo from asking for gigabytes of frame buffer
 
@@ -89,20 +88,20 @@ static std::string resolutionList()
 }
 
 // A comma-separated list of the overlay names "points" and "rects"; repeats are harmless.
-static bool parseOverlays(const std::string& text, int& samplePoints, int& objectRects,
+static bool parseOverlays(const std::string& text, bool& samplePoints, bool& objectRects,
                           std::string& badItem)
 {
-    int points = 0;
-    int rects = 0;
+    bool points = false;
+    bool rects = false;
     size_t start = 0;
     while (true) {
         size_t comma = text.find(',', start);
         std::string item = text.substr(start, comma == std::string::npos ? std::string::npos
                                                                          : comma - start);
         if (item == "points") {
-            points = 1;
+            points = true;
         } else if (item == "rects") {
-            rects = 1;
+            rects = true;
         } else {
             badItem = item;
             return false;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/settings.h"
+#include "frame/frame.h"
 #include "tools/common/scene_choice.h"
 
 // Decimal digits only, no sign, no spaces, at most 4294967295.
@@ -30,8 +30,8 @@ struct FrameRequest {
     uint32_t lightCount = 2;
     int windowWidth = 640;
     int windowHeight = 480;
-    int samplePoints = 0;
-    int objectRects = 0;
+    bool samplePoints = false;
+    bool objectRects = false;
 };
 
 enum class OptionResult {

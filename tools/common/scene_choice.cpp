@@ -1,7 +1,6 @@
 // scene_choice.cpp -- the engine's scene hooks, forwarded to the scene the tool chose
 #include "tools/common/scene_choice.h"
 
-#include "frame/camera.h"
 #include "frame/frame.h"
 #include "scenes/boxes/box_scene.h"
 #include "scenes/spheres/sphere_scene.h"
@@ -34,9 +33,12 @@ void chooseScene(SceneName scene)
     orbitRadius = scene == SceneName::boxes ? boxes::orbitRadius : spheres::orbitRadius;
 }
 
-bool setupScene()
+void setupScene()
 {
-    return chosenScene == SceneName::boxes ? boxes::setupScene() : spheres::setupScene();
+    if (chosenScene == SceneName::boxes)
+        boxes::buildScene();
+    else
+        spheres::buildScene();
 }
 
 void animateScene(float t)

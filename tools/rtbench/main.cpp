@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/settings.h"
 #include "tools/common/headless.h"
 #include "tools/common/image.h"
 #include "tools/common/options.h"
@@ -18,8 +17,6 @@ namespace {
 constexpr int exitOk = 0;
 constexpr int exitFailure = 2;
 
-// One revolution of the camera, 2 pi / cameraAngularSpeed, rounded to the millisecond.
-constexpr double cameraRevolutionMs = 18850.0;
 constexpr int defaultTickCount = 32;
 const std::vector<int> allGridSteps = {2, 4, 8, 16, 32};
 const std::vector<int> quickGridSteps = {2, 4, 8};
@@ -177,11 +174,13 @@ void fillDefaults(BenchRequest& request)
         request.gridSteps = request.quick ? quickGridSteps : allGridSteps;
 }
 
+// Ticks spread evenly over one revolution of the camera, rounded to the millisecond.
 std::vector<uint32_t> ticksOverOneRevolution(int count)
 {
+    const double revolution = std::round(cameraRevolutionMs());
     std::vector<uint32_t> ticks;
     for (int i = 0; i < count; ++i)
-        ticks.push_back(static_cast<uint32_t>(std::lround(i * cameraRevolutionMs / count)));
+        ticks.push_back(static_cast<uint32_t>(std::lround(i * revolution / count)));
     return ticks;
 }
 
@@ -241,7 +240,8 @@ bool measureResolution(const BenchRequest& request, FrameRequest frame,
             FrameRequest adaptive = frame;
             adaptive.gridStep = request.gridSteps[k];
             FrameFigures figures = measureFrame(adaptive, tick);
-            figures.rayRatio = static_cast<double>(figures.raysTotal) / reference.raysTotal;
+            figures.rayRatio =
+                static_cast<double>(figures.rays.raysTotal) / reference.rays.raysTotal;
             figures.samplingRatio = figures.times.samplingCpuMs / reference.times.samplingCpuMs;
             if (!compareWithReference(adaptive, referenceMesh, figures, error))
                 return false;

@@ -7,50 +7,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "frame/camera.h"
 #include "frame/frame.h"
-#include "frame/settings.h"
-#include "sampling/sampling.h"
-#include "shell/shell.h"
-#include "trace/trace.h"
 
 namespace {
 
-// The scene's set-up leaves every light without a last occluder.
-void forgetShadowCaches()
-{
-    for (Light& light : lights)
-        light.lastOccluder = nullptr;
-}
-
-// The largest power of two dividing v, at most the grid step; the grid step for 0.
-int alignment(int v)
-{
-    return v == 0 ? gridStep : std::min(v & -v, gridStep);
-}
-
-bool sameSignature(const Sample* a, const Sample* b)
-{
-    return a->signature == b->signature;
-}
-
-// Did the last frame trace this pixel, or interpolate it? Grid points and cell centres are
-// always traced; an edge midpoint only when the edge's two ends saw different things. The
-// alignment of the column and the row tells which of these a pixel is and the cell's size.
-bool wasTraced(int column, int row)
-{
-    int a = alignment(column);
-    int b = alignment(row);
-    if (a == b)
-        return true;  // a grid point (both aligned to the grid step) or a centre
-    if (a < b)        // midpoint of an edge along the row
-        return !sameSignature(sampleAt(column - a, row), sampleAt(column + a, row));
-    return !sameSignature(sampleAt(column, row - b), sampleAt(column, row + b));
-}
-
 struct TracedPixel {
     int column, row;
-    int sampleNumber;  // position in samplePool, which is creation order
+    int sampleNumber;  // position in the store's pool, which is creation order
     Ray ray;           // the primary ray, built as the sampler builds it
 };
 
@@ -63,48 +26,42 @@ bool sameSample(const Sample& a, const Sample& b)
     return a.signature == b.signature && std::memcmp(&a.colour, &b.colour, sizeof a.colour) == 0;
 }
 
-Ray primaryRay(int column, int row)
+bool sameCounts(const RayCounters& a, const RayCounters& b)
 {
-    return primaryRay(camera.eye, unitPixelDirection(column, row));
+    return a.primaryRays == b.primaryRays && a.raysTotal == b.raysTotal &&
+           a.shadowRays == b.shadowRays && a.shadowCacheHits == b.shadowCacheHits;
 }
 
-// Traces the frame's traced pixels again in creation order, from the shadow caches the frame
-// started with, with nothing but traceRay timed: everything else the sampler does, building
-// the primary rays included, is its bookkeeping. The counters and samples must come out as
-// the frame's.
+// Traces the rays the sampler traced again, in the order it traced them, from the shadow
+// caches the frame started with, with nothing but traceRay timed: everything else the sampler
+// does, building the primary rays included, is its bookkeeping. The counts and samples must
+// come out as the frame's.
 void replayRays(FrameFigures& figures)
 {
+    const SampleStore& store = sampleStore;
     tracedPixels.clear();
-    for (int i = 0; i < samplesUsed; ++i) {
-        int column = vertexPositions[positionComponents * i];
-        int row = vertexPositions[positionComponents * i + 1];
-        if (wasTraced(column, row))
-            tracedPixels.push_back(TracedPixel{column, row, i, primaryRay(column, row)});
+    for (int k = 0; k < store.tracedCount; ++k) {
+        int i = store.tracedSamples[k];
+        int column = store.vertexPositions[positionComponents * i];
+        int row = store.vertexPositions[positionComponents * i + 1];
+        tracedPixels.push_back(TracedPixel{column, row, i, primaryRayThrough(camera, column, row)});
     }
     if (replayedSamples.size() < tracedPixels.size())
         replayedSamples.resize(tracedPixels.size());
 
-    forgetShadowCaches();
-    resetRayCounters();
-    primaryRays = static_cast<int>(tracedPixels.size());
+    TraceState replay;
+    replay.counters.primaryRays = static_cast<int>(tracedPixels.size());
     double start = processCpuMilliseconds();
     for (size_t k = 0; k < tracedPixels.size(); ++k) {
         TracedPixel& pixel = tracedPixels[k];
-        traceRay(pixel.ray, replayedSamples[k], 0, pixel.column, pixel.row);
+        traceRay(replay, pixel.ray, replayedSamples[k], 0, pixel.column, pixel.row);
     }
     figures.raysAloneCpuMs = processCpuMilliseconds() - start;
 
-    bool same = primaryRays == figures.primaryRays && raysTotal == figures.raysTotal &&
-                shadowRays == figures.shadowRays && shadowCacheHits == figures.shadowCacheHits;
+    bool same = sameCounts(replay.counters, figures.rays);
     for (size_t k = 0; same && k < tracedPixels.size(); ++k)
-        same = sameSample(replayedSamples[k], samplePool[tracedPixels[k].sampleNumber]);
+        same = sameSample(replayedSamples[k], store.pool[tracedPixels[k].sampleNumber]);
     figures.replayMatches = same;
-
-    // Leave the counters as the frame left them.
-    primaryRays = figures.primaryRays;
-    raysTotal = figures.raysTotal;
-    shadowRays = figures.shadowRays;
-    shadowCacheHits = figures.shadowCacheHits;
 }
 
 }  // namespace
@@ -121,33 +78,27 @@ FrameFigures measureFrame(const FrameRequest& request, uint32_t tick)
     FrameFigures figures;
     figures.tick = tick;
     figures.times = renderHeadlessFrame(tick);
-    figures.primaryRays = primaryRays;
-    figures.raysTotal = raysTotal;
-    figures.shadowRays = shadowRays;
-    figures.shadowCacheHits = shadowCacheHits;
-    figures.samples = samplesUsed;
-    figures.quads = quadIndexCount / cornersPerQuad;
+    figures.rays = rayCounters;
+    figures.samples = sampleStore.samplesUsed;
+    figures.quads = sampleStore.quadIndexCount / cornersPerQuad;
     replayRays(figures);
     return figures;
 }
 
 void keepMesh(KeptMesh& mesh)
 {
-    mesh.positions.assign(vertexPositions, vertexPositions + positionComponents * vertexCount);
-    mesh.colours.assign(vertexColours, vertexColours + colourComponents * vertexCount);
-    mesh.quadIndices.assign(quadIndices, quadIndices + quadIndexCount);
+    const Mesh frame = frameMesh();
+    const SampleStore& store = sampleStore;
+    mesh.positions.assign(frame.positions, frame.positions + positionComponents * store.vertexCount);
+    mesh.colours.assign(frame.colours, frame.colours + colourComponents * store.vertexCount);
+    mesh.quadIndices.assign(frame.quadIndices, frame.quadIndices + frame.quadIndexCount);
 }
 
 void drawKeptMesh(const KeptMesh& mesh)
 {
-    // The store's arrays are the ones drawMesh hands to OpenGL; the next frame's reset
-    // empties them again, since its touched list is untouched here.
-    std::copy(mesh.positions.begin(), mesh.positions.end(), vertexPositions);
-    std::copy(mesh.colours.begin(), mesh.colours.end(), vertexColours);
-    std::copy(mesh.quadIndices.begin(), mesh.quadIndices.end(), quadIndices);
-    quadIndexCount = static_cast<int>(mesh.quadIndices.size());
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawFrame();
+    clearFrame();
+    drawFrame(Mesh{mesh.positions.data(), mesh.colours.data(), mesh.quadIndices.data(),
+                   static_cast<int>(mesh.quadIndices.size())});
     glFinish();
 }
 

@@ -12,10 +12,7 @@
 // What one frame cost and what it made.
 struct FrameFigures {
     uint32_t tick = 0;
-    int primaryRays = 0;
-    int raysTotal = 0;
-    int shadowRays = 0;
-    int shadowCacheHits = 0;
+    RayCounters rays;
     int samples = 0;
     int quads = 0;
     FrameTimes times{};
@@ -44,8 +41,8 @@ struct KeptMesh {
 
 // Copies the mesh that the last frame left in the sample store.
 void keepMesh(KeptMesh& mesh);
-// Draws a kept mesh as a frame's drawing steps would, under the display mapping in force,
-// into the cleared frame buffer. The sample store's mesh is overwritten.
+// Draws a kept mesh with the frame's drawing steps, under the display mapping in force, into
+// the cleared frame buffer.
 void drawKeptMesh(const KeptMesh& mesh);
 
 // The trace area that the last frame's mesh covers, in window pixels: columns 0 to the last

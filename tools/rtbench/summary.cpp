@@ -20,7 +20,7 @@ struct Metric {
 
 double nanosecondsPerRay(const FrameFigures& f)
 {
-    return f.raysTotal > 0 ? f.times.samplingCpuMs * 1e6 / f.raysTotal
+    return f.rays.raysTotal > 0 ? f.times.samplingCpuMs * 1e6 / f.rays.raysTotal
                            : std::numeric_limits<double>::quiet_NaN();
 }
 
@@ -34,10 +34,10 @@ double bookkeepingShare(const FrameFigures& f)
 }
 
 const Metric metrics[] = {
-    {"primary_rays", upperTail, [](const FrameFigures& f) { return double(f.primaryRays); }},
-    {"rays_total", upperTail, [](const FrameFigures& f) { return double(f.raysTotal); }},
-    {"shadow_rays", upperTail, [](const FrameFigures& f) { return double(f.shadowRays); }},
-    {"cache_hits", upperTail, [](const FrameFigures& f) { return double(f.shadowCacheHits); }},
+    {"primary_rays", upperTail, [](const FrameFigures& f) { return double(f.rays.primaryRays); }},
+    {"rays_total", upperTail, [](const FrameFigures& f) { return double(f.rays.raysTotal); }},
+    {"shadow_rays", upperTail, [](const FrameFigures& f) { return double(f.rays.shadowRays); }},
+    {"cache_hits", upperTail, [](const FrameFigures& f) { return double(f.rays.shadowCacheHits); }},
     {"samples", upperTail, [](const FrameFigures& f) { return double(f.samples); }},
     {"quads", upperTail, [](const FrameFigures& f) { return double(f.quads); }},
     {"sampling_cpu_ms", upperTail, [](const FrameFigures& f) { return f.times.samplingCpuMs; }},

@@ -3,8 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "frame/settings.h"
-#include "sampling/sampling.h"
 #include "tools/common/headless.h"
 #include "tools/common/image.h"
 #include "tools/common/options.h"
@@ -88,12 +86,12 @@ bool parseArguments(int argc, char** argv, ShotRequest& request, std::string& er
 
 void printStats(const FrameTimes& times)
 {
-    std::printf("raysTotal: %d\n", raysTotal);
-    std::printf("primaryRays: %d\n", primaryRays);
-    std::printf("shadowRays: %d\n", shadowRays);
-    std::printf("shadowCacheHits: %d\n", shadowCacheHits);
-    std::printf("samples: %d\n", samplesUsed);
-    std::printf("quads: %d\n", quadIndexCount / 4);
+    std::printf("raysTotal: %d\n", rayCounters.raysTotal);
+    std::printf("primaryRays: %d\n", rayCounters.primaryRays);
+    std::printf("shadowRays: %d\n", rayCounters.shadowRays);
+    std::printf("shadowCacheHits: %d\n", rayCounters.shadowCacheHits);
+    std::printf("samples: %d\n", sampleStore.samplesUsed);
+    std::printf("quads: %d\n", sampleStore.quadIndexCount / cornersPerQuad);
     std::printf("samplingMs: %.3f\n", times.samplingMs);
     std::printf("drawingMs: %.3f\n", times.drawingMs);
 }

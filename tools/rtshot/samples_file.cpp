@@ -3,16 +3,18 @@
 
 #include <cinttypes>
 
-#include "sampling/sampling.h"
+#include "frame/frame.h"
 
 bool writeSamples(std::FILE* stream)
 {
     std::fputs("column\trow\tsignature\tred\tgreen\tblue\n", stream);
     // Records are handed out and committed in step, so record i is vertex i.
-    for (int i = 0; i < samplesUsed; ++i) {
-        const Sample& sample = samplePool[i];
+    const SampleStore& store = sampleStore;
+    for (int i = 0; i < store.samplesUsed; ++i) {
+        const Sample& sample = store.pool[i];
+        const int32_t* position = &store.vertexPositions[positionComponents * i];
         std::fprintf(stream, "%" PRId32 "\t%" PRId32 "\t%" PRIu32 "\t%.9g\t%.9g\t%.9g\n",
-                     vertexPositions[2 * i], vertexPositions[2 * i + 1], sample.signature,
+                     position[0], position[1], sample.signature,
                      static_cast<double>(sample.colour.x), static_cast<double>(sample.colour.y),
                      static_cast<double>(sample.colour.z));
     }

@@ -1,4 +1,4 @@
-// reliability_programs.cpp -- rtshot and rtbench against bad help pictures, bad options and
+// bad_input_test.cpp -- rtshot and rtbench against bad help pictures, bad options and
 // unwritable outputs: a clear message, the right exit status, and no partial file
 #include <gtest/gtest.h>
 

@@ -1,12 +1,10 @@
-// sampling_grid_test.cpp -- grid sampling and subdivision on scenes whose signatures are set by pixel
+// grid_test.cpp -- grid sampling and subdivision on scenes whose signatures are set by pixel
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "frame/camera.h"
-#include "frame/settings.h"
 #include "sampling/sampling.h"
-#include "sampling_fixtures.h"
+#include "tests/sampling/sampling_fixtures.h"
 
 namespace {
 
@@ -32,7 +30,7 @@ Quad square(int column, int row, int size)
 std::vector<Pixel> vertices()
 {
     std::vector<Pixel> list;
-    for (int v = 0; v < vertexCount; v++)
+    for (int v = 0; v < sampleStore.vertexCount; v++)
         list.push_back(vertexPixel(v));
     return list;
 }
@@ -40,10 +38,16 @@ std::vector<Pixel> vertices()
 std::vector<Quad> quads()
 {
     std::vector<Quad> list;
-    for (int q = 0; q < quadIndexCount; q += 4)
-        list.push_back(Quad{vertexPixel(quadIndices[q]), vertexPixel(quadIndices[q + 1]),
-                            vertexPixel(quadIndices[q + 2]), vertexPixel(quadIndices[q + 3])});
+    const uint32_t* indices = sampleStore.quadIndices;
+    for (int q = 0; q < sampleStore.quadIndexCount; q += 4)
+        list.push_back(Quad{vertexPixel(indices[q]), vertexPixel(indices[q + 1]),
+                            vertexPixel(indices[q + 2]), vertexPixel(indices[q + 3])});
     return list;
+}
+
+int primaryRays()
+{
+    return samplerTraceState.counters.primaryRays;
 }
 
 bool sameColour(const Vec3& a, const Vec3& b)
@@ -58,41 +62,43 @@ protected:
     PixelPatch backdrop;
     PixelPatch patch;
     PrimaryRayLog log;
+    Camera view = orbitView(0, 160, 120);
+    int gridStep = 4;
+    RayCounters counts;
+    SamplingContext context{view, samplerTraceState};
 
+    // Cells examined one by one, as pass 2 would, on an empty store.
     void SetUp() override
     {
-        ASSERT_TRUE(allocateSampleStore());
+        ASSERT_TRUE(allocateSampleStore(storeCapacity));
         backdrop.covers = [](int, int) { return true; };
         backdrop.distance = 2.0f;
         patch.covers = [](int, int) { return false; };
         useObjects({&backdrop, &patch, &log});
         lightCount = 0;
-        selectResolution(0);
-        gridStep = 4;
-        updateCamera(0);
-        resetRayCounters();
+        resetSampleStore(view.traceWidth);
+        samplerTraceState.counters = RayCounters();
     }
 
     void startFrame(int resolution, int step)
     {
-        selectResolution(resolution);
+        view = orbitView(0, gridSizes[resolution].width, gridSizes[resolution].height);
         gridStep = step;
-        updateCamera(0);
-        traceFrame();
+        traceFrame(view, gridStep, counts);
     }
 
     void traceCorners(int column, int row, int size)
     {
-        traceGridPoint(column, row);
-        traceGridPoint(column + size, row);
-        traceGridPoint(column + size, row + size);
-        traceGridPoint(column, row + size);
+        traceGridPoint(context, column, row);
+        traceGridPoint(context, column + size, row);
+        traceGridPoint(context, column + size, row + size);
+        traceGridPoint(context, column, row + size);
     }
 
     void expectTracedAsAFreshRay(const Pixel& p)
     {
         log.recording = false;
-        const Sample fresh = tracePrimary(p.column, p.row);
+        const Sample fresh = tracePrimary(view, p.column, p.row);
         log.recording = true;
         const Sample* stored = sampleAt(p.column, p.row);
         ASSERT_NE(stored, nullptr) << p;
@@ -111,7 +117,7 @@ protected:
                            (a->colour.z + b->colour.z) * 0.5f};
         EXPECT_TRUE(sameColour(s->colour, average)) << m;
         // The patch colours by pixel, so a traced Sample here would not be the average.
-        EXPECT_FALSE(sameColour(tracePrimary(m.column, m.row).colour, average)) << m;
+        EXPECT_FALSE(sameColour(tracePrimary(view, m.column, m.row).colour, average)) << m;
     }
 };
 
@@ -119,12 +125,12 @@ TEST_F(SamplingGrid, CellWithOneDifferingCornerRefinesTowardsIt)
 {
     patch.covers = [](int column, int row) { return column == 4 && row == 4; };
     traceCorners(0, 0, 4);
-    subdivideCell(0, 0, 4);
+    subdivideCell(context, 0, 0, 4);
 
     const std::vector<Pixel> traced = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {4, 2},
                                        {2, 4}, {2, 2}, {4, 3}, {3, 4}, {3, 3}};
     EXPECT_EQ(log.pixels, traced);
-    EXPECT_EQ(primaryRays, 10);
+    EXPECT_EQ(primaryRays(), 10);
     const std::vector<Pixel> created = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 0}, {4, 2}, {2, 4},
                                         {0, 2}, {2, 2}, {3, 2}, {4, 3}, {3, 4}, {2, 3}, {3, 3}};
     EXPECT_EQ(vertices(), created);
@@ -147,9 +153,9 @@ TEST_F(SamplingGrid, CellWithOneDifferingCornerRefinesTowardsIt)
 TEST_F(SamplingGrid, UniformCellIsOneQuadAndCastsNothingMore)
 {
     traceCorners(8, 4, 4);
-    subdivideCell(8, 4, 4);
-    EXPECT_EQ(primaryRays, 4);
-    EXPECT_EQ(samplesUsed, 4);
+    subdivideCell(context, 8, 4, 4);
+    EXPECT_EQ(primaryRays(), 4);
+    EXPECT_EQ(sampleStore.samplesUsed, 4);
     EXPECT_EQ(quads(), std::vector<Quad>{square(8, 4, 4)});
 }
 
@@ -158,18 +164,18 @@ TEST_F(SamplingGrid, CellOfOnePixelIsOneQuadWhateverItsCorners)
     patch.covers = [](int column, int row) { return column == 6 && row == 7; };
     traceCorners(5, 6, 1);
     ASSERT_NE(sampleAt(5, 6)->signature, sampleAt(6, 7)->signature);
-    subdivideCell(5, 6, 1);
-    EXPECT_EQ(samplesUsed, 4);
-    EXPECT_EQ(primaryRays, 4);
+    subdivideCell(context, 5, 6, 1);
+    EXPECT_EQ(sampleStore.samplesUsed, 4);
+    EXPECT_EQ(primaryRays(), 4);
     EXPECT_EQ(quads(), std::vector<Quad>{square(5, 6, 1)});
 }
 
 TEST_F(SamplingGrid, PointWithASampleIsNotTracedAgain)
 {
-    traceGridPoint(3, 3);
-    traceGridPoint(3, 3);
-    EXPECT_EQ(primaryRays, 1);
-    EXPECT_EQ(samplesUsed, 1);
+    traceGridPoint(context, 3, 3);
+    traceGridPoint(context, 3, 3);
+    EXPECT_EQ(primaryRays(), 1);
+    EXPECT_EQ(sampleStore.samplesUsed, 1);
     EXPECT_EQ(log.pixels.size(), 1u);
 }
 
@@ -178,16 +184,16 @@ TEST_F(SamplingGrid, SharedMidpointIsTracedOnceByTheFirstCell)
     // The edge from (4, 0) to (4, 4) is shared by the cells at (0, 0) and (4, 0).
     patch.covers = [](int column, int row) { return column == 4 && row == 4; };
     for (int column = 0; column <= 8; column += 4) {
-        traceGridPoint(column, 0);
-        traceGridPoint(column, 4);
+        traceGridPoint(context, column, 0);
+        traceGridPoint(context, column, 4);
     }
-    subdivideCell(0, 0, 4);
-    const int raysAfterFirst = primaryRays;
-    const int midpointVertex = pixelVertex[pixelIndex(4, 2)];
-    subdivideCell(4, 0, 4);
+    subdivideCell(context, 0, 0, 4);
+    const int raysAfterFirst = primaryRays();
+    const Sample* midpoint = sampleAt(4, 2);
+    subdivideCell(context, 4, 0, 4);
 
     EXPECT_EQ(std::count(log.pixels.begin(), log.pixels.end(), Pixel{4, 2}), 1);
-    EXPECT_EQ(pixelVertex[pixelIndex(4, 2)], midpointVertex);
+    EXPECT_EQ(sampleAt(4, 2), midpoint);
     // The second cell traces only what lies on its side: the midpoint towards (4, 4), its
     // centre, then in its quarter at (4, 2) the edge towards (4, 4) and the centre; (4, 3)
     // was made by the first cell's quarter across that edge.
@@ -202,12 +208,12 @@ TEST_F(SamplingGrid, GridStepTwoSplitsEveryDifferingCellIntoFourPixelQuads)
     patch.covers = [](int column, int row) { return (column / 2 + row / 2) % 2 == 1; };
     startFrame(0, 2);
     const int cells = 79 * 59;
-    EXPECT_EQ(quadIndexCount, 4 * 4 * cells);
+    EXPECT_EQ(sampleStore.quadIndexCount, 4 * 4 * cells);
     for (const Quad& q : quads())
         EXPECT_EQ(q.c10.column - q.c00.column, 1);
-    EXPECT_EQ(samplesUsed, 159 * 119);
-    EXPECT_EQ(primaryRays, samplesUsed);
-    for (const std::string& fault : storeFaults(log.pixels))
+    EXPECT_EQ(sampleStore.samplesUsed, 159 * 119);
+    EXPECT_EQ(counts.primaryRays, sampleStore.samplesUsed);
+    for (const std::string& fault : storeFaults(view, gridStep, log.pixels))
         ADD_FAILURE() << fault;
 }
 
@@ -216,13 +222,13 @@ TEST_F(SamplingGrid, GridStepTwoSplitsEveryDifferingCellIntoFourPixelQuads)
 TEST_F(SamplingGrid, UniformFrameTracesTheGridAndEmitsOneQuadPerCell)
 {
     const int steps[] = {2, 4, 8, 16, 32};
-    for (int resolution = 0; resolution < resolutionCount; resolution++)
+    for (int resolution = 0; resolution < gridSizeCount; resolution++)
         for (int step : steps) {
             startFrame(resolution, step);
-            SCOPED_TRACE(::testing::Message() << traceWidth << "x" << traceHeight << " grid "
-                                              << step);
-            const int lastColumn = (traceWidth - 1) / step * step;
-            const int lastRow = (traceHeight - 1) / step * step;
+            SCOPED_TRACE(::testing::Message() << view.traceWidth << "x" << view.traceHeight
+                                              << " grid " << step);
+            const int lastColumn = (view.traceWidth - 1) / step * step;
+            const int lastRow = (view.traceHeight - 1) / step * step;
             std::vector<Pixel> grid;
             for (int row = 0; row <= lastRow; row += step)
                 for (int column = 0; column <= lastColumn; column += step)
@@ -234,7 +240,7 @@ TEST_F(SamplingGrid, UniformFrameTracesTheGridAndEmitsOneQuadPerCell)
                 for (int column = 0; column < lastColumn; column += step)
                     cells.push_back(square(column, row, step));
             EXPECT_EQ(quads(), cells);
-            EXPECT_EQ(primaryRays, static_cast<int>(grid.size()));
+            EXPECT_EQ(counts.primaryRays, static_cast<int>(grid.size()));
         }
 }
 
@@ -257,9 +263,9 @@ TEST_F(SamplingGrid, PassBoundsAreStrict)
     patch.covers = [](int column, int row) { return (column + row) % 3 == 0; };
     for (const PassBounds& c : cases) {
         startFrame(c.resolution, c.step);
-        SCOPED_TRACE(::testing::Message() << traceWidth << "x" << traceHeight);
+        SCOPED_TRACE(::testing::Message() << view.traceWidth << "x" << view.traceHeight);
         int gridPoints = 0, maxColumn = 0, maxRow = 0;
-        for (int v = 0; v < vertexCount; v++) {
+        for (int v = 0; v < sampleStore.vertexCount; v++) {
             const Pixel p = vertexPixel(v);
             if (p.column % c.step == 0 && p.row % c.step == 0)
                 gridPoints++;
@@ -276,22 +282,25 @@ TEST_F(SamplingGrid, PassBoundsAreStrict)
         }
         EXPECT_EQ(farthestCellColumn, c.lastCellColumn);
         EXPECT_EQ(farthestCellRow, c.lastCellRow);
-        for (const std::string& fault : storeFaults(log.pixels))
+        for (const std::string& fault : storeFaults(view, c.step, log.pixels))
             ADD_FAILURE() << fault;
     }
 }
 
-TEST_F(SamplingGrid, FramePreparesEveryObjectAfterTheResetAndZeroesTheCounters)
+TEST_F(SamplingGrid, FramePreparesEveryObjectAfterTheResetAndCountsFromZero)
 {
     startFrame(0, 4);
-    raysTotal = shadowRays = shadowCacheHits = 1000;
+    samplerTraceState.counters.raysTotal = 1000;
+    samplerTraceState.counters.shadowCacheHits = 1000;
+    counts.shadowRays = 1000;
     startFrame(0, 4);
     EXPECT_EQ(log.mapEntriesAtStart, 0);
     EXPECT_EQ(log.countersAtStart, 0);
     // No lights and nothing reflective: one tracer call per primary ray.
-    EXPECT_EQ(raysTotal, primaryRays);
-    EXPECT_EQ(shadowRays, 0);
-    EXPECT_EQ(shadowCacheHits, 0);
+    EXPECT_EQ(counts.raysTotal, counts.primaryRays);
+    EXPECT_EQ(counts.shadowRays, 0);
+    EXPECT_EQ(counts.shadowCacheHits, 0);
+    EXPECT_EQ(sampleStore.tracedCount, counts.primaryRays);
 }
 
 }  // namespace

@@ -1,16 +1,15 @@
 // sphere_scene_test.cpp -- the scene of spheretrace: colours, orbits, hooks and set-up; and
 // both scenes in one binary, as a renderer that picks its scene at run time links them
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "fake_platform.h"
 #include "frame/frame.h"
-#include "gl_context.h"
-#include "scene_checks.h"
+#include "tests/scenes/scene_checks.h"
+#include "tests/support/allocations.h"
+#include "tests/support/settings_scope.h"
 #include "scenes/boxes/box_scene.h"
 #include "scenes/spheres/sphere_scene.h"
 
@@ -55,8 +54,8 @@ void expectBuiltScene()
     expectNear(lights[0].colour, Vec3{0.6f, 0.8f, 0.6f}, 0.0f);
     expectNear(lights[1].position, Vec3{-9.0f, 9.0f, 9.0f}, 0.0f);
     expectNear(lights[1].colour, Vec3{0.9f, 0.7f, 0.7f}, 0.0f);
-    EXPECT_EQ(lights[0].lastOccluder, nullptr);
-    EXPECT_EQ(lights[1].lastOccluder, nullptr);
+    EXPECT_EQ(samplerTraceState.lastOccluder[0], nullptr);
+    EXPECT_EQ(samplerTraceState.lastOccluder[1], nullptr);
 }
 
 TEST(SphereScene, GeneratorGivesTheKnownSequence)
@@ -97,8 +96,8 @@ TEST(SphereScene, RebuildingResetsTheSceneAndAllocatesNothing)
         first[i] = objectList[i];
     spheres::animateScene(1.0f);
     lightCount = 1;
-    lights[0].lastOccluder = objectList[5];
-    lights[1].lastOccluder = objectList[9];
+    samplerTraceState.lastOccluder[0] = objectList[5];
+    samplerTraceState.lastOccluder[1] = objectList[9];
     objectCount = 3;
 
     long before = allocationCount();
@@ -197,7 +196,9 @@ TEST(SphereScene, PrimaryRayOnTheCentralSphereReportsIndexFive)
 
 TEST(SphereScene, HooksLeadToTheSphereScene)
 {
-    spheres::buildScene();
+    objectCount = 0;
+    setupScene();
+    expectBuiltScene();
     animateScene(0.0f);
     EXPECT_NEAR(spheres::sceneSpheres[0]->centre.x, 2.251879f, 1e-6f);
 }
@@ -212,35 +213,6 @@ TEST(BothScenes, CanBeBuiltOneAfterTheOtherInOneProgram)
     for (uint32_t i = 0; i < objectCount; ++i)
         for (int k = 0; k < boxes::boxCount; ++k)
             EXPECT_NE(objectList[i], boxes::sceneBoxes[k]);
-}
-
-class SphereSceneSetup : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string reason;
-        ASSERT_TRUE(makeTestContext(640, 480, reason)) << reason;
-        fakeReset();
-    }
-};
-
-TEST_F(SphereSceneSetup, SetsStateBuildsAndLoadsTheHelpPicture)
-{
-    glEnable(GL_DEPTH_TEST);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    EXPECT_TRUE(setupScene());
-    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-    GLint hint = 0;
-    glGetIntegerv(GL_PERSPECTIVE_CORRECTION_HINT, &hint);
-    EXPECT_EQ(hint, GL_FASTEST);
-    expectBuiltScene();
-    EXPECT_EQ(helpTexture.width, 256);
-    EXPECT_EQ(helpTexture.height, 192);
-
-    long before = liveAllocationCount();
-    for (int setUp = 0; setUp < 5; ++setUp)
-        ASSERT_TRUE(setupScene());
-    EXPECT_EQ(liveAllocationCount(), before);
 }
 
 }  // namespace

@@ -1,16 +1,14 @@
-// box_scene_test.cpp -- the scene of boxtrace: its objects, lights, pulsing, hooks and set-up
-#include <GL/gl.h>
+// box_scene_test.cpp -- the scene of boxtrace: its objects, lights, pulsing and hooks
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "fake_platform.h"
 #include "frame/frame.h"
-#include "gl_context.h"
-#include "scene_checks.h"
+#include "tests/scenes/scene_checks.h"
+#include "tests/support/allocations.h"
+#include "tests/support/settings_scope.h"
 #include "scenes/boxes/box_scene.h"
 
 namespace {
@@ -37,8 +35,8 @@ void expectBuiltScene()
     expectNear(lights[0].colour, Vec3{0.6f, 0.8f, 0.6f}, 0.0f);
     expectNear(lights[1].position, Vec3{-9.0f, 9.0f, 9.0f}, 0.0f);
     expectNear(lights[1].colour, Vec3{0.9f, 0.7f, 0.7f}, 0.0f);
-    EXPECT_EQ(lights[0].lastOccluder, nullptr);
-    EXPECT_EQ(lights[1].lastOccluder, nullptr);
+    EXPECT_EQ(samplerTraceState.lastOccluder[0], nullptr);
+    EXPECT_EQ(samplerTraceState.lastOccluder[1], nullptr);
 }
 
 TEST(BoxScene, BuildsPlaneBoxesAndLights)
@@ -63,8 +61,8 @@ TEST(BoxScene, RebuildingResetsTheSceneAndAllocatesNothing)
 
     boxes::animateScene(3.0f);
     lightCount = 1;
-    lights[0].lastOccluder = objectList[4];
-    lights[1].lastOccluder = objectList[0];
+    samplerTraceState.lastOccluder[0] = objectList[4];
+    samplerTraceState.lastOccluder[1] = objectList[0];
     objectCount = 40;
     boxes::sceneBoxes[2]->colour = Vec3{0.0f, 0.0f, 0.0f};
 
@@ -124,7 +122,7 @@ TEST(BoxScene, EachBoxPulsesAtItsOwnRate)
 TEST(BoxScene, HookGivesTheCameraItsOrbit)
 {
     EXPECT_EQ(orbitRadius, 5.0f);
-    selectResolution(3);
+    SettingsScope settings(resolution640);
     updateCamera(0);
     expectNear(camera.eye, Vec3{5.0f, 7.0f, 0.0f}, 1e-6f);
     expectNear(camera.forward, Vec3{-0.640184f, -0.768221f, 0.0f}, 1e-6f);
@@ -133,13 +131,12 @@ TEST(BoxScene, HookGivesTheCameraItsOrbit)
     expectNear(camera.baseDirection, Vec3{-0.125233f, -1.197347f, -1.0f}, 1e-6f);
     expectNear(camera.columnStep, Vec3{0.0f, 0.0f, 0.003125f}, 1e-7f);
     expectNear(camera.rowStep, Vec3{-0.002146f, 0.001788f, 0.0f}, 1e-6f);
-    selectResolution(2);
 }
 
 // The hit index is the position in objectList plus one: the plane 1, sceneBoxes[k] k + 2.
 TEST(BoxScene, PrimaryRayOnTheFourthBoxReportsIndexFive)
 {
-    selectResolution(2);
+    SettingsScope settings(startResolutionIndex);
     boxes::buildScene();
     boxes::animateScene(0.0f);
     updateCamera(9425);  // the eye near (-5, 2, 0), facing the boxes' -x faces
@@ -152,77 +149,12 @@ TEST(BoxScene, PrimaryRayOnTheFourthBoxReportsIndexFive)
 
 TEST(BoxScene, HooksLeadToTheBoxScene)
 {
-    boxes::buildScene();
+    objectCount = 0;
+    setupScene();
+    expectBuiltScene();
     animateScene(0.0f);
     EXPECT_EQ(boxes::sceneBoxes[4]->halfSize.x, 0.625f);
     expectNear(boxes::sceneBoxes[4]->centre, Vec3{0.75f, 2.05f, -0.75f}, 1e-6f);
-}
-
-class BoxSceneSetup : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string reason;
-        ASSERT_TRUE(makeTestContext(640, 480, reason)) << reason;
-        fakeReset();
-    }
-};
-
-// Set-up in a rendering context: the scene's own drawing state, the scene, the sample store
-// and the help texture from ./data/keys.bmp.
-TEST_F(BoxSceneSetup, SetsStateBuildsAndLoadsTheHelpPicture)
-{
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glShadeModel(GL_FLAT);
-    lightCount = 1;
-
-    EXPECT_TRUE(setupScene());
-    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_FALSE(glIsEnabled(GL_POLYGON_SMOOTH));
-    GLint hint = 0;
-    GLint shading = 0;
-    glGetIntegerv(GL_PERSPECTIVE_CORRECTION_HINT, &hint);
-    glGetIntegerv(GL_SHADE_MODEL, &shading);
-    EXPECT_EQ(hint, GL_FASTEST);
-    EXPECT_EQ(shading, GL_SMOOTH);
-    expectBuiltScene();
-    EXPECT_NE(helpTexture.name, 0u);
-    EXPECT_EQ(helpTexture.width, 256);
-    EXPECT_EQ(helpTexture.height, 192);
-    EXPECT_TRUE(fake.boxes.empty());
-}
-
-// Every new context gets a new help texture record; memory of the scene stays flat.
-TEST_F(BoxSceneSetup, RepeatedSetUpKeepsMemoryFlat)
-{
-    ASSERT_TRUE(setupScene());
-    long before = liveAllocationCount();
-    for (int setUp = 0; setUp < 5; ++setUp)
-        ASSERT_TRUE(setupScene());
-    EXPECT_EQ(liveAllocationCount(), before);
-    expectBuiltScene();
-}
-
-// Without the picture the program runs on: the scene is built, the overlay is plain white.
-TEST_F(BoxSceneSetup, MissingHelpPictureIsReportedAndSetUpGoesOn)
-{
-    char original[4096];
-    ASSERT_NE(getcwd(original, sizeof original), nullptr);
-    char pattern[] = "/tmp/frame_scene_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    ASSERT_EQ(chdir(pattern), 0);
-    bool loaded = setupScene();
-    ASSERT_EQ(chdir(original), 0);
-    rmdir(pattern);
-
-    EXPECT_FALSE(loaded);
-    EXPECT_NE(helpTexture.name, 0u);
-    EXPECT_EQ(helpTexture.width, 0);
-    EXPECT_EQ(fake.boxes.size(), 1u);
-    expectBuiltScene();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // fake_platform.cpp -- the scripted stand-in of the platform layer (see fake_platform.h)
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 #include <algorithm>
 

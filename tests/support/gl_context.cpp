@@ -1,8 +1,10 @@
 // gl_context.cpp -- a current OpenGL context on Mesa's surfaceless EGL platform, for tests
-#include "gl_context.h"
+#include "tests/support/gl_context.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+
+#include <algorithm>
 
 static bool contextReady = false;
 
@@ -45,7 +47,8 @@ bool makeTestContext(int width, int height, std::string& reason)
         reason = "no compatibility-profile context";
         return false;
     }
-    const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    const EGLint surfaceAttributes[] = {EGL_WIDTH, std::max(width, testSurfaceWidth), EGL_HEIGHT,
+                                        std::max(height, testSurfaceHeight), EGL_NONE};
     EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
     if (surface == EGL_NO_SURFACE || !eglMakeCurrent(display, surface, surface, context)) {
         reason = "the pbuffer context cannot be made current";

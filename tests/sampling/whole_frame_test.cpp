@@ -1,12 +1,10 @@
-// sampling_frame_test.cpp -- whole frames of a plane, boxes and spheres at every resolution and grid step
+// whole_frame_test.cpp -- whole frames of a plane, boxes and spheres at every resolution and grid step
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "frame/camera.h"
-#include "frame/settings.h"
 #include "sampling/sampling.h"
-#include "sampling_fixtures.h"
+#include "tests/sampling/sampling_fixtures.h"
 
 namespace {
 
@@ -27,10 +25,13 @@ protected:
     Box boxes[5];
     Sphere spheres[7];
     PrimaryRayLog log;
+    Camera view = {};
+    int gridStep = 0;
+    RayCounters counts;
 
     void SetUp() override
     {
-        ASSERT_TRUE(allocateSampleStore());
+        ASSERT_TRUE(allocateSampleStore(storeCapacity));
         ground.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
         ground.colour = Vec3{0.2f, 0.2f, 0.5f};
 
@@ -68,18 +69,17 @@ protected:
         useObjects({&ground, &boxes[0], &spheres[0], &spheres[1], &boxes[1], &boxes[2],
                     &spheres[2], &boxes[3], &spheres[3], &spheres[4], &boxes[4], &spheres[5],
                     &spheres[6], &log});
-        lights[0] = Light{Vec3{9.0f, 9.0f, -5.0f}, Vec3{0.6f, 0.8f, 0.6f}, nullptr};
-        lights[1] = Light{Vec3{-9.0f, 9.0f, 9.0f}, Vec3{0.9f, 0.7f, 0.7f}, nullptr};
+        lights[0] = Light{Vec3{9.0f, 9.0f, -5.0f}, Vec3{0.6f, 0.8f, 0.6f}};
+        lights[1] = Light{Vec3{-9.0f, 9.0f, 9.0f}, Vec3{0.9f, 0.7f, 0.7f}};
         lightCount = 2;
     }
 
     void frameAt(int resolution, int step, uint32_t tick)
     {
-        selectResolution(resolution);
+        view = orbitView(tick, gridSizes[resolution].width, gridSizes[resolution].height);
         gridStep = step;
-        updateCamera(tick);
         log.recording = true;
-        traceFrame();
+        traceFrame(view, gridStep, counts);
         log.recording = false;
     }
 
@@ -90,7 +90,7 @@ protected:
     {
         int mismatches = 0;
         for (const Pixel& p : log.pixels) {
-            const Sample fresh = tracePrimary(p.column, p.row);
+            const Sample fresh = tracePrimary(view, p.column, p.row);
             const Sample* stored = sampleAt(p.column, p.row);
             if (stored && sameSample(*stored, fresh))
                 continue;
@@ -104,12 +104,11 @@ protected:
     // Traces every pixel of the frame in row order, from empty shadow caches.
     void traceEveryPixel(std::vector<Sample>& out, int rowStep)
     {
-        for (Light& light : lights)
-            light.lastOccluder = nullptr;
+        forgetShadowCaches();
         out.clear();
-        for (int row = 0; row < traceHeight; row += rowStep)
-            for (int column = 0; column < traceWidth; column++)
-                out.push_back(tracePrimary(column, row));
+        for (int row = 0; row < view.traceHeight; row += rowStep)
+            for (int column = 0; column < view.traceWidth; column++)
+                out.push_back(tracePrimary(view, column, row));
     }
 
     // The picture with each object's screen rectangle honoured equals the picture with every
@@ -120,12 +119,12 @@ protected:
         std::vector<Sample> culled, unculled;
         traceEveryPixel(culled, rowStep);
         for (uint32_t i = 0; i < objectCount; i++)
-            objectList[i]->coversAll = 1;
+            objectList[i]->coversAll = true;
         traceEveryPixel(unculled, rowStep);
         int mismatches = 0;
         size_t k = 0;
-        for (int row = 0; row < traceHeight; row += rowStep)
-            for (int column = 0; column < traceWidth; column++, k++) {
+        for (int row = 0; row < view.traceHeight; row += rowStep)
+            for (int column = 0; column < view.traceWidth; column++, k++) {
                 if (sameSample(culled[k], unculled[k]))
                     continue;
                 if (++mismatches <= 5)
@@ -147,24 +146,24 @@ uint32_t tickFor(int resolution, int stepIndex, int round)
 
 TEST_F(SamplingSceneFrames, TracedSamplesAndTheStoreAreConsistentAtEveryResolutionAndGridStep)
 {
-    for (int resolution = 0; resolution < resolutionCount; resolution++)
+    for (int resolution = 0; resolution < gridSizeCount; resolution++)
         for (int s = 0; s < 5; s++)
             for (int round = 0; round < 2; round++) {
                 const uint32_t tick = tickFor(resolution, s, round);
                 frameAt(resolution, gridSteps[s], tick);
-                SCOPED_TRACE(::testing::Message() << traceWidth << "x" << traceHeight << " grid "
-                                                  << gridStep << " tick " << tick);
+                SCOPED_TRACE(::testing::Message() << view.traceWidth << "x" << view.traceHeight
+                                                  << " grid " << gridStep << " tick " << tick);
                 EXPECT_EQ(log.mapEntriesAtStart, 0);
                 EXPECT_EQ(log.countersAtStart, 0);
-                for (const std::string& fault : storeFaults(log.pixels))
+                for (const std::string& fault : storeFaults(view, gridStep, log.pixels))
                     ADD_FAILURE() << fault;
                 expectTracedSamplesReproduce();
                 // Finer grids see more: the frame has more than its grid points.
                 if (gridSteps[s] >= 8) {
-                    EXPECT_GT(samplesUsed, static_cast<int>(log.pixels.size()) / 2);
+                    EXPECT_GT(sampleStore.samplesUsed, static_cast<int>(log.pixels.size()) / 2);
                 }
             }
-    resetSampleStore();
+    resetSampleStore(512);
     EXPECT_EQ(setMapEntries(), 0);
 }
 
@@ -172,7 +171,7 @@ TEST_F(SamplingSceneFrames, ResetAfterTheLargestFrameEmptiesTheMap)
 {
     frameAt(5, 2, 4321);
     EXPECT_GT(setMapEntries(), 100000);
-    resetSampleStore();
+    resetSampleStore(160);
     EXPECT_EQ(setMapEntries(), 0);
     frameAt(0, 32, 4321);
     EXPECT_EQ(log.mapEntriesAtStart, 0);
@@ -183,15 +182,14 @@ TEST_F(SamplingSceneFrames, FixtureShowsSpheresNearTheSidesOfTheView)
 {
     bool nearSide = false, behind = false;
     for (uint32_t tick = 0; tick < 18850; tick += 150) {
-        selectResolution(5);
-        updateCamera(tick);
+        view = orbitView(tick, 1024, 768);
         for (Sphere& sphere : spheres) {
-            const Vec3 v = viewSpace(camera, sphere.centre);
+            const Vec3 v = viewSpace(view, sphere.centre);
             if (v.z <= 0.0f) {
                 behind = true;
                 continue;
             }
-            const float column = projectColumn(camera, v);
+            const float column = projectColumn(view, v);
             if ((column > 0.0f && column < 150.0f) || (column > 874.0f && column < 1024.0f))
                 nearSide = true;
         }
@@ -202,15 +200,14 @@ TEST_F(SamplingSceneFrames, FixtureShowsSpheresNearTheSidesOfTheView)
 
 TEST_F(SamplingSceneFrames, CullingNeverChangesThePicture)
 {
-    for (int resolution = 0; resolution < resolutionCount; resolution++)
+    for (int resolution = 0; resolution < gridSizeCount; resolution++)
         for (int round = 0; round < 2; round++) {
             const uint32_t tick = tickFor(resolution, 1, round) + 700u * round;
-            selectResolution(resolution);
-            updateCamera(tick);
+            view = orbitView(tick, gridSizes[resolution].width, gridSizes[resolution].height);
             for (uint32_t i = 0; i < objectCount; i++)
-                objectList[i]->prepareFrame(camera);
-            SCOPED_TRACE(::testing::Message() << traceWidth << "x" << traceHeight << " tick "
-                                              << tick);
+                objectList[i]->prepareFrame(view);
+            SCOPED_TRACE(::testing::Message() << view.traceWidth << "x" << view.traceHeight
+                                              << " tick " << tick);
             // Every pixel once at each resolution; every third row the second time at the
             // two largest, for time.
             expectCullingInvisible(round == 1 && resolution >= 4 ? 3 : 1);

@@ -1,14 +1,12 @@
-// sampling_store_test.cpp -- the sample store: allocation, commit, quads and the per-frame reset
+// store_test.cpp -- the sample store: allocation, commit, quads and the per-frame reset
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "frame/camera.h"
-#include "frame/settings.h"
 #include "sampling/sampling.h"
-#include "sampling_fixtures.h"
+#include "tests/sampling/sampling_fixtures.h"
 
 namespace {
 
@@ -16,9 +14,8 @@ class SamplingStore : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(allocateSampleStore());
-        selectResolution(2);
-        gridStep = 4;
+        ASSERT_TRUE(allocateSampleStore(storeCapacity));
+        resetSampleStore(512);
     }
 };
 
@@ -32,33 +29,30 @@ void commitAt(int column, int row, Vec3 colour, uint32_t signature)
 
 TEST_F(SamplingStore, AllocatingAgainReusesTheArraysAndEmptiesThem)
 {
-    Sample* pool = samplePool;
-    Sample** map = pixelSample;
-    int32_t* touched = touchedPixels;
-    int32_t* vertices = pixelVertex;
-    int32_t* positions = vertexPositions;
-    float* colours = vertexColours;
-    uint32_t* quads = quadIndices;
+    const SampleStore before = sampleStore;
 
     commitAt(3, 5, Vec3{1.0f, 2.0f, 3.0f}, 7);
     commitAt(4, 5, Vec3{1.0f, 2.0f, 3.0f}, 7);
-    emitQuad(pixelIndex(3, 5), pixelIndex(4, 5), pixelIndex(4, 5), pixelIndex(3, 5));
+    emitQuadOfSamples(sampleAt(3, 5), sampleAt(4, 5), sampleAt(4, 5), sampleAt(3, 5));
     // An entry set behind the store's back must go too: a new rendering context starts
     // from an empty map whatever the last frame left.
-    pixelSample[sampleCapacity - 1] = samplePool;
+    sampleStore.pixelSample[storeCapacity - 1] = sampleStore.pool;
 
-    ASSERT_TRUE(allocateSampleStore());
-    EXPECT_EQ(samplePool, pool);
-    EXPECT_EQ(pixelSample, map);
-    EXPECT_EQ(touchedPixels, touched);
-    EXPECT_EQ(pixelVertex, vertices);
-    EXPECT_EQ(vertexPositions, positions);
-    EXPECT_EQ(vertexColours, colours);
-    EXPECT_EQ(quadIndices, quads);
-    EXPECT_EQ(samplesUsed, 0);
-    EXPECT_EQ(touchedCount, 0);
-    EXPECT_EQ(vertexCount, 0);
-    EXPECT_EQ(quadIndexCount, 0);
+    ASSERT_TRUE(allocateSampleStore(storeCapacity));
+    const SampleStore& after = sampleStore;
+    EXPECT_EQ(after.pool, before.pool);
+    EXPECT_EQ(after.pixelSample, before.pixelSample);
+    EXPECT_EQ(after.touchedPixels, before.touchedPixels);
+    EXPECT_EQ(after.vertexPositions, before.vertexPositions);
+    EXPECT_EQ(after.vertexColours, before.vertexColours);
+    EXPECT_EQ(after.quadIndices, before.quadIndices);
+    EXPECT_EQ(after.tracedSamples, before.tracedSamples);
+    EXPECT_EQ(after.capacity, storeCapacity);
+    EXPECT_EQ(after.samplesUsed, 0);
+    EXPECT_EQ(after.touchedCount, 0);
+    EXPECT_EQ(after.vertexCount, 0);
+    EXPECT_EQ(after.quadIndexCount, 0);
+    EXPECT_EQ(after.tracedCount, 0);
     EXPECT_EQ(setMapEntries(), 0);
 }
 
@@ -72,65 +66,69 @@ TEST_F(SamplingStore, CommitEntersVertexMapEntryAndTouchedPixelInOrder)
     // The vertex keeps the colour it was committed with.
     second->colour = Vec3{9.0f, 9.0f, 9.0f};
 
-    EXPECT_EQ(samplesUsed, 2);
-    EXPECT_EQ(touchedCount, 2);
-    EXPECT_EQ(vertexCount, 2);
-    EXPECT_EQ(second, samplePool + 1);
+    const SampleStore& store = sampleStore;
+    EXPECT_EQ(store.samplesUsed, 2);
+    EXPECT_EQ(store.touchedCount, 2);
+    EXPECT_EQ(store.vertexCount, 2);
+    EXPECT_EQ(second, store.pool + 1);
     EXPECT_EQ(sampleAt(511, 383), second);
-    EXPECT_EQ(sampleAt(10, 20), samplePool);
+    EXPECT_EQ(sampleAt(10, 20), store.pool);
     EXPECT_EQ(sampleAt(11, 20), nullptr);
-    EXPECT_EQ(touchedPixels[0], 10 + 20 * 512);
-    EXPECT_EQ(touchedPixels[1], 511 + 383 * 512);
-    EXPECT_EQ(pixelVertex[10 + 20 * 512], 0);
-    EXPECT_EQ(pixelVertex[511 + 383 * 512], 1);
+    EXPECT_EQ(store.touchedPixels[0], 10 + 20 * 512);
+    EXPECT_EQ(store.touchedPixels[1], 511 + 383 * 512);
+    EXPECT_EQ(vertexOf(sampleAt(10, 20)), 0u);
+    EXPECT_EQ(vertexOf(second), 1u);
     EXPECT_EQ(vertexPixel(1), (Pixel{511, 383}));
     EXPECT_EQ(vertexColour(0).z, 2.5f);
     EXPECT_EQ(vertexColour(1).x, -1.0f);
     EXPECT_EQ(vertexColour(1).y, 4.0f);
 }
 
-TEST_F(SamplingStore, EmitQuadAppendsTheCornersVertexNumbersInTheOrderGiven)
+TEST_F(SamplingStore, QuadsTakeTheirCornersVertexNumbersInTheOrderGiven)
 {
     commitAt(0, 0, Vec3{}, 1);
     commitAt(4, 0, Vec3{}, 1);
     commitAt(0, 4, Vec3{}, 1);
     commitAt(4, 4, Vec3{}, 1);
-    emitQuad(pixelIndex(0, 0), pixelIndex(4, 0), pixelIndex(4, 4), pixelIndex(0, 4));
-    emitQuad(pixelIndex(4, 4), pixelIndex(0, 0), pixelIndex(0, 4), pixelIndex(4, 0));
-    ASSERT_EQ(quadIndexCount, 8);
+    emitQuadOfSamples(sampleAt(0, 0), sampleAt(4, 0), sampleAt(4, 4), sampleAt(0, 4));
+    emitQuadOfSamples(sampleAt(4, 4), sampleAt(0, 0), sampleAt(0, 4), sampleAt(4, 0));
+    ASSERT_EQ(sampleStore.quadIndexCount, 8);
     const uint32_t expected[8] = {0, 1, 3, 2, 3, 0, 2, 1};
     for (int i = 0; i < 8; i++)
-        EXPECT_EQ(quadIndices[i], expected[i]) << "index " << i;
+        EXPECT_EQ(sampleStore.quadIndices[i], expected[i]) << "index " << i;
+    const Mesh mesh = frameMesh();
+    EXPECT_EQ(mesh.quadIndexCount, 8);
+    EXPECT_EQ(mesh.quadIndices, sampleStore.quadIndices);
+    EXPECT_EQ(mesh.positions, sampleStore.vertexPositions);
+    EXPECT_EQ(mesh.colours, sampleStore.vertexColours);
 }
 
 TEST_F(SamplingStore, ResetClearsExactlyTheTouchedEntries)
 {
-    resetSampleStore();  // the first reset after an allocation finds nothing to clear
+    resetSampleStore(512);  // the first reset after an allocation finds nothing to clear
     EXPECT_EQ(setMapEntries(), 0);
 
     commitAt(1, 1, Vec3{}, 1);
     commitAt(7, 2, Vec3{}, 1);
     commitAt(511, 383, Vec3{}, 1);
-    emitQuad(pixelIndex(1, 1), pixelIndex(7, 2), pixelIndex(511, 383), pixelIndex(1, 1));
+    emitQuadOfSamples(sampleAt(1, 1), sampleAt(7, 2), sampleAt(511, 383), sampleAt(1, 1));
     // Not entered through the store: a reset proportional to the frame's samples leaves it.
-    Sample* stray = samplePool + 100;
-    pixelSample[pixelIndex(300, 300)] = stray;
+    Sample* stray = sampleStore.pool + 100;
+    sampleStore.pixelSample[pixelIndex(300, 300)] = stray;
 
-    resetSampleStore();
+    resetSampleStore(512);
     EXPECT_EQ(sampleAt(1, 1), nullptr);
     EXPECT_EQ(sampleAt(7, 2), nullptr);
     EXPECT_EQ(sampleAt(511, 383), nullptr);
     EXPECT_EQ(sampleAt(300, 300), stray);
     EXPECT_EQ(setMapEntries(), 1);
-    EXPECT_EQ(samplesUsed, 0);
-    EXPECT_EQ(touchedCount, 0);
-    EXPECT_EQ(vertexCount, 0);
-    EXPECT_EQ(quadIndexCount, 0);
-    // Last frame's vertex number stays behind; the map says the pixel is unsampled.
-    EXPECT_EQ(pixelVertex[pixelIndex(7, 2)], 1);
-    pixelSample[pixelIndex(300, 300)] = nullptr;
+    EXPECT_EQ(sampleStore.samplesUsed, 0);
+    EXPECT_EQ(sampleStore.touchedCount, 0);
+    EXPECT_EQ(sampleStore.vertexCount, 0);
+    EXPECT_EQ(sampleStore.quadIndexCount, 0);
+    sampleStore.pixelSample[pixelIndex(300, 300)] = nullptr;
 
-    EXPECT_EQ(takeSample(), samplePool);
+    EXPECT_EQ(takeSample(), sampleStore.pool);
 }
 
 // A whole frame through the sampler on a small stand-in scene.
@@ -140,24 +138,26 @@ protected:
     PixelPatch stripes;
     PrimaryRayLog log;
 
+    Camera view = {};
+    int gridStep = 0;
+    RayCounters counts;
+
     void SetUp() override
     {
-        ASSERT_TRUE(allocateSampleStore());
+        ASSERT_TRUE(allocateSampleStore(storeCapacity));
         backdrop.covers = [](int, int) { return true; };
         backdrop.distance = 2.0f;
         // Diagonal stripes make most cells subdivide.
         stripes.covers = [](int column, int row) { return (column + 3 * row) % 23 < 9; };
         useObjects({&backdrop, &stripes, &log});
         lightCount = 0;
-        updateCamera(0);
     }
 
     void frameAt(int resolution, int step)
     {
-        selectResolution(resolution);
+        view = orbitView(0, gridSizes[resolution].width, gridSizes[resolution].height);
         gridStep = step;
-        updateCamera(0);
-        traceFrame();
+        traceFrame(view, gridStep, counts);
     }
 };
 
@@ -166,14 +166,14 @@ TEST_F(SamplingStoreAcrossFrames, EveryMapEntryIsEmptyWhenTracingBeginsAfterARes
     const int sequence[][2] = {{5, 2}, {0, 2}, {5, 32}, {0, 4}, {5, 2}, {3, 8}, {0, 2}, {5, 2}};
     for (const auto& frame : sequence) {
         frameAt(frame[0], frame[1]);
-        SCOPED_TRACE(::testing::Message() << traceWidth << "x" << traceHeight << " grid "
-                                          << gridStep);
+        SCOPED_TRACE(::testing::Message() << view.traceWidth << "x" << view.traceHeight
+                                          << " grid " << gridStep);
         EXPECT_EQ(log.mapEntriesAtStart, 0);
         EXPECT_EQ(log.countersAtStart, 0);
-        EXPECT_GT(samplesUsed, 0);
-        EXPECT_EQ(setMapEntries(), touchedCount);
+        EXPECT_GT(sampleStore.samplesUsed, 0);
+        EXPECT_EQ(setMapEntries(), sampleStore.touchedCount);
     }
-    resetSampleStore();
+    resetSampleStore(512);
     EXPECT_EQ(setMapEntries(), 0);
 }
 
@@ -183,14 +183,17 @@ TEST_F(SamplingStoreAcrossFrames, FullySubdividedLargestFrameStaysWithinCapacity
     stripes.covers = [](int column, int row) { return (column / 2 + row / 2) % 2 == 1; };
     frameAt(5, 2);
     const int lastColumn = 1022, lastRow = 766;
-    EXPECT_EQ(samplesUsed, (lastColumn + 1) * (lastRow + 1));
-    EXPECT_EQ(quadIndexCount, 4 * lastColumn * lastRow);
-    EXPECT_LE(samplesUsed, sampleCapacity);
-    EXPECT_LE(quadIndexCount, 4 * sampleCapacity);
-    EXPECT_EQ(primaryRays, samplesUsed);  // every edge's ends differ: nothing interpolated
-    for (const std::string& fault : storeFaults(log.pixels))
+    const SampleStore& store = sampleStore;
+    EXPECT_EQ(store.samplesUsed, (lastColumn + 1) * (lastRow + 1));
+    EXPECT_EQ(store.quadIndexCount, 4 * lastColumn * lastRow);
+    EXPECT_LE(store.samplesUsed, storeCapacity);
+    EXPECT_LE(store.quadIndexCount, 4 * storeCapacity);
+    // Every edge's ends differ: nothing interpolated.
+    EXPECT_EQ(counts.primaryRays, store.samplesUsed);
+    EXPECT_EQ(store.tracedCount, store.samplesUsed);
+    for (const std::string& fault : storeFaults(view, gridStep, log.pixels))
         ADD_FAILURE() << fault;
-    resetSampleStore();
+    resetSampleStore(512);
     EXPECT_EQ(setMapEntries(), 0);
 }
 
@@ -208,15 +211,17 @@ void allocateWithoutMemory()
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + (8 << 20);
     if (setrlimit(RLIMIT_AS, &limit) != 0)
         std::exit(4);
-    if (allocateSampleStore())
+    if (allocateSampleStore(storeCapacity))
         std::exit(5);
-    if (samplePool || pixelSample || touchedPixels || pixelVertex || vertexPositions ||
-        vertexColours || quadIndices)
+    const SampleStore& store = sampleStore;
+    if (store.pool || store.pixelSample || store.touchedPixels || store.vertexPositions ||
+        store.vertexColours || store.quadIndices || store.tracedSamples || store.capacity != 0)
         std::exit(6);
-    primaryRays = 77;
-    traceFrame();
-    drawMesh();
-    std::exit(primaryRays == 77 && quadIndexCount == 0 ? 0 : 7);
+    RayCounters counts;
+    counts.primaryRays = 77;
+    traceFrame(orbitView(0, 512, 384), 4, counts);
+    drawMesh(frameMesh(), true);
+    std::exit(counts.primaryRays == 0 && frameMesh().quadIndexCount == 0 ? 0 : 7);
 }
 
 TEST(SamplingStoreAllocation, FailureLeavesTheStoreEmptyAndFramesDoNothing)

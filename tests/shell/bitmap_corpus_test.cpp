@@ -1,5 +1,5 @@
-// reliability_bitmap.cpp -- the help-picture decoder and loader against every kind of bad file:
-// the fuzzer's seed corpus, its crash regressions, every truncation and byte corruption
+// bitmap_corpus_test.cpp -- the help-picture decoder and loader against every kind of bad
+// file: the fuzzer's seed corpus, its crash regressions, every truncation and byte corruption
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,16 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
 #include "shell/shell.h"
-
-// The loader's tests need no scene; these satisfy the engine's scene hooks.
-float orbitRadius = 5.0f;
-bool setupScene()
-{
-    return true;
-}
-void animateScene(float) {}
+#include "tests/support/fake_platform.h"
 
 namespace {
 

@@ -1,0 +1,34 @@
+# The engine's layers: shell -> frame -> sampling -> trace. Above them the scenes, then the
+# tools. rt_check_layer makes a library's build fail when one of its files includes a header
+# of a folder that is not below it, or a header of a lower folder other than the one that
+# folder offers (its public header). It also keeps SDL in the shell and OpenGL out of the
+# tracer. `cmake --build build --target check_layers` runs every check.
+
+add_custom_target(check_layers)
+
+# rt_check_layer(TARGET FOLDER [LOWER...]): TARGET's sources live in FOLDER and may include
+# the public headers of the LOWER folders.
+function(rt_check_layer target folder)
+  get_target_property(sources ${target} SOURCES)
+  set(paths "")
+  foreach(source IN LISTS sources)
+    if(IS_ABSOLUTE "${source}")
+      list(APPEND paths "${source}")
+    else()
+      list(APPEND paths "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
+    endif()
+  endforeach()
+  string(REPLACE ";" "|" joinedPaths "${paths}")
+  string(REPLACE ";" "|" joinedLower "${ARGN}")
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}.layers")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${folder} -DLOWER=${joinedLower} -DFILES=${joinedPaths}
+            -DROOT=${PROJECT_SOURCE_DIR} -DSTAMP=${stamp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
+    DEPENDS ${paths} ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
+    COMMENT "Checking the includes of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_layers DEPENDS "${stamp}")
+  add_dependencies(${target} ${target}_layers)
+  add_dependencies(check_layers ${target}_layers)
+endfunction()

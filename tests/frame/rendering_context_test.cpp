@@ -1,0 +1,105 @@
+// rendering_context_test.cpp -- what a new rendering context is set up with: the display
+// mapping, the drawing state, the sample store, the help texture, and the program's scene
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "frame/frame.h"
+#include "tests/support/allocations.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/gl_context.h"
+
+namespace {
+
+class RenderingContext : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string reason;
+        ASSERT_TRUE(makeTestContext(640, 480, reason)) << reason;
+        fakeReset();
+    }
+    void TearDown() override { endRenderingContext(); }
+};
+
+// The initial state (grey clear, depth test with <=), then the mesh's own, which turns the
+// depth test off again; whatever the context held before does not matter.
+TEST_F(RenderingContext, SetsTheDrawingStateStoreHelpPictureAndScene)
+{
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_SMOOTH);
+    glShadeModel(GL_FLAT);
+    glClearDepth(0.5);
+    glDepthFunc(GL_ALWAYS);
+    objectCount = 0;
+    lightCount = 1;
+
+    setUpRenderingContext(640, 480);
+    float clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[0], 0.78431374f);
+    EXPECT_EQ(clear[1], 0.78431374f);
+    EXPECT_EQ(clear[2], 0.78431374f);
+    EXPECT_EQ(clear[3], 0.0f);
+    float depthClear = 0;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depthClear);
+    EXPECT_EQ(depthClear, 1.0f);
+    GLint value = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &value);
+    EXPECT_EQ(value, GL_LEQUAL);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_FALSE(glIsEnabled(GL_POLYGON_SMOOTH));
+    glGetIntegerv(GL_PERSPECTIVE_CORRECTION_HINT, &value);
+    EXPECT_EQ(value, GL_FASTEST);
+    glGetIntegerv(GL_SHADE_MODEL, &value);
+    EXPECT_EQ(value, GL_SMOOTH);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 640);
+    EXPECT_EQ(viewport[3], 480);
+
+    EXPECT_EQ(sampleStore.capacity, sampleCapacity);
+    EXPECT_NE(helpTexture.name, 0u);
+    EXPECT_EQ(helpTexture.width, 256);
+    EXPECT_EQ(helpTexture.height, 192);
+    EXPECT_TRUE(fake.boxes.empty());
+    // The scene of this binary is boxtrace's: the plane and eight boxes, two lights again.
+    EXPECT_EQ(objectCount, 9u);
+    EXPECT_EQ(lightCount, 2u);
+}
+
+// Every new context gets a new help texture record and the scene anew; memory stays flat.
+TEST_F(RenderingContext, RepeatedSetUpKeepsMemoryFlat)
+{
+    setUpRenderingContext(640, 480);
+    long before = liveAllocationCount();
+    for (int setUp = 0; setUp < 5; ++setUp)
+        setUpRenderingContext(640, 480);
+    EXPECT_EQ(liveAllocationCount(), before);
+    EXPECT_EQ(objectCount, 9u);
+}
+
+// Without the picture the program runs on: the scene is built, the overlay is plain white.
+TEST_F(RenderingContext, MissingHelpPictureIsReportedAndSetUpGoesOn)
+{
+    char original[4096];
+    ASSERT_NE(getcwd(original, sizeof original), nullptr);
+    char pattern[] = "/tmp/frame_context_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    ASSERT_EQ(chdir(pattern), 0);
+    objectCount = 0;
+    setUpRenderingContext(640, 480);
+    ASSERT_EQ(chdir(original), 0);
+    rmdir(pattern);
+
+    EXPECT_NE(helpTexture.name, 0u);
+    EXPECT_EQ(helpTexture.width, 0);
+    ASSERT_EQ(fake.boxes.size(), 1u);
+    EXPECT_NE(fake.boxes[0].text.find("./data/keys.bmp"), std::string::npos) << fake.boxes[0].text;
+    EXPECT_EQ(objectCount, 9u);
+}
+
+}  // namespace

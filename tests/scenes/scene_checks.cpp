@@ -1,0 +1,27 @@
+// scene_checks.cpp -- what the scene tests share
+#include "tests/scenes/scene_checks.h"
+
+#include <cmath>
+
+#include "frame/frame.h"
+
+void expectNear(const Vec3& actual, const Vec3& expected, float tolerance)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+Sample tracePrimaryTowards(const Vec3& point, Ray& ray)
+{
+    for (uint32_t i = 0; i < objectCount; ++i)
+        objectList[i]->prepareFrame(camera);
+    Vec3 seen = viewSpace(camera, point);
+    int column = static_cast<int>(std::floor(projectColumn(camera, seen)));
+    int row = static_cast<int>(std::floor(projectRow(camera, seen)));
+    ray = primaryRayThrough(camera, column, row);
+    Sample sample;
+    TraceState tracing;
+    traceRay(tracing, ray, sample, 0, column, row);
+    return sample;
+}
