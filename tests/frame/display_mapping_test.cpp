@@ -99,7 +99,8 @@ TEST_P(MappingMatrix, ModelViewMapsTracePixelsToTheClientArea)
 
 INSTANTIATE_TEST_SUITE_P(Settings, MappingMatrix,
                          ::testing::Values(MappingCase{2, 4, 640, 480}, MappingCase{2, 1, 640, 480},
-                                           MappingCase{0, 32, 640, 480}, MappingCase{5, 2, 800, 600},
+                                           MappingCase{0, 32, 640, 480},
+                                           MappingCase{5, 2, 800, 600},
                                            MappingCase{4, 8, 1024, 768},
                                            MappingCase{3, 16, 300, 700},
                                            MappingCase{1, 8, 0, 0}));

@@ -15,6 +15,13 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+// The nothrow forms too: a library that allocates with them frees through the plain delete.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    ++allocations;
+    return std::malloc(size != 0 ? size : 1);
+}
+
 void operator delete(void* p) noexcept
 {
     if (p != nullptr)
@@ -23,6 +30,11 @@ void operator delete(void* p) noexcept
 }
 
 void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
 {
     operator delete(p);
 }
