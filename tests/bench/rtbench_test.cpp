@@ -217,7 +217,7 @@ TEST(RtbenchRefuses, BadRequestsWithOneLineAndNoFile)
 {
     const RefusedCase cases[] = {
         {{"--fast"}, "unknown option \"--fast\""},
-        {{"--grid", "1"}, "grid 1 is the reference"},
+        {{"--grid", "1"}, "--grid \"1\": the grid step is 2, 4, 8, 16 or 32"},
         {{"--grid", "4,3"}, "--grid \"3\""},
         {{"--grid", "4,"}, "--grid \"\""},
         {{"--resolution", "100x100"}, "--resolution \"100x100\""},
@@ -243,6 +243,23 @@ TEST(RtbenchRefuses, BadRequestsWithOneLineAndNoFile)
         EXPECT_EQ(run.out, "") << refused.reason;
         EXPECT_TRUE(scratch.entries().empty()) << refused.reason;
     }
+}
+
+// Grid 1 and a step that is no power of two get one message, which says why 1 is not offered;
+// rtshot, which draws the per-pixel frame on request, keeps its own.
+TEST(RtbenchRefuses, GridOneAndGridThreeWithTheSameMessage)
+{
+    const std::string reason = "the grid step is 2, 4, 8, 16 or 32; the per-pixel reference "
+                               "(grid 1) is always measured";
+    for (const char* step : {"1", "3", "4,1", "64"}) {
+        ToolRun run = runBench({"--grid", step});
+        EXPECT_EQ(run.exitStatus, 2) << step;
+        std::string item = std::string(step).substr(std::string(step).rfind(',') + 1);
+        EXPECT_EQ(run.err, "rtbench: --grid \"" + item + "\": " + reason + "\n") << step;
+    }
+    ToolRun shot = runTool(RTSHOT_PATH, {"--scene", "boxes", "--grid", "3"}, SOURCE_ROOT);
+    EXPECT_EQ(shot.exitStatus, 2);
+    EXPECT_EQ(shot.err, "rtshot: --grid \"3\": the grid step is 1, 2, 4, 8, 16 or 32\n");
 }
 
 TEST(RtbenchRefuses, AnUnwritableFileBeforeAnyFrame)

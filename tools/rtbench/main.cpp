@@ -84,24 +84,36 @@ void addOnce(std::vector<T>& list, T item)
     list.push_back(item);
 }
 
+// One item of --grid. Grid 1 is no choice here, since the per-pixel reference is measured in
+// every run; it gets the same message as any other step that is not allowed.
+bool parseBenchGridStep(const std::string& item, int& step, std::string& error)
+{
+    if (!parseCount(item, step) || step == referenceGridStep || !allowedGridStep(step)) {
+        error = "--grid \"" + item + "\": the grid step is 2, 4, 8, 16 or 32; the per-pixel "
+                "reference (grid 1) is always measured";
+        return false;
+    }
+    return true;
+}
+
 // Each item of a list option through the shared frame option of the same name, so that the
-// values and their messages are rtshot's.
+// values and their messages are rtshot's; grid steps have rtbench's own rule.
 bool parseList(const std::string& name, const std::string& value, BenchRequest& request,
                std::string& error)
 {
     for (const std::string& item : splitList(value)) {
         FrameRequest parsed;
-        if (parseFrameOption(name, item, parsed, error) != OptionResult::accepted)
+        if (name == "--grid") {
+            if (!parseBenchGridStep(item, parsed.gridStep, error))
+                return false;
+        } else if (parseFrameOption(name, item, parsed, error) != OptionResult::accepted) {
             return false;
+        }
         if (name == "--scene") {
             addOnce(request.scenes, parsed.scene);
         } else if (name == "--resolution") {
             addOnce(request.resolutionIndices, parsed.resolutionIndex);
         } else {
-            if (parsed.gridStep == referenceGridStep) {
-                error = "--grid \"" + value + "\": grid 1 is the reference, always measured";
-                return false;
-            }
             addOnce(request.gridSteps, parsed.gridStep);
         }
     }
