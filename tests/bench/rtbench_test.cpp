@@ -297,4 +297,61 @@ TEST(RtbenchPercentile, InterpolatesBetweenRanksAndKeepsInfinities)
     EXPECT_TRUE(std::isnan(percentile({}, 50.0)));
 }
 
+// The table's bookkeeping share: a median that timing noise made negative is shown as 0, and
+// the CSV keeps the value measured.
+Configuration configurationWithBookkeeping(double samplingMs, double raysAloneMs)
+{
+    Configuration c;
+    c.scene = "spheres";
+    c.width = 512;
+    c.height = 384;
+    c.gridStep = 1;
+    c.windowWidth = 640;
+    c.windowHeight = 480;
+    FrameFigures frame;
+    frame.raysTotal = 1000;
+    frame.times.samplingCpuMs = samplingMs;
+    frame.raysAloneCpuMs = raysAloneMs;
+    frame.replayMatches = true;
+    c.frames = {frame, frame, frame};
+    return c;
+}
+
+std::string tableRow(const Configuration& c)
+{
+    std::FILE* file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr)
+        return "";
+    printTableRow(file, c);
+    std::rewind(file);
+    char text[512] = {};
+    size_t got = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    return std::string(text, got);
+}
+
+TEST(RtbenchTable, ShowsANegativeBookkeepingShareAsZeroAndTheCsvKeepsIt)
+{
+    // Rays alone 2 % slower than the whole sampling: a share of -2 %.
+    Configuration noisy = configurationWithBookkeeping(50.0, 51.0);
+    std::string row = tableRow(noisy);
+    EXPECT_NE(row.find(" 0.0% "), std::string::npos) << row;
+    EXPECT_EQ(row.find("-2.0%"), std::string::npos) << row;
+    std::vector<std::string> names = splitCommas(summaryCsvHeader());
+    std::vector<std::string> values = splitCommas(summaryCsvRow(noisy));
+    ASSERT_EQ(names.size(), values.size());
+    int found = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == "bookkeeping_share_p50") {
+            EXPECT_EQ(values[i], "-0.02");
+            ++found;
+        }
+    EXPECT_EQ(found, 1);
+
+    // A real share is shown as it is.
+    std::string kept = tableRow(configurationWithBookkeeping(50.0, 40.0));
+    EXPECT_NE(kept.find(" 20.0% "), std::string::npos) << kept;
+}
+
 }  // namespace
