@@ -20,9 +20,11 @@ endif()
 if(TARGET rtbench)
   add_executable(bench_test
     bench/rtbench_test.cpp
+    bench/rtbench_progress_test.cpp
     tools/run_tool.h
     tools/run_tool.cpp
     ${PROJECT_SOURCE_DIR}/tools/rtbench/summary.cpp
+    ${PROJECT_SOURCE_DIR}/tools/rtbench/progress.cpp
   )
   target_link_libraries(bench_test PRIVATE rtcore GTest::gtest GTest::gtest_main)
   target_compile_definitions(bench_test PRIVATE

@@ -102,7 +102,6 @@ ToolRun* QuickBenchmark::run = nullptr;
 TEST_F(QuickBenchmark, PrintsATableAndBothFiles)
 {
     ASSERT_EQ(run->exitStatus, 0) << run->err;
-    EXPECT_EQ(run->err, "");
     // Two header lines, then the reference and grid steps 2, 4 and 8 for each scene.
     std::vector<std::string> lines = linesOf(run->out);
     ASSERT_EQ(lines.size(), 2u + 2 * 4) << run->out;
@@ -111,6 +110,28 @@ TEST_F(QuickBenchmark, PrintsATableAndBothFiles)
     EXPECT_EQ(readCsv(scratch->path + "/c.csv").size(), 8u);
     EXPECT_EQ(readCsv(scratch->path + "/f.csv").size(), 16u);
     EXPECT_EQ(scratch->entries(), (std::vector<std::string>{"c.csv", "f.csv"}));
+}
+
+// Standard error is not a terminal here: a line per finished configuration, in the table's
+// order, and nothing else.
+TEST_F(QuickBenchmark, ReportsEachFinishedConfigurationOnStandardError)
+{
+    ASSERT_EQ(run->exitStatus, 0) << run->err;
+    const char* const names[8] = {
+        "boxes 512x384 every pixel",   "boxes 512x384 grid 2",   "boxes 512x384 grid 4",
+        "boxes 512x384 grid 8",        "spheres 512x384 every pixel",
+        "spheres 512x384 grid 2",      "spheres 512x384 grid 4", "spheres 512x384 grid 8",
+    };
+    std::vector<std::string> lines = linesOf(run->err);
+    ASSERT_EQ(lines.size(), 8u) << run->err;
+    for (int n = 1; n <= 8; ++n) {
+        const std::string& line = lines[n - 1];
+        std::string head = "rtbench: configuration " + std::to_string(n) + " of 8 done: " +
+                           names[n - 1] + ", 2 frames; ";
+        EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+        EXPECT_NE(line.find(n < 8 ? " so far, about " : "all in "), std::string::npos) << line;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+    }
 }
 
 // The benchmark's frames start from the shadow caches of a fresh set-up, so each is the frame
