@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # dev.sh -- set-up, build and test on Debian 12.
-#   ./dev.sh run [spheretrace]   install what is missing, build, start boxtrace (or spheretrace)
+#   ./dev.sh run [spheretrace]   install what is missing, build boxtrace (or spheretrace) and
+#                                start it
 #   ./dev.sh test                install what is missing, build, run every test; then the
 #                                sanitizer build's tests and a one-minute fuzz of the BMP decoder
-#   ./dev.sh build               build only
+#   ./dev.sh build               build everything, tests included
+#   ./dev.sh plot CSV PNG [--resolution WxH]
+#                                install matplotlib if missing, draw rtbench's CSV as a picture
 #   ./dev.sh fuzz [SECONDS]      fuzz the BMP decoder for SECONDS (default 3600)
 #   ./dev.sh soak                the long soaks: 200 full-screen switches, 100,000 frames
 set -euo pipefail
+# File names given to a command are taken from where it was called.
+caller_dir=$PWD
 cd "$(dirname "$0")"
 
 packages=(
@@ -19,6 +24,8 @@ packages=(
 # Installed without recommends: the window manager of the end-to-end tests, and Xorg with its
 # dummy driver, on which the full-screen test changes the display mode for real.
 lean_packages=(openbox xserver-xorg-core xserver-xorg-video-dummy)
+# What tools/rtbench/plot.py needs, for the system's own Python.
+plot_packages=(python3 python3-matplotlib)
 
 missing_packages() {
   local p
@@ -28,9 +35,17 @@ missing_packages() {
 }
 
 install_missing() {
+  install_missing_of "${packages[*]}" "${lean_packages[*]}"
+}
+
+# install_missing_of "PACKAGES" "LEAN_PACKAGES": the missing ones of each list, the second
+# without recommends.
+install_missing_of() {
   local need lean sudo=()
-  need=$(missing_packages "${packages[@]}")
-  lean=$(missing_packages "${lean_packages[@]}")
+  # shellcheck disable=SC2086
+  need=$(missing_packages $1)
+  # shellcheck disable=SC2086
+  lean=$(missing_packages $2)
   [ -z "$need$lean" ] && return 0
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   echo "Installing: $need $lean"
@@ -43,9 +58,10 @@ install_missing() {
 
 jobs=$(nproc)
 
+# build [TARGET]: everything, or only TARGET and what it needs.
 build() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build -j "$jobs"
+  cmake --build build -j "$jobs" ${1:+--target "$1"}
 }
 
 # The sanitizer build: AddressSanitizer with LeakSanitizer and UndefinedBehaviorSanitizer,
@@ -97,9 +113,14 @@ fuzz() {
 
 case "${1:-}" in
   run)
+    program=${2:-boxtrace}
+    case "$program" in
+      boxtrace|spheretrace) ;;
+      *) echo "$0 run: the program is boxtrace or spheretrace, not \"$program\"" >&2; exit 2 ;;
+    esac
     install_missing
-    build
-    exec "./build/${2:-boxtrace}"
+    build "$program"
+    exec "./build/$program"
     ;;
   test)
     install_missing
@@ -120,8 +141,20 @@ case "${1:-}" in
   build)
     build
     ;;
+  plot)
+    shift
+    if [ $# -lt 2 ]; then
+      echo "usage: $0 plot CSV PNG [--resolution WxH]" >&2
+      exit 2
+    fi
+    install_missing_of "" "${plot_packages[*]}"
+    # The system's Python, where Debian's matplotlib is, whatever python3 comes first on PATH.
+    script=$PWD/tools/rtbench/plot.py
+    cd "$caller_dir"
+    exec /usr/bin/python3 "$script" "$@"
+    ;;
   *)
-    echo "usage: $0 run [boxtrace|spheretrace] | test | build | fuzz [SECONDS] | soak" >&2
+    echo "usage: $0 run [boxtrace|spheretrace] | test | build | fuzz [SECONDS] | soak | plot CSV PNG" >&2
     exit 2
     ;;
 esac

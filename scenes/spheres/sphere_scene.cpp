@@ -44,6 +44,7 @@ constexpr float orbitSpeed = 1.6f;          // relative to the animation time
 constexpr float orbitSpacing = 2.0943947f;  // a third of a turn
 constexpr float meanOrbit = 3.0f;
 constexpr float orbitSwing = 0.75f;
+constexpr double orbitPhase = 1.5;  // puts the widest swing at the pillars
 constexpr float orbitHeight = 1.0f;
 constexpr float orbitingRadius = 0.5f;
 
@@ -86,10 +87,13 @@ void animateScene(float t)
     central.surfaceWeight = centralSurfaceWeight;
 
     // The distance from the axis swings four times per revolution, widest at the pillars.
+    // 4a is a float, but 1.5 is taken from it in double: past 2^23, after weeks of uptime, a
+    // float has no fraction left and the subtraction would round by up to half a radian.
     float u = t * orbitSpeed;
     for (int k = 0; k < centralSphere; ++k) {
         float a = static_cast<float>(k) * orbitSpacing + u;
-        double swing = std::sin(static_cast<double>(4.0f * a - 1.5f));
+        float fourA = 4.0f * a;
+        double swing = std::sin(static_cast<double>(fourA) - orbitPhase);
         float r = static_cast<float>(meanOrbit + orbitSwing * swing);
         double angle = static_cast<double>(a);
         Vec3 centre = {static_cast<float>(r * std::cos(angle)), orbitHeight,

@@ -129,6 +129,66 @@ TEST(SphereScene, AtTimeZeroTheSpheresStandWhereExpected)
     EXPECT_EQ(central.surfaceWeight, 0.5f);
 }
 
+// After weeks of uptime 4a passes 2^23, where a 32-bit float has no fraction left: 4a - 1.5
+// must then be formed in double, or it rounds by half a radian and the sphere jumps. The
+// figures below come from this script (/usr/bin/python3; struct rounds to float where the
+// orbit rounds, everything else is double; a 40-digit bc run of the same steps agrees):
+//
+//   import math, struct
+//   f = lambda x: struct.unpack('f', struct.pack('f', x))[0]
+//   for tick in (2000000000, 3500000000, 4000000000, 4294967000):
+//       t = f(f(tick) * f(0.0004))                  # animTime
+//       u = f(t * f(1.6))
+//       for k in range(3):
+//           a = f(f(k * f(2.0943947)) + u)
+//           r = f(3 + 0.75 * math.sin(f(4 * a) - 1.5))
+//           print(tick, '%.9g' % t, '%.9g %.9g' % (f(r * math.cos(a)), f(r * math.sin(a))))
+//
+// Each figure is rounded to float once from a double, so any faithful sin and cos give these
+// bits. At 2000000000 ms 4a is below 2^23 and the 32-bit subtraction was exact too; at the
+// other three it was not, and every sphere stood 0.08 to 0.37 away from these centres.
+struct LargeTickCase {
+    uint32_t tick;
+    float animTime;
+    Vec3 centres[3];
+};
+
+const LargeTickCase largeTickCases[] = {
+    {2000000000u, 800000.0f,
+     {{-1.54669881f, 1.0f, 2.93646359f},
+      {-1.69875395f, 1.0f, -2.88739991f},
+      {2.25906301f, 1.0f, 0.0506265797f}}},
+    {3500000000u, 1400000.0f,
+     {{2.90749073f, 1.0f, 1.42495048f},
+      {-2.83932137f, 1.0f, 2.32388616f},
+      {-0.0150699699f, 1.0f, -2.25067568f}}},
+    {4000000000u, 1600000.0f,
+     {{-1.99015999f, 1.0f, -2.90150023f},
+      {2.35313487f, 1.0f, -0.408781469f},
+      {-1.64099276f, 1.0f, 2.95306444f}}},
+    {4294967000u, 1717986.75f,
+     {{-0.361192316f, 1.0f, -2.33053613f},
+      {2.60704136f, 1.0f, 0.736824214f},
+      {-2.89710402f, 1.0f, 2.05146813f}}},
+};
+
+TEST(SphereScene, AtLargeTicksTheOrbitIsWorkedOutInDoubleAfter4a)
+{
+    spheres::buildScene();
+    for (const LargeTickCase& c : largeTickCases) {
+        SCOPED_TRACE("tick " + std::to_string(c.tick));
+        EXPECT_EQ(animTime(c.tick), c.animTime);
+        spheres::animateScene(animTime(c.tick));
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE("sphere " + std::to_string(k));
+            const Vec3 centre = spheres::sceneSpheres[k]->centre;
+            EXPECT_EQ(centre.x, c.centres[k].x);
+            EXPECT_EQ(centre.y, c.centres[k].y);
+            EXPECT_EQ(centre.z, c.centres[k].z);
+        }
+    }
+}
+
 // Over a whole revolution: the orbit swings between 2.25 and 3.75 at height 1, the three stay
 // a third of a turn apart, and none comes closer to a pillar than its own radius.
 TEST(SphereScene, OrbitingSpheresSwingAndClearThePillars)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -410,17 +411,33 @@ std::vector<std::string> withOutput(Tool tool, const std::vector<std::string>& a
     return all;
 }
 
+// The progress lines that rtbench writes on stderr before a failure found once the work is
+// done, one per finished configuration; what follows them is returned in rest.
+std::string progressLinesBefore(const std::string& err, std::string& rest)
+{
+    size_t end = err.size() >= 2 ? err.rfind('\n', err.size() - 2) : std::string::npos;
+    std::string progress = end == std::string::npos ? "" : err.substr(0, end + 1);
+    rest = err.substr(progress.size());
+    return progress;
+}
+
 // One line on stderr naming the tool, status 2, and no file of any name left in the folder.
 // A refused request prints nothing else; an output that fails only once the work is done
-// may follow what the work printed.
+// may follow what the work printed (and, on stderr, rtbench's progress).
 enum class Found { beforeWork, afterWork };
 void expectRefusal(const RunResult& run, Tool tool, const fs::path& folder,
                    const std::set<std::string>& before, Found found)
 {
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, exitBadUse) << run.err;
-    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
-    EXPECT_EQ(run.err.rfind(std::string(toolName(tool)) + ": ", 0), 0u) << run.err;
+    std::string error = run.err;
+    if (found == Found::afterWork) {
+        std::stringstream progress(progressLinesBefore(run.err, error));
+        for (std::string line; std::getline(progress, line);)
+            EXPECT_EQ(line.rfind("rtbench: configuration ", 0), 0u) << run.err;
+    }
+    EXPECT_EQ(lineCount(error), 1u) << run.err;
+    EXPECT_EQ(error.rfind(std::string(toolName(tool)) + ": ", 0), 0u) << run.err;
     if (found == Found::beforeWork) {
         EXPECT_EQ(run.out, "");
     }

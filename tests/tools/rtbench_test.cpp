@@ -102,7 +102,6 @@ ToolRun* QuickBenchmark::run = nullptr;
 TEST_F(QuickBenchmark, PrintsATableAndBothFiles)
 {
     ASSERT_EQ(run->exitStatus, 0) << run->err;
-    EXPECT_EQ(run->err, "");
     // Two header lines, then the reference and grid steps 2, 4 and 8 for each scene.
     std::vector<std::string> lines = linesOf(run->out);
     ASSERT_EQ(lines.size(), 2u + 2 * 4) << run->out;
@@ -111,6 +110,28 @@ TEST_F(QuickBenchmark, PrintsATableAndBothFiles)
     EXPECT_EQ(readCsv(scratch->path + "/c.csv").size(), 8u);
     EXPECT_EQ(readCsv(scratch->path + "/f.csv").size(), 16u);
     EXPECT_EQ(scratch->entries(), (std::vector<std::string>{"c.csv", "f.csv"}));
+}
+
+// Standard error is not a terminal here: a line per finished configuration, in the table's
+// order, and nothing else.
+TEST_F(QuickBenchmark, ReportsEachFinishedConfigurationOnStandardError)
+{
+    ASSERT_EQ(run->exitStatus, 0) << run->err;
+    const char* const names[8] = {
+        "boxes 512x384 every pixel",   "boxes 512x384 grid 2",   "boxes 512x384 grid 4",
+        "boxes 512x384 grid 8",        "spheres 512x384 every pixel",
+        "spheres 512x384 grid 2",      "spheres 512x384 grid 4", "spheres 512x384 grid 8",
+    };
+    std::vector<std::string> lines = linesOf(run->err);
+    ASSERT_EQ(lines.size(), 8u) << run->err;
+    for (int n = 1; n <= 8; ++n) {
+        const std::string& line = lines[n - 1];
+        std::string head = "rtbench: configuration " + std::to_string(n) + " of 8 done: " +
+                           names[n - 1] + ", 2 frames; ";
+        EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+        EXPECT_NE(line.find(n < 8 ? " so far, about " : "all in "), std::string::npos) << line;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+    }
 }
 
 // The benchmark's frames start from the shadow caches of a fresh set-up, so each is the frame
@@ -217,7 +238,7 @@ TEST(RtbenchRefuses, BadRequestsWithOneLineAndNoFile)
 {
     const RefusedCase cases[] = {
         {{"--fast"}, "unknown option \"--fast\""},
-        {{"--grid", "1"}, "grid 1 is the reference"},
+        {{"--grid", "1"}, "--grid \"1\": the grid step is 2, 4, 8, 16 or 32"},
         {{"--grid", "4,3"}, "--grid \"3\""},
         {{"--grid", "4,"}, "--grid \"\""},
         {{"--resolution", "100x100"}, "--resolution \"100x100\""},
@@ -243,6 +264,23 @@ TEST(RtbenchRefuses, BadRequestsWithOneLineAndNoFile)
         EXPECT_EQ(run.out, "") << refused.reason;
         EXPECT_TRUE(scratch.entries().empty()) << refused.reason;
     }
+}
+
+// Grid 1 and a step that is no power of two get one message, which says why 1 is not offered;
+// rtshot, which draws the per-pixel frame on request, keeps its own.
+TEST(RtbenchRefuses, GridOneAndGridThreeWithTheSameMessage)
+{
+    const std::string reason = "the grid step is 2, 4, 8, 16 or 32; the per-pixel reference "
+                               "(grid 1) is always measured";
+    for (const char* step : {"1", "3", "4,1", "64"}) {
+        ToolRun run = runBench({"--grid", step});
+        EXPECT_EQ(run.exitStatus, 2) << step;
+        std::string item = std::string(step).substr(std::string(step).rfind(',') + 1);
+        EXPECT_EQ(run.err, "rtbench: --grid \"" + item + "\": " + reason + "\n") << step;
+    }
+    ToolRun shot = runTool(RTSHOT_PATH, {"--scene", "boxes", "--grid", "3"}, SOURCE_ROOT);
+    EXPECT_EQ(shot.exitStatus, 2);
+    EXPECT_EQ(shot.err, "rtshot: --grid \"3\": the grid step is 1, 2, 4, 8, 16 or 32\n");
 }
 
 TEST(RtbenchRefuses, AnUnwritableFileBeforeAnyFrame)
@@ -278,6 +316,63 @@ TEST(RtbenchPercentile, InterpolatesBetweenRanksAndKeepsInfinities)
     EXPECT_EQ(percentile({inf, inf, 5.0}, 50.0), inf);
     EXPECT_EQ(percentile({inf, 1.0, 5.0}, 50.0), 5.0);
     EXPECT_TRUE(std::isnan(percentile({}, 50.0)));
+}
+
+// The table's bookkeeping share: a median that timing noise made negative is shown as 0, and
+// the CSV keeps the value measured.
+Configuration configurationWithBookkeeping(double samplingMs, double raysAloneMs)
+{
+    Configuration c;
+    c.scene = "spheres";
+    c.width = 512;
+    c.height = 384;
+    c.gridStep = 1;
+    c.windowWidth = 640;
+    c.windowHeight = 480;
+    FrameFigures frame;
+    frame.rays.raysTotal = 1000;
+    frame.times.samplingCpuMs = samplingMs;
+    frame.raysAloneCpuMs = raysAloneMs;
+    frame.replayMatches = true;
+    c.frames = {frame, frame, frame};
+    return c;
+}
+
+std::string tableRow(const Configuration& c)
+{
+    std::FILE* file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr)
+        return "";
+    printTableRow(file, c);
+    std::rewind(file);
+    char text[512] = {};
+    size_t got = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    return std::string(text, got);
+}
+
+TEST(RtbenchTable, ShowsANegativeBookkeepingShareAsZeroAndTheCsvKeepsIt)
+{
+    // Rays alone 2 % slower than the whole sampling: a share of -2 %.
+    Configuration noisy = configurationWithBookkeeping(50.0, 51.0);
+    std::string row = tableRow(noisy);
+    EXPECT_NE(row.find(" 0.0% "), std::string::npos) << row;
+    EXPECT_EQ(row.find("-2.0%"), std::string::npos) << row;
+    std::vector<std::string> names = splitCommas(summaryCsvHeader());
+    std::vector<std::string> values = splitCommas(summaryCsvRow(noisy));
+    ASSERT_EQ(names.size(), values.size());
+    int found = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == "bookkeeping_share_p50") {
+            EXPECT_EQ(values[i], "-0.02");
+            ++found;
+        }
+    EXPECT_EQ(found, 1);
+
+    // A real share is shown as it is.
+    std::string kept = tableRow(configurationWithBookkeeping(50.0, 40.0));
+    EXPECT_NE(kept.find(" 20.0% "), std::string::npos) << kept;
 }
 
 }  // namespace

@@ -193,6 +193,7 @@ const char* const frameOptionsUsage =
     "  --grid N                 grid step 2, 4, 8, 16 or 32, or 1 to trace every pixel\n"
     "                           (default 4)\n"
     "  --lights 1|2             lights that shade (default 2)\n"
-    "  --window WxH             client size the frame is drawn at (default 640x480)\n"
+    "  --window WxH             client size the frame is drawn at, each side 1 to 4096\n"
+    "                           (default 640x480)\n"
     "  --overlays LIST          points and/or rects, comma-separated: the sample-point and\n"
     "                           object-rectangle overlays\n";

@@ -1,4 +1,6 @@
 // main.cpp -- rtbench: what a frame costs at each grid step, against tracing every pixel
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -10,6 +12,7 @@
 #include "tools/common/options.h"
 #include "tools/common/output_file.h"
 #include "tools/rtbench/measure.h"
+#include "tools/rtbench/progress.h"
 #include "tools/rtbench/summary.h"
 
 namespace {
@@ -44,13 +47,18 @@ const char* const usage =
     "  --resolution LIST        rows of the resolution table, e.g. 512x384,1024x768\n"
     "                           (default all six: 160x120 to 1024x768)\n"
     "  --grid LIST              grid steps from 2, 4, 8, 16, 32 (default all); the\n"
-    "                           per-pixel reference is always measured\n"
+    "                           per-pixel reference (grid 1) is always measured\n"
     "  --ticks N                frames per configuration, 1 to 100000 (default 32)\n"
     "  --lights 1|2             lights that shade (default 2)\n"
-    "  --window WxH             client size the frames are drawn at (default 640x480)\n"
+    "  --window WxH             client size the frames are drawn at, each side 1 to 4096\n"
+    "                           (default 640x480)\n"
     "  --csv FILE               one line per configuration: medians and tails\n"
     "  --frames FILE            one line per frame\n"
-    "  --help                   this text\n";
+    "  --help                   this text\n"
+    "The table goes to standard output, the progress to standard error: one line kept\n"
+    "up to date on a terminal, otherwise a line per finished configuration. The table's\n"
+    "bookkeeping share is shown as 0 where timing noise made it negative; the CSV files\n"
+    "keep the value measured.\n";
 
 int reportFailure(const std::string& problem)
 {
@@ -81,24 +89,36 @@ void addOnce(std::vector<T>& list, T item)
     list.push_back(item);
 }
 
+// One item of --grid. Grid 1 is no choice here, since the per-pixel reference is measured in
+// every run; it gets the same message as any other step that is not allowed.
+bool parseBenchGridStep(const std::string& item, int& step, std::string& error)
+{
+    if (!parseCount(item, step) || step == referenceGridStep || !allowedGridStep(step)) {
+        error = "--grid \"" + item + "\": the grid step is 2, 4, 8, 16 or 32; the per-pixel "
+                "reference (grid 1) is always measured";
+        return false;
+    }
+    return true;
+}
+
 // Each item of a list option through the shared frame option of the same name, so that the
-// values and their messages are rtshot's.
+// values and their messages are rtshot's; grid steps have rtbench's own rule.
 bool parseList(const std::string& name, const std::string& value, BenchRequest& request,
                std::string& error)
 {
     for (const std::string& item : splitList(value)) {
         FrameRequest parsed;
-        if (parseFrameOption(name, item, parsed, error) != OptionResult::accepted)
+        if (name == "--grid") {
+            if (!parseBenchGridStep(item, parsed.gridStep, error))
+                return false;
+        } else if (parseFrameOption(name, item, parsed, error) != OptionResult::accepted) {
             return false;
+        }
         if (name == "--scene") {
             addOnce(request.scenes, parsed.scene);
         } else if (name == "--resolution") {
             addOnce(request.resolutionIndices, parsed.resolutionIndex);
         } else {
-            if (parsed.gridStep == referenceGridStep) {
-                error = "--grid \"" + value + "\": grid 1 is the reference, always measured";
-                return false;
-            }
             addOnce(request.gridSteps, parsed.gridStep);
         }
     }
@@ -219,8 +239,11 @@ bool compareWithReference(const FrameRequest& frame, const KeptMesh& referenceMe
 // Every configuration of one scene at one resolution: at each tick the per-pixel frame, then
 // each grid step's frame. The reference comes first in the list.
 bool measureResolution(const BenchRequest& request, FrameRequest frame,
-                       std::vector<Configuration>& configurations, std::string& error)
+                       std::vector<Configuration>& configurations, ProgressReporter& progress,
+                       std::string& error)
 {
+    const Resolution& trace = resolutionTable[frame.resolutionIndex];
+    const double work = frameWork(trace.width, trace.height);
     std::vector<uint32_t> ticks = ticksOverOneRevolution(request.tickCount);
     frame.gridStep = referenceGridStep;
     configurations.assign(1, configurationFor(frame));
@@ -236,6 +259,7 @@ bool measureResolution(const BenchRequest& request, FrameRequest frame,
         reference.psnr = std::numeric_limits<double>::infinity();  // it is its own reference
         keepMesh(referenceMesh);
         configurations[0].frames.push_back(reference);
+        progress.frameDone(work);
         for (size_t k = 0; k < request.gridSteps.size(); ++k) {
             FrameRequest adaptive = frame;
             adaptive.gridStep = request.gridSteps[k];
@@ -246,6 +270,7 @@ bool measureResolution(const BenchRequest& request, FrameRequest frame,
             if (!compareWithReference(adaptive, referenceMesh, figures, error))
                 return false;
             configurations[k + 1].frames.push_back(figures);
+            progress.frameDone(work);
         }
     }
     return true;
@@ -278,9 +303,36 @@ bool finishOutputs(Outputs& outputs, std::string& error)
     return outputs.frames.tempPath.empty() || publishOutputFile(outputs.frames, error);
 }
 
-// Measures every scene, resolution and grid step, printing the table as it goes.
+// The whole run's size for the progress lines: the table's rows, their frames, and what the
+// frames are estimated to cost.
+void planProgress(const BenchRequest& request, ProgressReporter& progress)
+{
+    int perResolution = static_cast<int>(request.gridSteps.size()) + 1;  // with the reference
+    int configurations = 0;
+    double work = 0.0;
+    for (size_t scene = 0; scene < request.scenes.size(); ++scene)
+        for (int index : request.resolutionIndices) {
+            configurations += perResolution;
+            work += perResolution * static_cast<double>(request.tickCount) *
+                    frameWork(resolutionTable[index].width, resolutionTable[index].height);
+        }
+    progress.plan(configurations, static_cast<long>(configurations) * request.tickCount, work);
+}
+
+std::string configurationName(const Configuration& c)
+{
+    std::string grid = c.gridStep == referenceGridStep ? "every pixel"
+                                                       : "grid " + std::to_string(c.gridStep);
+    return c.scene + " " + std::to_string(c.width) + "x" + std::to_string(c.height) + " " + grid;
+}
+
+// Measures every scene, resolution and grid step, printing the table as it goes and the
+// progress on standard error: in place on a terminal, else a line per configuration.
 bool runBenchmark(const BenchRequest& request, Outputs& outputs, std::string& error)
 {
+    ProgressReporter progress(stderr, isatty(fileno(stderr)) == 1);
+    planProgress(request, progress);
+    int configurationsBegun = 0;
     printTableHeader(stdout);
     bool written = writeText(outputs.csv, summaryCsvHeader()) &&
                    writeText(outputs.frames, framesCsvHeader());
@@ -293,15 +345,24 @@ bool runBenchmark(const BenchRequest& request, Outputs& outputs, std::string& er
             return false;
         for (int index : request.resolutionIndices) {
             frame.resolutionIndex = index;
+            int group = static_cast<int>(request.gridSteps.size()) + 1;
+            progress.beginGroup(configurationsBegun + 1, configurationsBegun + group,
+                                std::string(sceneNameText(scene)) + " " +
+                                    std::to_string(resolutionTable[index].width) + "x" +
+                                    std::to_string(resolutionTable[index].height));
+            configurationsBegun += group;
             std::vector<Configuration> configurations;
-            if (!measureResolution(request, frame, configurations, error)) {
+            if (!measureResolution(request, frame, configurations, progress, error)) {
                 closeHeadless();
                 return false;
             }
+            progress.clearLine();
             for (const Configuration& configuration : configurations) {
                 printTableRow(stdout, configuration);
                 written = written && writeText(outputs.csv, summaryCsvRow(configuration)) &&
                           writeText(outputs.frames, framesCsvRows(configuration));
+                progress.configurationDone(configurationName(configuration),
+                                           static_cast<int>(configuration.frames.size()));
             }
         }
         closeHeadless();

@@ -6,7 +6,8 @@
 Reads the per-configuration CSV that `rtbench --csv` writes and draws, for each scene at one
 trace resolution (512x384 unless told), the median CPU time of the two sampling passes with
 its 90th percentile, and the image error against the per-pixel frame (PSNR, and the share of
-window pixels off by more than 8/255). Needs Debian's python3-matplotlib.
+window pixels off by more than 8/255). Needs Debian's python3-matplotlib, so it runs with the
+system's /usr/bin/python3; `./dev.sh plot CSV PNG` installs the package and runs it so.
 """
 
 import argparse

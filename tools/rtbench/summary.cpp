@@ -105,6 +105,15 @@ std::string configurationColumns(const Configuration& c)
 
 const char* const configurationHeader = "scene,width,height,grid,lights,window";
 
+// The median bookkeeping share as the table shows it. When the sampler's own work is a small
+// part of the frame, timing noise can make the rays traced alone take longer than inside the
+// frame, and the share negative: the table shows 0 then, the CSV files the measured value.
+double shownBookkeepingShare(const Configuration& c)
+{
+    double share = at(c, "bookkeeping_share", median);
+    return share < 0.0 ? 0.0 : share;
+}
+
 }  // namespace
 
 double percentile(std::vector<double> values, double p)
@@ -190,7 +199,7 @@ void printTableRow(std::FILE* stream, const Configuration& c)
                            format("%.3f", at(c, "sampling_cpu_ms", upperTail));
     std::string drawing = format("%.2f", at(c, "drawing_ms", median)) + " / " +
                           format("%.2f", at(c, "drawing_ms", upperTail));
-    std::string books = format("%.1f%%", 100.0 * at(c, "bookkeeping_share", median));
+    std::string books = format("%.1f%%", 100.0 * shownBookkeepingShare(c));
     std::fprintf(stream, "%-8s %-9s %4d %9.0f %7s %17s %7s %6.1f %6s %15s %8.2f %8.0f %8s %7s%s\n",
                  c.scene.c_str(), resolutionText(c.width, c.height).c_str(), c.gridStep,
                  at(c, "rays_total", median), ratio.c_str(), sampling.c_str(),
