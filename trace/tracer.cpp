@@ -60,8 +60,10 @@ static void findNearestHit(Ray& ray, int level, int column, int row)
 }
 
 // Does anything block the shadow ray before the light? The light's last occluder is tried
-// first (even when it is the shaded object); otherwise the first blocker found in the list
-// becomes the new last occluder.
+// first, unless it is the shaded object; otherwise the first blocker found in the list
+// becomes the new last occluder. The shaded object is never asked: the ray leaves its
+// surface, and by rounding it could "block" its own point. So whether a point is in shadow
+// does not depend on what the cache holds.
 static bool shadowed(TraceState& state, const Ray& shadow, int light, const SceneObject* shaded)
 {
     state.counters.shadowRays++;
@@ -69,7 +71,8 @@ static bool shadowed(TraceState& state, const Ray& shadow, int light, const Scen
     float t[2];
     SceneObject*& lastOccluder = state.lastOccluder[light];
     SceneObject* cached = lastOccluder;
-    if (cached && cached->intersect(shadow, t) && acceptedDistance(t[0], shadow.nearest)) {
+    if (cached && cached != shaded && cached->intersect(shadow, t) &&
+        acceptedDistance(t[0], shadow.nearest)) {
         state.counters.shadowCacheHits++;
         return true;
     }

@@ -389,13 +389,58 @@ TEST_F(Tracer, ReflectionNeverHitsTheObjectItLeaves)
                                               fromVec(everywhere.colour), bothLights(false, false)));
     EXPECT_EQ(everywhere.intersectCalls, 0) << "neither shadow scans nor the reflection test it";
 
-    // Only the cache tests the shaded object itself.
+    // Not even the cache tests the shaded object, when it holds that object.
     tracing.lastOccluder[0] = &everywhere;
     resetCounters();
     Sample cached = traceDown();
-    EXPECT_EQ(cached.signature, 1u | 1u << 8);
-    EXPECT_EQ(everywhere.intersectCalls, 1);
-    EXPECT_EQ(tracing.counters.shadowCacheHits, 1);
+    EXPECT_EQ(cached.signature, 1u);
+    EXPECT_EQ(everywhere.intersectCalls, 0);
+    EXPECT_EQ(tracing.counters.shadowCacheHits, 0);
+    EXPECT_EQ(tracing.counters.shadowRays, 2);
+    EXPECT_EQ(tracing.lastOccluder[0], &everywhere) << "nothing blocked: the cache keeps it";
+}
+
+// A hit point that rounding puts just below the plane: the plane's own test then finds the
+// shadow ray leaving it a hair's breadth away, a false shadow. The list scan never asks the
+// shaded object, and neither may the cache, or the picture would depend on which pixel was
+// traced before.
+TEST_F(Tracer, CachedObjectNeverShadowsItsOwnPoint)
+{
+    view = handView(Vec3{0.37f, 3.7f, 0.11f}, Vec3{0.0f, -1.0f, 0.0f}, Vec3{1.0f, 0.0f, 0.0f},
+                    Vec3{0.0f, 0.0f, 1.0f});
+    addObject(&plane);
+    prepare();
+    // Find a pixel around the one below the eye whose hit point rounds to below the plane.
+    Vec3 target = {};
+    bool found = false;
+    for (int i = 1; i < 400 && !found; i++) {
+        target = Vec3{0.37f + 0.0131f * static_cast<float>(i), 0.0f,
+                      0.11f - 0.0077f * static_cast<float>(i)};
+        Vec3 d = subtract(target, view.eye);
+        normalise(d);
+        float t = -(dot(plane.normal, view.eye) + plane.planeConstant) / dot(plane.normal, d);
+        Vec3 hit = add(view.eye, scale(d, t));
+        found = hit.y < 0.0f;
+    }
+    ASSERT_TRUE(found) << "no hit point rounds below the plane";
+
+    Sample fresh = traceTowards(target);
+    ASSERT_EQ(ray.origin.y < 0.0f, true) << "the tracer's hit point is the one found";
+    float t[2];
+    Ray shadow = {ray.origin, subtract(lights[0].position, ray.origin), 0.0f, nullptr, 0};
+    shadow.nearest = normalise(shadow.direction);
+    ASSERT_EQ(plane.intersect(shadow, t), 1);
+    ASSERT_GT(t[0], 0.0f) << "the plane would block its own point";
+    ASSERT_LT(t[0], shadow.nearest);
+
+    tracing.lastOccluder[0] = &plane;
+    tracing.lastOccluder[1] = &plane;
+    Sample afterCache = traceTowards(target);
+    EXPECT_EQ(fresh.signature, 1u) << "lit by both lights";
+    EXPECT_EQ(afterCache.signature, fresh.signature);
+    EXPECT_EQ(afterCache.colour.x, fresh.colour.x);
+    EXPECT_EQ(afterCache.colour.y, fresh.colour.y);
+    EXPECT_EQ(afterCache.colour.z, fresh.colour.z);
 }
 
 TEST_F(Tracer, NearestIsStrictAndTheEarlierObjectWinsTies)
