@@ -51,15 +51,11 @@ void Box::prepareFrame(const Camera& view)
     }
 }
 
-int Box::intersectPrimary(const Vec3& direction, float& t)
+int Box::intersectPrimary(const Vec3& direction, Hit& hit) const
 {
     Ray ray = {eye, direction, farAway, nullptr, 0};
-    float distances[2];
     // The box's own test, called directly: a primary ray is an ordinary ray from the eye.
-    if (!Box::intersect(ray, distances))
-        return 0;
-    t = distances[0];
-    return 1;
+    return Box::intersect(ray, hit);
 }
 
 // One axis of the slab test. Only a face plane that the origin lies outside of, and that the
@@ -89,9 +85,9 @@ static inline bool withinFace(float p, float low, float high)
 }
 
 // Woo's candidate-plane test: only a face the origin lies outside of can be entered, and the
-// entered one is the candidate farthest along the ray. Returns 1 and the distance on a hit.
-// Written out per axis so that everything stays in registers.
-int Box::intersect(const Ray& ray, float t[2])
+// entered one is the candidate farthest along the ray. Returns 1 on a hit, with the distance,
+// the face's axis and its normal. Written out per axis so that everything stays in registers.
+int Box::intersect(const Ray& ray, Hit& hit) const
 {
     const Vec3& o = ray.origin;
     const Vec3& d = ray.direction;
@@ -143,19 +139,18 @@ int Box::intersect(const Ray& ray, float t[2])
         normal.y = (point.y - centre.y) * inverseHalfSize.y;
     else
         normal.z = (point.z - centre.z) * inverseHalfSize.z;
-    hitAxis = axis;
-    hitPoint = point;
-    hitNormal = normal;
-    t[0] = distance;
+    hit.t[0] = distance;
+    hit.part = axis;
+    hit.normal = normal;
     return 1;
 }
 
-int Box::hitPart() const
+int Box::hitPart(const Hit& hit) const
 {
-    return hitAxis;
+    return hit.part;
 }
 
-void Box::surfaceNormal(const Vec3&, Vec3& out)
+void Box::surfaceNormal(const Vec3&, const Hit& hit, Vec3& out) const
 {
-    out = hitNormal;
+    out = hit.normal;
 }

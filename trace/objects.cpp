@@ -12,7 +12,7 @@ bool SceneObject::coversPixel(int column, int row) const
            row >= screenRect.minRow && row <= screenRect.maxRow;
 }
 
-int SceneObject::hitPart() const
+int SceneObject::hitPart(const Hit&) const
 {
     return 0;
 }

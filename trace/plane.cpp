@@ -19,26 +19,28 @@ bool Plane::coversPixel(int, int) const
     return true;
 }
 
-int Plane::intersectPrimary(const Vec3& direction, float& t)
+int Plane::intersectPrimary(const Vec3& direction, Hit& hit) const
 {
     float den = dot(normal, direction);
     if (den == 0.0f)
         return 0;
-    t = primaryNumerator / den;
+    hit.t[0] = primaryNumerator / den;
+    hit.part = 0;
     return 1;
 }
 
-int Plane::intersect(const Ray& ray, float t[2])
+int Plane::intersect(const Ray& ray, Hit& hit) const
 {
     float den = dot(normal, ray.direction);
     if (den == 0.0f)
         return 0;
-    t[0] = -(dot(normal, ray.origin) + planeConstant) / den;
+    hit.t[0] = -(dot(normal, ray.origin) + planeConstant) / den;
+    hit.part = 0;
     return 1;
 }
 
 // The same normal from either side: shading does not need it to face the ray.
-void Plane::surfaceNormal(const Vec3&, Vec3& out)
+void Plane::surfaceNormal(const Vec3&, const Hit&, Vec3& out) const
 {
     out = normal;
 }

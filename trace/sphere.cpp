@@ -131,7 +131,7 @@ void Sphere::prepareFrame(const Camera& view)
 }
 
 // The nearer root of the ray from the eye; the eye lies outside every sphere.
-int Sphere::intersectPrimary(const Vec3& direction, float& t)
+int Sphere::intersectPrimary(const Vec3& direction, Hit& hit) const
 {
     float b = dot(eyeToCentre, direction);
     if (isNegative(b))
@@ -139,13 +139,14 @@ int Sphere::intersectPrimary(const Vec3& direction, float& t)
     float h = radiusSquared - (eyeDistanceSquared - b * b);
     if (isNegative(h))
         return 0;
-    t = b - std::sqrt(h);
+    hit.t[0] = b - std::sqrt(h);
+    hit.part = 0;
     return 1;
 }
 
 // Both roots that are not behind the origin, nearest first. A ray pointing away from the
 // centre (b < 0) misses even when it starts inside.
-int Sphere::intersect(const Ray& ray, float t[2])
+int Sphere::intersect(const Ray& ray, Hit& hit) const
 {
     Vec3 L = subtract(centre, ray.origin);
     float b = dot(L, ray.direction);
@@ -159,13 +160,14 @@ int Sphere::intersect(const Ray& ray, float t[2])
     float t1 = b + s;
     int n = 0;
     if (!isNegative(t0))
-        t[n++] = t0;
+        hit.t[n++] = t0;
     if (!isNegative(t1))
-        t[n++] = t1;
+        hit.t[n++] = t1;
+    hit.part = 0;
     return n;
 }
 
-void Sphere::surfaceNormal(const Vec3& point, Vec3& out)
+void Sphere::surfaceNormal(const Vec3& point, const Hit&, Vec3& out) const
 {
     out = scale(subtract(point, centre), inverseRadius);
 }

@@ -31,6 +31,15 @@ struct Sample {
     Vec3 colour;
 };
 
+// What an intersection found: up to two distances, nearest first, and what the tracer asks
+// of the nearest hit afterwards. It belongs to the ray's tracer, not to the object, so that
+// any number of threads can intersect one object at once.
+struct Hit {
+    float t[2];
+    int part;     // which part of the object was met (0..3): a box's face axis, else 0
+    Vec3 normal;  // a box's outward face normal; other shapes work theirs out from the point
+};
+
 class SceneObject {
 public:
     float reflectivity = 0.0f;  // exactly 0: casts no reflection ray
@@ -46,14 +55,15 @@ public:
     // May a primary ray through this trace pixel hit the object? Never false where it is
     // visible.
     virtual bool coversPixel(int column, int row) const;
-    // The primary ray from the eye of the last prepareFrame along a unit direction.
-    virtual int intersectPrimary(const Vec3& direction, float& t) = 0;
+    // The primary ray from the eye of the last prepareFrame along a unit direction; writes
+    // one distance.
+    virtual int intersectPrimary(const Vec3& direction, Hit& hit) const = 0;
     // Any ray; writes up to two distances, nearest first, and returns how many.
-    virtual int intersect(const Ray& ray, float t[2]) = 0;
-    // Which part (0..3) the most recent intersection met.
-    virtual int hitPart() const;
-    // Unit normal at a point found by the most recent intersection.
-    virtual void surfaceNormal(const Vec3& point, Vec3& normal) = 0;
+    virtual int intersect(const Ray& ray, Hit& hit) const = 0;
+    // Which part (0..3) the intersection that filled hit met.
+    virtual int hitPart(const Hit& hit) const;
+    // Unit normal at a point found by the intersection that filled hit.
+    virtual void surfaceNormal(const Vec3& point, const Hit& hit, Vec3& normal) const = 0;
 };
 
 // The infinite plane N.X + planeConstant = 0.
@@ -68,9 +78,9 @@ public:
 
     void prepareFrame(const Camera& view) override;
     bool coversPixel(int column, int row) const override;
-    int intersectPrimary(const Vec3& direction, float& t) override;
-    int intersect(const Ray& ray, float t[2]) override;
-    void surfaceNormal(const Vec3& point, Vec3& normal) override;
+    int intersectPrimary(const Vec3& direction, Hit& hit) const override;
+    int intersect(const Ray& ray, Hit& hit) const override;
+    void surfaceNormal(const Vec3& point, const Hit& hit, Vec3& normal) const override;
 };
 
 // A solid box with faces parallel to the coordinate planes.
@@ -79,19 +89,16 @@ public:
     Vec3 centre = {0.0f, 0.0f, 0.0f};
     Vec3 halfSize = {1.0f, 1.0f, 1.0f};
     Vec3 eye = {0.0f, 0.0f, 0.0f};
-    Vec3 hitPoint = {0.0f, 0.0f, 0.0f};
-    Vec3 hitNormal = {0.0f, 0.0f, 0.0f};
-    int hitAxis = 0;
     Vec3 inverseHalfSize = {1.0f, 1.0f, 1.0f};
     Vec3 corners[8] = {};
 
     void setBox(Vec3 centre, Vec3 halfSize);
 
     void prepareFrame(const Camera& view) override;
-    int intersectPrimary(const Vec3& direction, float& t) override;
-    int intersect(const Ray& ray, float t[2]) override;
-    int hitPart() const override;
-    void surfaceNormal(const Vec3& point, Vec3& normal) override;
+    int intersectPrimary(const Vec3& direction, Hit& hit) const override;
+    int intersect(const Ray& ray, Hit& hit) const override;
+    int hitPart(const Hit& hit) const override;
+    void surfaceNormal(const Vec3& point, const Hit& hit, Vec3& normal) const override;
 };
 
 class Sphere : public SceneObject {
@@ -106,9 +113,9 @@ public:
     void setSphere(Vec3 centre, float radius);
 
     void prepareFrame(const Camera& view) override;
-    int intersectPrimary(const Vec3& direction, float& t) override;
-    int intersect(const Ray& ray, float t[2]) override;
-    void surfaceNormal(const Vec3& point, Vec3& normal) override;
+    int intersectPrimary(const Vec3& direction, Hit& hit) const override;
+    int intersect(const Ray& ray, Hit& hit) const override;
+    void surfaceNormal(const Vec3& point, const Hit& hit, Vec3& normal) const override;
 };
 
 // Every object of the scene in list order; position + 1 is an object's hit index.

@@ -36,25 +36,27 @@ static inline bool acceptedDistance(float t, float bound)
 // Nearest object on the ray, in list order so that the earlier of two equal distances wins.
 // Primary rays (level 0) use the per-frame eye values and skip objects whose rectangle
 // excludes the pixel; a reflection skips the object it leaves.
-static void findNearestHit(Ray& ray, int level, int column, int row)
+// The nearest hit's record is kept in nearestHit, for its part and normal.
+static void findNearestHit(Ray& ray, int level, int column, int row, Hit& nearestHit)
 {
     SceneObject* skip = level != 0 ? ray.hitObject : nullptr;
     ray.hitObject = nullptr;
     ray.hitIndex = 0;
     for (uint32_t i = 0; i < objectCount; i++) {
         SceneObject* object = objectList[i];
-        float t[2];
+        Hit hit;
         if (level == 0) {
-            if (!object->coversPixel(column, row) || !object->intersectPrimary(ray.direction, t[0]))
+            if (!object->coversPixel(column, row) || !object->intersectPrimary(ray.direction, hit))
                 continue;
         } else {
-            if (object == skip || !object->intersect(ray, t))
+            if (object == skip || !object->intersect(ray, hit))
                 continue;
         }
-        if (acceptedDistance(t[0], ray.nearest)) {
-            ray.nearest = t[0];
+        if (acceptedDistance(hit.t[0], ray.nearest)) {
+            ray.nearest = hit.t[0];
             ray.hitIndex = static_cast<int>(i) + 1;
             ray.hitObject = object;
+            nearestHit = hit;
         }
     }
 }
@@ -68,11 +70,11 @@ static bool shadowed(TraceState& state, const Ray& shadow, int light, const Scen
 {
     state.counters.shadowRays++;
     state.counters.raysTotal++;
-    float t[2];
+    Hit hit;
     SceneObject*& lastOccluder = state.lastOccluder[light];
     SceneObject* cached = lastOccluder;
-    if (cached && cached != shaded && cached->intersect(shadow, t) &&
-        acceptedDistance(t[0], shadow.nearest)) {
+    if (cached && cached != shaded && cached->intersect(shadow, hit) &&
+        acceptedDistance(hit.t[0], shadow.nearest)) {
         state.counters.shadowCacheHits++;
         return true;
     }
@@ -80,7 +82,7 @@ static bool shadowed(TraceState& state, const Ray& shadow, int light, const Scen
         SceneObject* object = objectList[i];
         if (object == shaded || object == cached)
             continue;
-        if (object->intersect(shadow, t) && acceptedDistance(t[0], shadow.nearest)) {
+        if (object->intersect(shadow, hit) && acceptedDistance(hit.t[0], shadow.nearest)) {
             lastOccluder = object;
             return true;
         }
@@ -97,17 +99,18 @@ void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column
     sample.colour = Vec3{0.0f, 0.0f, 0.0f};
     state.counters.raysTotal++;
 
-    findNearestHit(ray, level, column, row);
-    SceneObject* object = ray.hitObject;
+    Hit nearestHit;
+    findNearestHit(ray, level, column, row, nearestHit);
+    const SceneObject* object = ray.hitObject;
     if (!object)
         return;
 
     addInPlace(ray.origin, scale(ray.direction, ray.nearest));
     const Vec3 hit = ray.origin;
     Vec3 N;
-    object->surfaceNormal(hit, N);
+    object->surfaceNormal(hit, nearestHit, N);
     uint32_t bits = static_cast<uint32_t>(ray.hitIndex) |
-                    static_cast<uint32_t>(object->hitPart()) << partShift;
+                    static_cast<uint32_t>(object->hitPart(nearestHit)) << partShift;
 
     const Vec3& K = object->colour;
     Vec3 A = scale(K, ambientFactor);
@@ -144,7 +147,7 @@ void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column
     if (level != 0 || object->reflectivity == 0.0f)
         return;
 
-    Ray reflection = {hit, R, farAway, object, 0};
+    Ray reflection = {hit, R, farAway, ray.hitObject, 0};
     Sample reflected;
     traceRay(state, reflection, reflected, 1, 0, 0);
     if (reflection.hitObject) {

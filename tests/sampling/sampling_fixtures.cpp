@@ -24,17 +24,17 @@ bool PrimaryRayLog::coversPixel(int column, int row) const
     return false;
 }
 
-int PrimaryRayLog::intersectPrimary(const Vec3&, float&)
+int PrimaryRayLog::intersectPrimary(const Vec3&, Hit&) const
 {
     return 0;
 }
 
-int PrimaryRayLog::intersect(const Ray&, float*)
+int PrimaryRayLog::intersect(const Ray&, Hit&) const
 {
     return 0;
 }
 
-void PrimaryRayLog::surfaceNormal(const Vec3&, Vec3& normal)
+void PrimaryRayLog::surfaceNormal(const Vec3&, const Hit&, Vec3& normal) const
 {
     normal = Vec3{0.0f, 1.0f, 0.0f};
 }
@@ -47,22 +47,23 @@ bool PixelPatch::coversPixel(int column, int row) const
     return covers(column, row);
 }
 
-int PixelPatch::intersectPrimary(const Vec3&, float& t)
+int PixelPatch::intersectPrimary(const Vec3&, Hit& hit) const
 {
     // Not linear in the pixel: an edge's average differs from the colour at its midpoint.
     const float column = static_cast<float>(lastPixel.column);
     const float row = static_cast<float>(lastPixel.row);
-    colour = Vec3{0.01f * column * column, 0.01f * row * row, 0.5f};
-    t = distance;
+    const_cast<PixelPatch*>(this)->colour = Vec3{0.01f * column * column, 0.01f * row * row, 0.5f};
+    hit.t[0] = distance;
+    hit.part = 0;
     return 1;
 }
 
-int PixelPatch::intersect(const Ray&, float*)
+int PixelPatch::intersect(const Ray&, Hit&) const
 {
     return 0;
 }
 
-void PixelPatch::surfaceNormal(const Vec3&, Vec3& normal)
+void PixelPatch::surfaceNormal(const Vec3&, const Hit&, Vec3& normal) const
 {
     normal = Vec3{0.0f, 1.0f, 0.0f};
 }

@@ -44,14 +44,15 @@ public:
 
     void prepareFrame(const Camera& view) override;
     bool coversPixel(int column, int row) const override;
-    int intersectPrimary(const Vec3& direction, float& t) override;
-    int intersect(const Ray& ray, float t[2]) override;
-    void surfaceNormal(const Vec3& point, Vec3& normal) override;
+    int intersectPrimary(const Vec3& direction, Hit& hit) const override;
+    int intersect(const Ray& ray, Hit& hit) const override;
+    void surfaceNormal(const Vec3& point, const Hit& hit, Vec3& normal) const override;
 };
 
 // A flat object that primary rays meet at a fixed distance exactly through the pixels a
 // predicate picks; other rays never meet it. Its colour depends on the pixel, so that an
-// interpolated colour differs from a traced one.
+// interpolated colour differs from a traced one; the colour is changed by every primary ray,
+// so the object serves sampling on one thread only.
 class PixelPatch : public SceneObject {
 public:
     std::function<bool(int, int)> covers;
@@ -59,9 +60,9 @@ public:
 
     void prepareFrame(const Camera& view) override;
     bool coversPixel(int column, int row) const override;
-    int intersectPrimary(const Vec3& direction, float& t) override;
-    int intersect(const Ray& ray, float t[2]) override;
-    void surfaceNormal(const Vec3& point, Vec3& normal) override;
+    int intersectPrimary(const Vec3& direction, Hit& hit) const override;
+    int intersect(const Ray& ray, Hit& hit) const override;
+    void surfaceNormal(const Vec3& point, const Hit& hit, Vec3& normal) const override;
 
 private:
     mutable Pixel lastPixel = {0, 0};

@@ -36,7 +36,8 @@ TEST(SceneObject, ConstructedWithNeutralWeights)
         EXPECT_EQ(object->reflectivity, 0.0f);
         EXPECT_EQ(object->surfaceWeight, 1.0f);
         EXPECT_FALSE(object->coversAll);
-        EXPECT_EQ(object->hitPart(), 0);
+        // Only the box reports a part: the face axis its intersection found.
+        EXPECT_EQ(object->hitPart(Hit{{0.0f, 0.0f}, 2, {}}), object == &box ? 2 : 0);
     }
 }
 

@@ -213,8 +213,9 @@ int expectRectHoldsEveryHit(const Camera& view, SceneObject& object, uint64_t se
     int hits = 0;
     for (int row = 0; row < view.traceHeight; row++) {
         for (int column = 0; column < view.traceWidth; column++) {
-            float t;
-            if (!object.intersectPrimary(unitPixelDirection(view, column, row), t) || !(t > 0.0f))
+            Hit hit;
+            if (!object.intersectPrimary(unitPixelDirection(view, column, row), hit) ||
+                !(hit.t[0] > 0.0f))
                 continue;
             hits++;
             if (!object.coversPixel(column, row)) {

@@ -41,10 +41,10 @@ TEST(Plane, SetPlaneNormalisesAndPassesThroughMinusP)
     EXPECT_EQ(plane.normal.z, 0.0f);
     EXPECT_EQ(plane.planeConstant, 1.0f);
 
-    float t[2];
+    Hit hit;
     Ray down = rayFrom(Vec3{0.0f, 3.0f, 0.0f}, Vec3{0.0f, -1.0f, 0.0f});
-    ASSERT_EQ(plane.intersect(down, t), 1);
-    EXPECT_FLOAT_EQ(t[0], 4.0f) << "the plane is y = -1";
+    ASSERT_EQ(plane.intersect(down, hit), 1);
+    EXPECT_FLOAT_EQ(hit.t[0], 4.0f) << "the plane is y = -1";
 }
 
 TEST(Plane, PrimaryRaysFromTheEye)
@@ -53,33 +53,35 @@ TEST(Plane, PrimaryRaysFromTheEye)
     plane.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
     plane.prepareFrame(viewFrom(Vec3{0.0f, 5.0f, 0.0f}));
 
-    float t = 123.0f;
-    EXPECT_EQ(plane.intersectPrimary(Vec3{0.0f, -1.0f, 0.0f}, t), 1);
-    EXPECT_EQ(t, 5.0f);
-    t = 123.0f;
-    EXPECT_EQ(plane.intersectPrimary(Vec3{1.0f, 0.0f, 0.0f}, t), 0);
-    EXPECT_EQ(t, 123.0f);
-    EXPECT_EQ(plane.intersectPrimary(Vec3{0.0f, 1.0f, 0.0f}, t), 1);
-    EXPECT_EQ(t, -5.0f) << "behind the eye: reported, and left to the tracer to reject";
-    EXPECT_EQ(plane.intersectPrimary(Vec3{1.0f, -0.0f, 0.0f}, t), 0) << "-0 is zero too";
+    Hit hit;
+    hit.t[0] = 123.0f;
+    EXPECT_EQ(plane.intersectPrimary(Vec3{0.0f, -1.0f, 0.0f}, hit), 1);
+    EXPECT_EQ(hit.t[0], 5.0f);
+    hit.t[0] = 123.0f;
+    EXPECT_EQ(plane.intersectPrimary(Vec3{1.0f, 0.0f, 0.0f}, hit), 0);
+    EXPECT_EQ(hit.t[0], 123.0f);
+    EXPECT_EQ(plane.intersectPrimary(Vec3{0.0f, 1.0f, 0.0f}, hit), 1);
+    EXPECT_EQ(hit.t[0], -5.0f) << "behind the eye: reported, and left to the tracer to reject";
+    EXPECT_EQ(plane.intersectPrimary(Vec3{1.0f, -0.0f, 0.0f}, hit), 0) << "-0 is zero too";
 
     Vec3 n;
-    plane.surfaceNormal(Vec3{9.0f, 0.0f, 9.0f}, n);
+    plane.surfaceNormal(Vec3{9.0f, 0.0f, 9.0f}, hit, n);
     EXPECT_EQ(n.y, 1.0f);
+    EXPECT_EQ(plane.hitPart(hit), 0);
 }
 
 TEST(Plane, GeneralRaysAndTheZeroNormal)
 {
     Plane plane;
     plane.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
-    float t[2];
-    EXPECT_EQ(plane.intersect(rayFrom(Vec3{0.0f, 2.0f, 0.0f}, Vec3{0.0f, -1.0f, 0.0f}), t), 1);
-    EXPECT_EQ(t[0], 2.0f);
-    EXPECT_EQ(plane.intersect(rayFrom(Vec3{0.0f, 2.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f}), t), 0);
+    Hit hit;
+    EXPECT_EQ(plane.intersect(rayFrom(Vec3{0.0f, 2.0f, 0.0f}, Vec3{0.0f, -1.0f, 0.0f}), hit), 1);
+    EXPECT_EQ(hit.t[0], 2.0f);
+    EXPECT_EQ(plane.intersect(rayFrom(Vec3{0.0f, 2.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f}), hit), 0);
 
     Plane flat;
     flat.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 0.0f});
-    EXPECT_EQ(flat.intersect(rayFrom(Vec3{0.0f, 2.0f, 0.0f}, Vec3{0.0f, -1.0f, 0.0f}), t), 0);
+    EXPECT_EQ(flat.intersect(rayFrom(Vec3{0.0f, 2.0f, 0.0f}, Vec3{0.0f, -1.0f, 0.0f}), hit), 0);
 }
 
 // ---- Box ----
@@ -107,27 +109,28 @@ TEST_P(BoxRays, SlabTest)
     const BoxRayCase& c = GetParam();
     Box box;
     box.setBox(Vec3{0.0f, 0.0f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f});
-    float t[2] = {-99.0f, -99.0f};
-    int hits = box.intersect(rayFrom(c.origin, c.direction), t);
+    Hit hit;
+    hit.t[0] = -99.0f;
+    int hits = box.intersect(rayFrom(c.origin, c.direction), hit);
     ASSERT_EQ(hits, c.hits);
     if (!hits) {
-        EXPECT_EQ(t[0], -99.0f) << "a miss writes no distance";
+        EXPECT_EQ(hit.t[0], -99.0f) << "a miss writes no distance";
         return;
     }
-    EXPECT_NEAR(t[0], c.distance, 2e-6f);
-    EXPECT_EQ(box.hitPart(), c.axis);
+    EXPECT_NEAR(hit.t[0], c.distance, 2e-6f);
+    EXPECT_EQ(box.hitPart(hit), c.axis);
     Vec3 n;
-    box.surfaceNormal(Vec3{100.0f, 100.0f, 100.0f}, n);
+    box.surfaceNormal(Vec3{100.0f, 100.0f, 100.0f}, hit, n);
     EXPECT_NEAR(n.x, c.normal.x, 1e-6f);
     EXPECT_NEAR(n.y, c.normal.y, 1e-6f);
     EXPECT_NEAR(n.z, c.normal.z, 1e-6f);
 
     // A primary ray from the same point gives the same answer.
     box.prepareFrame(viewFrom(c.origin));
-    float primary = -99.0f;
+    Hit primary;
     ASSERT_EQ(box.intersectPrimary(c.direction, primary), 1);
-    EXPECT_EQ(primary, t[0]);
-    EXPECT_EQ(box.hitPart(), c.axis);
+    EXPECT_EQ(primary.t[0], hit.t[0]);
+    EXPECT_EQ(box.hitPart(primary), c.axis);
 }
 
 const float s = std::sqrt(2.0f);
@@ -207,15 +210,15 @@ TEST_P(SphereRays, Roots)
     const SphereRayCase& c = GetParam();
     Sphere sphere;
     sphere.setSphere(Vec3{0.0f, 0.0f, 0.0f}, 1.0f);
-    float t[2] = {-99.0f, -99.0f};
-    ASSERT_EQ(sphere.intersect(rayFrom(c.origin, c.direction), t), c.count);
+    Hit hit = {{-99.0f, -99.0f}, 7, {}};
+    ASSERT_EQ(sphere.intersect(rayFrom(c.origin, c.direction), hit), c.count);
     if (c.count >= 1) {
-        EXPECT_NEAR(t[0], c.t0, 1e-6f);
+        EXPECT_NEAR(hit.t[0], c.t0, 1e-6f);
+        EXPECT_EQ(sphere.hitPart(hit), 0);
     }
     if (c.count == 2) {
-        EXPECT_NEAR(t[1], c.t1, 1e-6f);
+        EXPECT_NEAR(hit.t[1], c.t1, 1e-6f);
     }
-    EXPECT_EQ(sphere.hitPart(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,10 +247,11 @@ TEST(Sphere, MinusZeroRootIsKept)
 {
     Sphere sphere;
     sphere.setSphere(Vec3{0.0f, 0.0f, 0.0f}, 1.0f);
-    float t[2] = {-99.0f, -99.0f};
-    ASSERT_EQ(sphere.intersect(rayFrom(Vec3{0.0f, 0.0f, -1.0f}, Vec3{-1.0f, -0.0f, -0.0f}), t), 2);
-    EXPECT_EQ(t[0], 0.0f);
-    EXPECT_TRUE(std::signbit(t[0]));
+    Hit hit;
+    ASSERT_EQ(sphere.intersect(rayFrom(Vec3{0.0f, 0.0f, -1.0f}, Vec3{-1.0f, -0.0f, -0.0f}), hit),
+              2);
+    EXPECT_EQ(hit.t[0], 0.0f);
+    EXPECT_TRUE(std::signbit(hit.t[0]));
 }
 
 TEST(Sphere, PrimaryRaysUseThePerFrameEyeValues)
@@ -256,17 +260,17 @@ TEST(Sphere, PrimaryRaysUseThePerFrameEyeValues)
     sphere.setSphere(Vec3{0.0f, 0.0f, 0.0f}, 1.0f);
     sphere.prepareFrame(viewFrom(Vec3{0.0f, 0.0f, 5.0f}));
     EXPECT_EQ(sphere.eyeDistanceSquared, 25.0f);
-    float t = -99.0f;
-    EXPECT_EQ(sphere.intersectPrimary(Vec3{0.0f, 0.0f, -1.0f}, t), 1);
-    EXPECT_EQ(t, 4.0f);
-    EXPECT_EQ(sphere.intersectPrimary(Vec3{0.0f, 0.0f, 1.0f}, t), 0);
-    EXPECT_EQ(sphere.intersectPrimary(unit(0.0f, 0.3f, -1.0f), t), 0);
+    Hit hit;
+    EXPECT_EQ(sphere.intersectPrimary(Vec3{0.0f, 0.0f, -1.0f}, hit), 1);
+    EXPECT_EQ(hit.t[0], 4.0f);
+    EXPECT_EQ(sphere.intersectPrimary(Vec3{0.0f, 0.0f, 1.0f}, hit), 0);
+    EXPECT_EQ(sphere.intersectPrimary(unit(0.0f, 0.3f, -1.0f), hit), 0);
 
     // After the sphere moves, the next frame's values follow it.
     sphere.setSphere(Vec3{0.0f, 0.0f, -5.0f}, 2.0f);
     sphere.prepareFrame(viewFrom(Vec3{0.0f, 0.0f, 5.0f}));
-    EXPECT_EQ(sphere.intersectPrimary(Vec3{0.0f, 0.0f, -1.0f}, t), 1);
-    EXPECT_EQ(t, 8.0f);
+    EXPECT_EQ(sphere.intersectPrimary(Vec3{0.0f, 0.0f, -1.0f}, hit), 1);
+    EXPECT_EQ(hit.t[0], 8.0f);
 }
 
 TEST(Sphere, NormalPointsOutOfTheCentre)
@@ -276,7 +280,8 @@ TEST(Sphere, NormalPointsOutOfTheCentre)
     EXPECT_EQ(sphere.radiusSquared, 4.0f);
     EXPECT_EQ(sphere.inverseRadius, 0.5f);
     Vec3 n;
-    sphere.surfaceNormal(Vec3{1.0f, 4.0f, 3.0f}, n);
+    Hit hit = {};
+    sphere.surfaceNormal(Vec3{1.0f, 4.0f, 3.0f}, hit, n);
     EXPECT_EQ(n.x, 0.0f);
     EXPECT_EQ(n.y, 1.0f);
     EXPECT_EQ(n.z, 0.0f);

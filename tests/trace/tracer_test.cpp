@@ -61,27 +61,30 @@ void expectColour(const Vec3& colour, V expected)
 // the tracer tests against it.
 class Everywhere : public SceneObject {
 public:
-    int intersectCalls = 0;
+    mutable int intersectCalls = 0;
     void prepareFrame(const Camera&) override { coversAll = true; }
-    int intersectPrimary(const Vec3&, float& t) override
+    int intersectPrimary(const Vec3&, Hit& hit) const override
     {
-        t = 2.0f;
+        hit.t[0] = 2.0f;
         return 1;
     }
-    int intersect(const Ray&, float t[2]) override
+    int intersect(const Ray&, Hit& hit) const override
     {
         intersectCalls++;
-        t[0] = 0.5f;
+        hit.t[0] = 0.5f;
         return 1;
     }
-    void surfaceNormal(const Vec3&, Vec3& normal) override { normal = Vec3{0.0f, 1.0f, 0.0f}; }
+    void surfaceNormal(const Vec3&, const Hit&, Vec3& normal) const override
+    {
+        normal = Vec3{0.0f, 1.0f, 0.0f};
+    }
 };
 
 // An object that no general ray hits, counting how often it is asked.
 class Nowhere : public Box {
 public:
-    int intersectCalls = 0;
-    int intersect(const Ray&, float[2]) override
+    mutable int intersectCalls = 0;
+    int intersect(const Ray&, Hit&) const override
     {
         intersectCalls++;
         return 0;
@@ -426,12 +429,12 @@ TEST_F(Tracer, CachedObjectNeverShadowsItsOwnPoint)
 
     Sample fresh = traceTowards(target);
     ASSERT_EQ(ray.origin.y < 0.0f, true) << "the tracer's hit point is the one found";
-    float t[2];
+    Hit hit;
     Ray shadow = {ray.origin, subtract(lights[0].position, ray.origin), 0.0f, nullptr, 0};
     shadow.nearest = normalise(shadow.direction);
-    ASSERT_EQ(plane.intersect(shadow, t), 1);
-    ASSERT_GT(t[0], 0.0f) << "the plane would block its own point";
-    ASSERT_LT(t[0], shadow.nearest);
+    ASSERT_EQ(plane.intersect(shadow, hit), 1);
+    ASSERT_GT(hit.t[0], 0.0f) << "the plane would block its own point";
+    ASSERT_LT(hit.t[0], shadow.nearest);
 
     tracing.lastOccluder[0] = &plane;
     tracing.lastOccluder[1] = &plane;
