@@ -1,29 +1,32 @@
 // sampling.h -- what the sampler offers: the per-frame sample store, adaptive grid sampling
-// of a frame, and drawing the mesh it leaves
+// of a frame on every core, and drawing the mesh it leaves
 #pragma once
 
 #include <cstdint>
 
 #include "trace/trace.h"
 
-// The store: sized once for the largest trace grid, emptied per frame by clearing only what
-// the previous frame touched. The vertex and index arrays are laid out as OpenGL's vertex
-// arrays take them. Written only by the sampler; read by the drawing and the tools.
+// ---- The store ----
+
+// Sized once for the largest trace grid. A frame's Samples take numbered slots; a slot's
+// number is also its vertex number, and the vertex arrays are laid out as OpenGL's vertex
+// arrays take them. The pixel map tells, by pixel index, which slot holds the pixel's Sample
+// in this frame: an entry is the frame's number and the slot, so a new frame empties the map
+// by counting on. Written only by the sampler; read by the drawing and the tools.
 struct SampleStore {
-    Sample* pool = nullptr;            // records handed out in order; the first samplesUsed in use
-    Sample** pixelSample = nullptr;    // by pixel index: the frame's Sample there, or null
-    int32_t* touchedPixels = nullptr;  // pixel indices whose pixelSample was set, in order
-    int32_t* vertexPositions = nullptr;  // column, row per vertex
-    float* vertexColours = nullptr;      // red, green, blue per vertex
-    uint32_t* quadIndices = nullptr;     // four vertex numbers per quad: c00, c10, c11, c01
-    int32_t* tracedSamples = nullptr;    // records traced by a primary ray, in the order traced
-    int capacity = 0;      // trace pixels the arrays hold
-    int traceWidth = 0;    // of the frame in the store: pixel index = column + row * traceWidth
-    int samplesUsed = 0;
-    int touchedCount = 0;
-    int vertexCount = 0;
+    Sample* pool = nullptr;              // by slot: what the Sample saw
+    uint64_t* pixelEntry = nullptr;      // by pixel index: frame number << 32 | slot
+    int32_t* vertexPositions = nullptr;  // by slot: column, row; -1, -1 for a slot left empty
+    float* vertexColours = nullptr;      // by slot: red, green, blue
+    uint8_t* traced = nullptr;           // by slot: 1 where a primary ray made the Sample
+    uint32_t* quadIndices = nullptr;     // four slots per quad: c00, c10, c11, c01
+    int capacity = 0;        // trace pixels the pixel map and the quads are sized for
+    int slotCapacity = 0;    // slots: the capacity, and room for partly used runs
+    uint32_t frame = 0;      // number of the frame in the store
+    int traceWidth = 0;      // of that frame: pixel index = column + row * traceWidth
+    int slotsUsed = 0;       // slots below this were handed out, some perhaps left empty
+    int samplesUsed = 0;     // Samples made in the frame
     int quadIndexCount = 0;
-    int tracedCount = 0;
 };
 
 extern SampleStore sampleStore;
@@ -36,8 +39,6 @@ constexpr int cornersPerQuad = 4;
 // same capacity) and empties the store. False when memory could not be had; the store then
 // has no arrays and frames sample and draw nothing.
 bool allocateSampleStore(int capacity);
-// Empties the store for a frame of traceWidth columns.
-void resetSampleStore(int traceWidth);
 
 // Position of trace pixel (column, row) in the pixel map of the frame in the store.
 inline int pixelIndex(int column, int row)
@@ -45,67 +46,105 @@ inline int pixelIndex(int column, int row)
     return column + row * sampleStore.traceWidth;
 }
 
-// The per-sample steps of the store are defined here, so that the sampler's passes compile
-// them in place instead of calling into another file for every sample.
+// The Sample at a pixel in this frame, or null. Defined here, with the other per-sample
+// steps, so that the sampler's passes compile them in place.
 inline Sample* sampleAt(int column, int row)
 {
-    return sampleStore.pixelSample[pixelIndex(column, row)];
+    const uint64_t entry = sampleStore.pixelEntry[pixelIndex(column, row)];
+    if (static_cast<uint32_t>(entry >> 32) != sampleStore.frame)
+        return nullptr;
+    return &sampleStore.pool[static_cast<uint32_t>(entry)];
 }
 
-inline Sample* takeSample()
-{
-    return &sampleStore.pool[sampleStore.samplesUsed++];
-}
-
-// The vertex gets a copy of the colour, laid out for OpenGL, before the pixel is mapped.
-inline void commitSample(int column, int row, Sample* sample)
-{
-    SampleStore& store = sampleStore;
-    const int p = pixelIndex(column, row);
-    int32_t* position = &store.vertexPositions[store.vertexCount * positionComponents];
-    position[0] = column;
-    position[1] = row;
-    float* colour = &store.vertexColours[store.vertexCount * colourComponents];
-    colour[0] = sample->colour.x;
-    colour[1] = sample->colour.y;
-    colour[2] = sample->colour.z;
-    store.vertexCount++;
-    store.pixelSample[p] = sample;
-    store.touchedPixels[store.touchedCount] = p;
-    store.touchedCount++;
-}
-
-// Records are handed out and committed in step, so a Sample's vertex number is its position
-// in the pool.
+// The slot, and so the vertex number, of a Sample of the pool.
 inline uint32_t vertexOf(const Sample* sample)
 {
     return static_cast<uint32_t>(sample - sampleStore.pool);
 }
 
-// Appends the quad of four corner Samples, in drawing order.
-inline void emitQuadOfSamples(const Sample* s00, const Sample* s10, const Sample* s11,
-                              const Sample* s01)
+// ---- Sampling a frame ----
+
+// Quads a thread collects before it appends them to the store in one go.
+constexpr int quadBatchSize = 1024;
+// Slots a thread takes from the store at a time when several sample.
+constexpr int slotRunSize = 256;
+constexpr int maxSamplingThreads = 256;
+
+// One thread's part of sampling a frame: the frame's view, whose eye every primary ray starts
+// from, the tracing state it counts into and keeps its shadow caches in from frame to frame,
+// the run of slots it fills, and its batch of quads.
+struct SamplingWorker {
+    const Camera* view = nullptr;
+    TraceState tracing;
+    int nextSlot = 0;    // the next slot it fills ...
+    int slotEnd = 0;     // ... up to this one
+    bool alone = false;  // the only thread of the frame: slots and quads go straight to the store
+    int samplesMade = 0;
+    uint32_t* quads = nullptr;  // its batch, or the store's own quads when alone
+    int quadCount = 0;          // entries written there
+    int quadRoom = 0;
+    uint32_t* quadBatch = nullptr;  // its own batch, made with the sampling threads
+};
+
+// The calling thread's sampling state, and its tracing state: the shadow caches and counts the
+// sampler keeps from frame to frame when it samples alone.
+extern SamplingWorker callingWorker;
+extern TraceState& samplerTraceState;
+
+// Forgets the shadow caches of every sampling thread: a new scene must, since they may point
+// at objects it no longer has.
+void forgetShadowCaches();
+
+// Starts a frame of the view in the store, to be sampled by the calling thread alone, and
+// returns its state: traceGridPoint and subdivideCell then fill the store, and endSampling
+// completes it. traceFrame does all of this itself.
+SamplingWorker& beginSampling(const Camera& view);
+void endSampling(SamplingWorker& worker);
+
+// The per-sample steps, defined here so that the sampler's passes compile them in place.
+// A worker's slots come in runs it takes from the store, and its quads in a batch it hands
+// over when full; sampling alone, both are the store's own arrays.
+void takeSlotRun(SamplingWorker& worker);
+void handOverQuads(SamplingWorker& worker);
+
+// The next slot of the worker's run, for a pixel that has no Sample yet.
+inline Sample* takeSample(SamplingWorker& worker)
 {
-    uint32_t* quad = &sampleStore.quadIndices[sampleStore.quadIndexCount];
+    if (worker.nextSlot == worker.slotEnd)
+        takeSlotRun(worker);
+    return &sampleStore.pool[worker.nextSlot++];
+}
+
+// Enters a filled Sample at its pixel: the vertex gets the position and a copy of the colour,
+// laid out for OpenGL, and the pixel map the slot.
+inline void commitSample(SamplingWorker& worker, int column, int row, Sample* sample)
+{
+    SampleStore& store = sampleStore;
+    const uint32_t slot = vertexOf(sample);
+    int32_t* position = &store.vertexPositions[slot * positionComponents];
+    position[0] = column;
+    position[1] = row;
+    float* colour = &store.vertexColours[slot * colourComponents];
+    colour[0] = sample->colour.x;
+    colour[1] = sample->colour.y;
+    colour[2] = sample->colour.z;
+    store.pixelEntry[pixelIndex(column, row)] = static_cast<uint64_t>(store.frame) << 32 | slot;
+    worker.samplesMade++;
+}
+
+// Appends the quad of four corner Samples, in drawing order.
+inline void emitQuad(SamplingWorker& worker, const Sample* s00, const Sample* s10,
+                     const Sample* s11, const Sample* s01)
+{
+    if (worker.quadCount == worker.quadRoom)
+        handOverQuads(worker);
+    uint32_t* quad = &worker.quads[worker.quadCount];
     quad[0] = vertexOf(s00);
     quad[1] = vertexOf(s10);
     quad[2] = vertexOf(s11);
     quad[3] = vertexOf(s01);
-    sampleStore.quadIndexCount += cornersPerQuad;
+    worker.quadCount += cornersPerQuad;
 }
-
-// The shadow caches and counts of the sampler's tracing, kept from frame to frame. A new scene
-// must forget the caches (forgetShadowCaches), since they may point at objects it no longer
-// has.
-extern TraceState samplerTraceState;
-void forgetShadowCaches();
-
-// One thread's part of a frame's sampling: the frame's view, whose eye every primary ray
-// starts from, and the tracing state that thread counts into.
-struct SamplingContext {
-    const Camera& view;
-    TraceState& tracing;
-};
 
 // The primary ray through a trace pixel, as the sampler casts it.
 inline Ray primaryRayThrough(const Camera& view, int column, int row)
@@ -114,16 +153,37 @@ inline Ray primaryRayThrough(const Camera& view, int column, int row)
 }
 
 // Traces the pixel with a primary ray unless it already holds a Sample.
-void traceGridPoint(SamplingContext& context, int column, int row);
+void traceGridPoint(SamplingWorker& worker, int column, int row);
 // Emits the cell as one quad, or refines it where its corners saw different things. All four
 // corners must hold Samples.
-void subdivideCell(SamplingContext& context, int column, int row, int size);
+void subdivideCell(SamplingWorker& worker, int column, int row, int size);
 
 // One frame's sampling after the camera and the animation: empties the store, prepares every
 // object for the view, then pass 1 over the grid points and pass 2 over the cells, at the
-// view's trace size and the grid step (1 traces every pixel). The frame's rays are counted
-// into counts, which start from zero. Does nothing without a store.
+// view's trace size and the grid step (1 traces every pixel), on every sampling thread. The
+// frame's rays are counted into counts, which start from zero. Does nothing without a store.
+//
+// The result does not depend on the number of threads: the same Samples at the same pixels,
+// the same quads, the same ray counts (only shadowCacheHits differ, since each thread keeps
+// its own caches). Sampled alone, the slots are filled in the order the Samples are made and
+// the quads follow the cells in order, row by row.
 void traceFrame(const Camera& view, int gridStep, RayCounters& counts);
+
+// ---- The sampling threads ----
+
+// The hardware threads of this machine (at least 1): the programs' default.
+int hardwareThreadCount();
+
+// Makes the threads that sample beside the calling one, count - 1 of them, sleeping until a
+// frame needs them; stops those of an earlier call first. False if they could not be made:
+// the calling thread then samples alone. Not to be called while a frame is sampled.
+bool startSamplingThreads(int count);
+// The threads that sample a frame, the calling one included.
+int samplingThreadCount();
+// Ends and joins the sampling threads; frames are then sampled by the calling thread alone.
+void stopSamplingThreads();
+
+// ---- Drawing ----
 
 // A mesh as OpenGL draws it: positions (column, row) and colours of its vertices, and four
 // vertex numbers per quad.

@@ -1,49 +1,66 @@
-// store.cpp -- the per-frame sample store: pooled Samples, the pixel map and the mesh arrays
+// store.cpp -- the per-frame sample store: slots for Samples and their vertices, the pixel
+// map, the quads, and how sampling threads share them
+#include <atomic>
+#include <cstring>
 #include <new>
 
+#include "sampling/internal.h"
 #include "sampling/sampling.h"
 
 SampleStore sampleStore;
 
+// Where the next run of slots and the next batch of quads go, while several threads sample.
+static std::atomic<int> freeSlot{0};
+static std::atomic<int> freeQuadIndex{0};
+
 static void releaseArrays(SampleStore& store)
 {
     delete[] store.pool;
-    delete[] store.pixelSample;
-    delete[] store.touchedPixels;
+    delete[] store.pixelEntry;
     delete[] store.vertexPositions;
     delete[] store.vertexColours;
+    delete[] store.traced;
     delete[] store.quadIndices;
-    delete[] store.tracedSamples;
     store = SampleStore();
 }
 
 // Gets all the arrays or none of them.
+// A frame has at most one Sample per pixel; each sampling thread may leave the end of its
+// last run of slots empty.
 static bool allocateArrays(SampleStore& store, int capacity)
 {
     const size_t n = static_cast<size_t>(capacity);
-    store.pool = new (std::nothrow) Sample[n];
-    store.pixelSample = new (std::nothrow) Sample*[n];
-    store.touchedPixels = new (std::nothrow) int32_t[n];
-    store.vertexPositions = new (std::nothrow) int32_t[n * positionComponents];
-    store.vertexColours = new (std::nothrow) float[n * colourComponents];
+    const size_t slots = n + static_cast<size_t>(maxSamplingThreads) * slotRunSize;
+    store.pool = new (std::nothrow) Sample[slots];
+    store.pixelEntry = new (std::nothrow) uint64_t[n];
+    store.vertexPositions = new (std::nothrow) int32_t[slots * positionComponents];
+    store.vertexColours = new (std::nothrow) float[slots * colourComponents];
+    store.traced = new (std::nothrow) uint8_t[slots];
     store.quadIndices = new (std::nothrow) uint32_t[n * cornersPerQuad];
-    store.tracedSamples = new (std::nothrow) int32_t[n];
-    if (store.pool && store.pixelSample && store.touchedPixels && store.vertexPositions &&
-        store.vertexColours && store.quadIndices && store.tracedSamples) {
+    if (store.pool && store.pixelEntry && store.vertexPositions && store.vertexColours &&
+        store.traced && store.quadIndices) {
         store.capacity = capacity;
+        store.slotCapacity = static_cast<int>(slots);
         return true;
     }
     releaseArrays(store);
     return false;
 }
 
+// No entry of frame 0 is ever read as this frame's: frames count from 1.
+static void emptyPixelMap(SampleStore& store)
+{
+    std::memset(store.pixelEntry, 0, sizeof(uint64_t) * static_cast<size_t>(store.capacity));
+    store.frame = 1;
+}
+
 static void emptyCounts(SampleStore& store)
 {
+    store.slotsUsed = 0;
     store.samplesUsed = 0;
-    store.touchedCount = 0;
-    store.vertexCount = 0;
     store.quadIndexCount = 0;
-    store.tracedCount = 0;
+    freeSlot.store(0, std::memory_order_relaxed);
+    freeQuadIndex.store(0, std::memory_order_relaxed);
 }
 
 // The capacity never changes in a run, so the arrays of the first call serve every later
@@ -55,18 +72,78 @@ bool allocateSampleStore(int capacity)
         releaseArrays(store);
     if (store.pool == nullptr && (capacity <= 0 || !allocateArrays(store, capacity)))
         return false;
+    emptyPixelMap(store);
     emptyCounts(store);
-    for (int p = 0; p < store.capacity; p++)
-        store.pixelSample[p] = nullptr;
     return true;
 }
 
-// Clears only the map entries the last frame set, whatever resolution it ran at.
+// A new frame number leaves every entry of the map behind at once, whatever resolution the
+// last frame ran at. When the number comes round to 0 the map is emptied for real.
 void resetSampleStore(int traceWidth)
 {
     SampleStore& store = sampleStore;
-    for (int i = 0; i < store.touchedCount; i++)
-        store.pixelSample[store.touchedPixels[i]] = nullptr;
+    if (++store.frame == 0)
+        emptyPixelMap(store);
     emptyCounts(store);
     store.traceWidth = traceWidth;
+}
+
+void beginWorkerFrame(SamplingWorker& worker, const Camera& view, bool alone)
+{
+    worker.view = &view;
+    worker.tracing.counters = RayCounters();
+    worker.alone = alone;
+    worker.samplesMade = 0;
+    worker.nextSlot = 0;
+    worker.slotEnd = 0;
+    worker.quadCount = 0;
+    if (alone) {
+        // The whole store is the worker's: slots in the order the Samples are made.
+        worker.slotEnd = sampleStore.slotCapacity;
+        worker.quads = sampleStore.quadIndices;
+        worker.quadRoom = sampleStore.capacity * cornersPerQuad;
+    } else {
+        worker.quads = worker.quadBatch;
+        worker.quadRoom = quadBatchSize * cornersPerQuad;
+    }
+}
+
+void takeSlotRun(SamplingWorker& worker)
+{
+    worker.nextSlot = freeSlot.fetch_add(slotRunSize, std::memory_order_relaxed);
+    worker.slotEnd = worker.nextSlot + slotRunSize;
+}
+
+void handOverQuads(SamplingWorker& worker)
+{
+    int at = freeQuadIndex.fetch_add(worker.quadCount, std::memory_order_relaxed);
+    std::memcpy(sampleStore.quadIndices + at, worker.quads,
+                sizeof(uint32_t) * static_cast<size_t>(worker.quadCount));
+    worker.quadCount = 0;
+}
+
+void endWorkerFrame(SamplingWorker& worker)
+{
+    if (worker.alone)
+        return;
+    handOverQuads(worker);
+    // The rest of its run stays empty: no quad names those slots, and the tools skip them.
+    for (int slot = worker.nextSlot; slot < worker.slotEnd; slot++) {
+        sampleStore.vertexPositions[slot * positionComponents] = -1;
+        sampleStore.vertexPositions[slot * positionComponents + 1] = -1;
+    }
+    worker.nextSlot = worker.slotEnd;
+}
+
+void completeStore(int samplesMade, const SamplingWorker* alone)
+{
+    SampleStore& store = sampleStore;
+    store.samplesUsed = samplesMade;
+    if (alone != nullptr) {
+        store.slotsUsed = alone->nextSlot;
+        store.quadIndexCount = alone->quadCount;
+    } else {
+        store.slotsUsed = freeSlot.load(std::memory_order_relaxed);
+        store.quadIndexCount = freeQuadIndex.load(std::memory_order_relaxed);
+    }
 }

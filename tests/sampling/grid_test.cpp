@@ -30,7 +30,7 @@ Quad square(int column, int row, int size)
 std::vector<Pixel> vertices()
 {
     std::vector<Pixel> list;
-    for (int v = 0; v < sampleStore.vertexCount; v++)
+    for (int v : filledSlots())
         list.push_back(vertexPixel(v));
     return list;
 }
@@ -65,7 +65,7 @@ protected:
     Camera view = orbitView(0, 160, 120);
     int gridStep = 4;
     RayCounters counts;
-    SamplingContext context{view, samplerTraceState};
+    SamplingWorker* worker = nullptr;
 
     // Cells examined one by one, as pass 2 would, on an empty store.
     void SetUp() override
@@ -76,9 +76,11 @@ protected:
         patch.covers = [](int, int) { return false; };
         useObjects({&backdrop, &patch, &log});
         lightCount = 0;
-        resetSampleStore(view.traceWidth);
-        samplerTraceState.counters = RayCounters();
+        worker = &beginSampling(view);
     }
+
+    // The store's counts, once cells were examined one by one.
+    void finish() { endSampling(*worker); }
 
     void startFrame(int resolution, int step)
     {
@@ -89,10 +91,10 @@ protected:
 
     void traceCorners(int column, int row, int size)
     {
-        traceGridPoint(context, column, row);
-        traceGridPoint(context, column + size, row);
-        traceGridPoint(context, column + size, row + size);
-        traceGridPoint(context, column, row + size);
+        traceGridPoint(*worker, column, row);
+        traceGridPoint(*worker, column + size, row);
+        traceGridPoint(*worker, column + size, row + size);
+        traceGridPoint(*worker, column, row + size);
     }
 
     void expectTracedAsAFreshRay(const Pixel& p)
@@ -125,7 +127,8 @@ TEST_F(SamplingGrid, CellWithOneDifferingCornerRefinesTowardsIt)
 {
     patch.covers = [](int column, int row) { return column == 4 && row == 4; };
     traceCorners(0, 0, 4);
-    subdivideCell(context, 0, 0, 4);
+    subdivideCell(*worker, 0, 0, 4);
+    finish();
 
     const std::vector<Pixel> traced = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {4, 2},
                                        {2, 4}, {2, 2}, {4, 3}, {3, 4}, {3, 3}};
@@ -153,7 +156,8 @@ TEST_F(SamplingGrid, CellWithOneDifferingCornerRefinesTowardsIt)
 TEST_F(SamplingGrid, UniformCellIsOneQuadAndCastsNothingMore)
 {
     traceCorners(8, 4, 4);
-    subdivideCell(context, 8, 4, 4);
+    subdivideCell(*worker, 8, 4, 4);
+    finish();
     EXPECT_EQ(primaryRays(), 4);
     EXPECT_EQ(sampleStore.samplesUsed, 4);
     EXPECT_EQ(quads(), std::vector<Quad>{square(8, 4, 4)});
@@ -164,7 +168,8 @@ TEST_F(SamplingGrid, CellOfOnePixelIsOneQuadWhateverItsCorners)
     patch.covers = [](int column, int row) { return column == 6 && row == 7; };
     traceCorners(5, 6, 1);
     ASSERT_NE(sampleAt(5, 6)->signature, sampleAt(6, 7)->signature);
-    subdivideCell(context, 5, 6, 1);
+    subdivideCell(*worker, 5, 6, 1);
+    finish();
     EXPECT_EQ(sampleStore.samplesUsed, 4);
     EXPECT_EQ(primaryRays(), 4);
     EXPECT_EQ(quads(), std::vector<Quad>{square(5, 6, 1)});
@@ -172,8 +177,9 @@ TEST_F(SamplingGrid, CellOfOnePixelIsOneQuadWhateverItsCorners)
 
 TEST_F(SamplingGrid, PointWithASampleIsNotTracedAgain)
 {
-    traceGridPoint(context, 3, 3);
-    traceGridPoint(context, 3, 3);
+    traceGridPoint(*worker, 3, 3);
+    traceGridPoint(*worker, 3, 3);
+    finish();
     EXPECT_EQ(primaryRays(), 1);
     EXPECT_EQ(sampleStore.samplesUsed, 1);
     EXPECT_EQ(log.pixels.size(), 1u);
@@ -184,13 +190,13 @@ TEST_F(SamplingGrid, SharedMidpointIsTracedOnceByTheFirstCell)
     // The edge from (4, 0) to (4, 4) is shared by the cells at (0, 0) and (4, 0).
     patch.covers = [](int column, int row) { return column == 4 && row == 4; };
     for (int column = 0; column <= 8; column += 4) {
-        traceGridPoint(context, column, 0);
-        traceGridPoint(context, column, 4);
+        traceGridPoint(*worker, column, 0);
+        traceGridPoint(*worker, column, 4);
     }
-    subdivideCell(context, 0, 0, 4);
+    subdivideCell(*worker, 0, 0, 4);
     const int raysAfterFirst = primaryRays();
     const Sample* midpoint = sampleAt(4, 2);
-    subdivideCell(context, 4, 0, 4);
+    subdivideCell(*worker, 4, 0, 4);
 
     EXPECT_EQ(std::count(log.pixels.begin(), log.pixels.end(), Pixel{4, 2}), 1);
     EXPECT_EQ(sampleAt(4, 2), midpoint);
@@ -213,7 +219,7 @@ TEST_F(SamplingGrid, GridStepTwoSplitsEveryDifferingCellIntoFourPixelQuads)
         EXPECT_EQ(q.c10.column - q.c00.column, 1);
     EXPECT_EQ(sampleStore.samplesUsed, 159 * 119);
     EXPECT_EQ(counts.primaryRays, sampleStore.samplesUsed);
-    for (const std::string& fault : storeFaults(view, gridStep, log.pixels))
+    for (const std::string& fault : storeFaults(view, gridStep, log.pixels, counts.primaryRays))
         ADD_FAILURE() << fault;
 }
 
@@ -265,7 +271,7 @@ TEST_F(SamplingGrid, PassBoundsAreStrict)
         startFrame(c.resolution, c.step);
         SCOPED_TRACE(::testing::Message() << view.traceWidth << "x" << view.traceHeight);
         int gridPoints = 0, maxColumn = 0, maxRow = 0;
-        for (int v = 0; v < sampleStore.vertexCount; v++) {
+        for (int v : filledSlots()) {
             const Pixel p = vertexPixel(v);
             if (p.column % c.step == 0 && p.row % c.step == 0)
                 gridPoints++;
@@ -282,7 +288,7 @@ TEST_F(SamplingGrid, PassBoundsAreStrict)
         }
         EXPECT_EQ(farthestCellColumn, c.lastCellColumn);
         EXPECT_EQ(farthestCellRow, c.lastCellRow);
-        for (const std::string& fault : storeFaults(view, c.step, log.pixels))
+        for (const std::string& fault : storeFaults(view, c.step, log.pixels, counts.primaryRays))
             ADD_FAILURE() << fault;
     }
 }
@@ -300,7 +306,10 @@ TEST_F(SamplingGrid, FramePreparesEveryObjectAfterTheResetAndCountsFromZero)
     EXPECT_EQ(counts.raysTotal, counts.primaryRays);
     EXPECT_EQ(counts.shadowRays, 0);
     EXPECT_EQ(counts.shadowCacheHits, 0);
-    EXPECT_EQ(sampleStore.tracedCount, counts.primaryRays);
+    int traced = 0;
+    for (int slot : filledSlots())
+        traced += sampleStore.traced[slot];
+    EXPECT_EQ(traced, counts.primaryRays);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ int setMapEntries()
 {
     int set = 0;
     for (int p = 0; p < sampleStore.capacity; p++)
-        if (sampleStore.pixelSample[p] != nullptr)
+        if (static_cast<uint32_t>(sampleStore.pixelEntry[p] >> 32) == sampleStore.frame)
             set++;
     return set;
 }
@@ -120,9 +120,17 @@ int storeAndRayCounts()
 {
     const SampleStore& store = sampleStore;
     const RayCounters& rays = samplerTraceState.counters;
-    return store.samplesUsed + store.touchedCount + store.vertexCount + store.quadIndexCount +
-           store.tracedCount + rays.primaryRays + rays.raysTotal + rays.shadowRays +
-           rays.shadowCacheHits;
+    return store.samplesUsed + store.slotsUsed + store.quadIndexCount + rays.primaryRays +
+           rays.raysTotal + rays.shadowRays + rays.shadowCacheHits;
+}
+
+std::vector<int> filledSlots()
+{
+    std::vector<int> slots;
+    for (int slot = 0; slot < sampleStore.slotsUsed; slot++)
+        if (sampleStore.vertexPositions[positionComponents * slot] >= 0)
+            slots.push_back(slot);
+    return slots;
 }
 
 static bool sameColour(const Vec3& a, const Vec3& b)
@@ -156,64 +164,60 @@ struct Faults {
 
 }  // namespace
 
-// The map, the touched list, the pool, the vertices and the traced list describe the same
-// Samples.
-static void checkSamples(Faults& faults, const Camera& view, const std::vector<Pixel>& traced)
+// The map, the slots, the vertices and the traced flags describe the same Samples; sampled
+// alone, the traced slots follow the order the rays were cast.
+static void checkSamples(Faults& faults, const Camera& view, const std::vector<Pixel>& traced,
+                         bool alone)
 {
     const SampleStore& store = sampleStore;
     const int width = view.traceWidth;
-    if (store.samplesUsed != store.touchedCount || store.touchedCount != store.vertexCount)
-        faults.add("samplesUsed, touchedCount, vertexCount differ: " +
-                   std::to_string(store.samplesUsed) + ", " + std::to_string(store.touchedCount) +
-                   ", " + std::to_string(store.vertexCount));
+    const std::vector<int> slots = filledSlots();
+    if (static_cast<int>(slots.size()) != store.samplesUsed)
+        faults.add("samplesUsed " + std::to_string(store.samplesUsed) + " but " +
+                   std::to_string(slots.size()) + " slots filled");
+    if (alone && store.slotsUsed != store.samplesUsed)
+        faults.add("alone, the slots left empty: " +
+                   std::to_string(store.slotsUsed - store.samplesUsed));
     const size_t capacity = static_cast<size_t>(store.capacity);
-    std::vector<char> touched(capacity, 0);
-    std::vector<char> recordUsed(capacity, 0);
-    for (int i = 0; i < store.touchedCount; i++) {
-        const int p = store.touchedPixels[i];
-        const Pixel pixel{p % width, p / width};
-        if (p < 0 || p >= width * view.traceHeight) {
-            faults.add("touched pixel index out of the image: " + std::to_string(p));
+    std::vector<char> sampled(capacity, 0);
+    std::vector<Pixel> tracedSlots;
+    for (int slot : slots) {
+        const Pixel pixel = vertexPixel(slot);
+        if (pixel.column < 0 || pixel.column >= width || pixel.row < 0 ||
+            pixel.row >= view.traceHeight) {
+            faults.add("slot " + std::to_string(slot) + " holds a pixel outside the image");
             continue;
         }
-        if (touched[p]++)
+        const int p = pixelIndex(pixel.column, pixel.row);
+        if (sampled[p]++)
             faults.add("pixel sampled twice: " + at(pixel));
-        const Sample* sample = store.pixelSample[p];
-        if (sample < store.pool || sample >= store.pool + store.samplesUsed) {
-            faults.add("map entry outside the used pool at " + at(pixel));
+        const Sample* sample = sampleAt(pixel.column, pixel.row);
+        if (sample == nullptr || static_cast<int>(vertexOf(sample)) != slot) {
+            faults.add("the map does not lead back to the slot at " + at(pixel));
             continue;
         }
-        const int v = static_cast<int>(sample - store.pool);
-        if (recordUsed[v]++)
-            faults.add("one record at two pixels, again at " + at(pixel));
-        if (!(vertexPixel(v) == pixel))
-            faults.add("vertex position differs from its pixel at " + at(pixel));
-        if (!sameColour(vertexColour(v), sample->colour))
+        if (!sameColour(vertexColour(slot), sample->colour))
             faults.add("vertex colour differs from its Sample at " + at(pixel));
+        if (store.traced[slot])
+            tracedSlots.push_back(pixel);
     }
-    for (size_t p = 0; p < capacity; p++)
-        if ((store.pixelSample[p] != nullptr) != (touched[p] != 0))
-            faults.add("map entry set but not listed as touched, or the reverse, at index " +
-                       std::to_string(p));
+    if (setMapEntries() != static_cast<int>(slots.size()))
+        faults.add("map entries of this frame: " + std::to_string(setMapEntries()) +
+                   ", Samples: " + std::to_string(slots.size()));
 
     std::vector<char> tracedHere(capacity, 0);
     for (const Pixel& pixel : traced) {
         const int p = pixelIndex(pixel.column, pixel.row);
         if (tracedHere[p]++)
             faults.add("primary ray cast twice through " + at(pixel));
-        if (store.pixelSample[p] == nullptr)
+        if (sampleAt(pixel.column, pixel.row) == nullptr)
             faults.add("traced pixel without a Sample: " + at(pixel));
     }
-    const int primaryRays = samplerTraceState.counters.primaryRays;
-    if (primaryRays != static_cast<int>(traced.size()))
-        faults.add("primaryRays " + std::to_string(primaryRays) + " but " +
+    if (tracedSlots.size() != traced.size())
+        faults.add(std::to_string(tracedSlots.size()) + " Samples marked traced but " +
                    std::to_string(traced.size()) + " primary rays cast");
-    // The store lists the traced Samples in the order their rays were cast.
-    bool inOrder = store.tracedCount == static_cast<int>(traced.size());
-    for (int k = 0; inOrder && k < store.tracedCount; k++)
-        inOrder = vertexPixel(store.tracedSamples[k]) == traced[static_cast<size_t>(k)];
-    if (!inOrder)
-        faults.add("the store's list of traced Samples is not the order of the primary rays");
+    else if (alone && tracedSlots != traced)
+        faults.add("the traced slots are not in the order of the primary rays");
 }
 
 static int lowestBit(int n)
@@ -225,17 +229,17 @@ static int lowestBit(int n)
 // position says; grid points and centres are traced, a midpoint is interpolated exactly when
 // its edge's ends agree, and then it has their signature and the average of their colours.
 // The primary rays are as many as the traced Samples this predicts.
-static void checkSampleKinds(Faults& faults, const Camera& view, int gridStep,
-                             const std::vector<Pixel>& traced)
+static void checkSampleKinds(Faults& faults, int gridStep, const std::vector<Pixel>& traced,
+                             int primaryRays)
 {
     const SampleStore& store = sampleStore;
     std::vector<char> tracedHere(static_cast<size_t>(store.capacity), 0);
     for (const Pixel& pixel : traced)
         tracedHere[pixelIndex(pixel.column, pixel.row)] = 1;
     int predictedRays = 0;
-    for (int i = 0; i < store.touchedCount; i++) {
-        const int p = store.touchedPixels[i];
-        const Pixel m{p % view.traceWidth, p / view.traceWidth};
+    for (int slot : filledSlots()) {
+        const Pixel m = vertexPixel(slot);
+        const int p = pixelIndex(m.column, m.row);
         const int hc = lowestBit(m.column), hr = lowestBit(m.row);
         const int h = hc < hr ? hc : hr;
         bool traceExpected = true;
@@ -264,7 +268,7 @@ static void checkSampleKinds(Faults& faults, const Camera& view, int gridStep,
                 continue;
             }
             traceExpected = a->signature != b->signature;
-            const Sample* sample = store.pixelSample[p];
+            const Sample* sample = &store.pool[slot];
             if (!traceExpected &&
                 (sample->signature != a->signature ||
                  !sameColour(sample->colour, scale(add(a->colour, b->colour), 0.5f))))
@@ -275,7 +279,6 @@ static void checkSampleKinds(Faults& faults, const Camera& view, int gridStep,
                        " against the rules at " + at(m));
         predictedRays += traceExpected ? 1 : 0;
     }
-    const int primaryRays = samplerTraceState.counters.primaryRays;
     if (primaryRays != predictedRays)
         faults.add("primaryRays " + std::to_string(primaryRays) + ", but " +
                    std::to_string(predictedRays) + " grid points, traced midpoints and centres");
@@ -294,12 +297,13 @@ static void checkMesh(Faults& faults, const Camera& view, int gridStep)
     const int lastColumn = (view.traceWidth - 1) / gridStep * gridStep;
     const int lastRow = (view.traceHeight - 1) / gridStep * gridStep;
     std::vector<char> covered(static_cast<size_t>(lastColumn) * lastRow, 0);
-    std::vector<char> corner(static_cast<size_t>(store.vertexCount), 0);
+    std::vector<char> corner(static_cast<size_t>(store.slotsUsed), 0);
     for (int q = 0; q < store.quadIndexCount; q += 4) {
         const uint32_t* quad = &store.quadIndices[q];
         bool valid = true;
         for (int k = 0; k < 4; k++)
-            if (quad[k] >= static_cast<uint32_t>(store.vertexCount))
+            if (quad[k] >= static_cast<uint32_t>(store.slotsUsed) ||
+                store.vertexPositions[positionComponents * quad[k]] < 0)
                 valid = false;
         if (!valid) {
             faults.add("quad refers to a vertex that does not exist");
@@ -325,7 +329,7 @@ static void checkMesh(Faults& faults, const Camera& view, int gridStep)
                 if (covered[static_cast<size_t>(r) * lastColumn + c]++)
                     faults.add("quads overlap at " + at(Pixel{c, r}));
     }
-    for (int v = 0; v < store.vertexCount; v++)
+    for (int v : filledSlots())
         if (!corner[v])
             faults.add("vertex " + std::to_string(v) + " at " + at(vertexPixel(v)) +
                        " is no corner of any quad");
@@ -338,11 +342,12 @@ static void checkMesh(Faults& faults, const Camera& view, int gridStep)
 }
 
 std::vector<std::string> storeFaults(const Camera& view, int gridStep,
-                                     const std::vector<Pixel>& traced)
+                                     const std::vector<Pixel>& traced, int primaryRays,
+                                     bool alone)
 {
     Faults faults;
-    checkSamples(faults, view, traced);
-    checkSampleKinds(faults, view, gridStep, traced);
+    checkSamples(faults, view, traced, alone);
+    checkSampleKinds(faults, gridStep, traced, primaryRays);
     checkMesh(faults, view, gridStep);
     if (faults.total > static_cast<int>(faults.list.size()))
         faults.list.push_back("... " + std::to_string(faults.total - faults.list.size()) +

@@ -84,9 +84,14 @@ Pixel vertexPixel(int v);
 Vec3 vertexColour(int v);
 
 // Checks everything the store promises after a frame of the view's grid at the grid step,
-// given the frame's log of primary rays; returns the failures, empty if none.
+// given the frame's log of primary rays and its count of them; returns the failures, empty if
+// none. Sampled alone, the slots must also be in the order of creation.
 std::vector<std::string> storeFaults(const Camera& view, int gridStep,
-                                     const std::vector<Pixel>& traced);
+                                     const std::vector<Pixel>& traced, int primaryRays,
+                                     bool alone = true);
+
+// The slots of the frame's Samples, those left empty skipped.
+std::vector<int> filledSlots();
 
 // Number of pixel-map entries that are set, over the whole capacity.
 int setMapEntries();

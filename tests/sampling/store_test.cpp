@@ -10,78 +10,81 @@
 
 namespace {
 
+// One thread's frame of 512 x 384 trace pixels, filled by hand.
 class SamplingStore : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(allocateSampleStore(storeCapacity));
-        resetSampleStore(512);
+        worker = &beginSampling(view);
     }
-};
 
-void commitAt(int column, int row, Vec3 colour, uint32_t signature)
-{
-    Sample* sample = takeSample();
-    sample->signature = signature;
-    sample->colour = colour;
-    commitSample(column, row, sample);
-}
+    void commitAt(int column, int row, Vec3 colour, uint32_t signature)
+    {
+        Sample* sample = takeSample(*worker);
+        sample->signature = signature;
+        sample->colour = colour;
+        commitSample(*worker, column, row, sample);
+    }
+
+    Camera view = orbitView(0, 512, 384);
+    SamplingWorker* worker = nullptr;
+};
 
 TEST_F(SamplingStore, AllocatingAgainReusesTheArraysAndEmptiesThem)
 {
     const SampleStore before = sampleStore;
-
     commitAt(3, 5, Vec3{1.0f, 2.0f, 3.0f}, 7);
     commitAt(4, 5, Vec3{1.0f, 2.0f, 3.0f}, 7);
-    emitQuadOfSamples(sampleAt(3, 5), sampleAt(4, 5), sampleAt(4, 5), sampleAt(3, 5));
+    emitQuad(*worker, sampleAt(3, 5), sampleAt(4, 5), sampleAt(4, 5), sampleAt(3, 5));
+    endSampling(*worker);
     // An entry set behind the store's back must go too: a new rendering context starts
     // from an empty map whatever the last frame left.
-    sampleStore.pixelSample[storeCapacity - 1] = sampleStore.pool;
+    sampleStore.pixelEntry[storeCapacity - 1] = static_cast<uint64_t>(sampleStore.frame) << 32;
 
     ASSERT_TRUE(allocateSampleStore(storeCapacity));
     const SampleStore& after = sampleStore;
     EXPECT_EQ(after.pool, before.pool);
-    EXPECT_EQ(after.pixelSample, before.pixelSample);
-    EXPECT_EQ(after.touchedPixels, before.touchedPixels);
+    EXPECT_EQ(after.pixelEntry, before.pixelEntry);
     EXPECT_EQ(after.vertexPositions, before.vertexPositions);
     EXPECT_EQ(after.vertexColours, before.vertexColours);
+    EXPECT_EQ(after.traced, before.traced);
     EXPECT_EQ(after.quadIndices, before.quadIndices);
-    EXPECT_EQ(after.tracedSamples, before.tracedSamples);
     EXPECT_EQ(after.capacity, storeCapacity);
+    EXPECT_GE(after.slotCapacity, storeCapacity);
     EXPECT_EQ(after.samplesUsed, 0);
-    EXPECT_EQ(after.touchedCount, 0);
-    EXPECT_EQ(after.vertexCount, 0);
+    EXPECT_EQ(after.slotsUsed, 0);
     EXPECT_EQ(after.quadIndexCount, 0);
-    EXPECT_EQ(after.tracedCount, 0);
     EXPECT_EQ(setMapEntries(), 0);
 }
 
-TEST_F(SamplingStore, CommitEntersVertexMapEntryAndTouchedPixelInOrder)
+// Sampled alone, slots are handed out in order: the slot is the vertex, which keeps the
+// colour it was committed with, and the map leads from the pixel to the slot.
+TEST_F(SamplingStore, CommitEntersVertexAndMapEntryInSlotOrder)
 {
     commitAt(10, 20, Vec3{0.25f, 0.5f, 2.5f}, 3);
-    Sample* second = takeSample();
+    Sample* second = takeSample(*worker);
     second->signature = 9;
     second->colour = Vec3{-1.0f, 4.0f, 0.0f};
-    commitSample(511, 383, second);
-    // The vertex keeps the colour it was committed with.
+    commitSample(*worker, 511, 383, second);
     second->colour = Vec3{9.0f, 9.0f, 9.0f};
+    endSampling(*worker);
 
     const SampleStore& store = sampleStore;
     EXPECT_EQ(store.samplesUsed, 2);
-    EXPECT_EQ(store.touchedCount, 2);
-    EXPECT_EQ(store.vertexCount, 2);
+    EXPECT_EQ(store.slotsUsed, 2);
     EXPECT_EQ(second, store.pool + 1);
     EXPECT_EQ(sampleAt(511, 383), second);
     EXPECT_EQ(sampleAt(10, 20), store.pool);
     EXPECT_EQ(sampleAt(11, 20), nullptr);
-    EXPECT_EQ(store.touchedPixels[0], 10 + 20 * 512);
-    EXPECT_EQ(store.touchedPixels[1], 511 + 383 * 512);
     EXPECT_EQ(vertexOf(sampleAt(10, 20)), 0u);
     EXPECT_EQ(vertexOf(second), 1u);
+    EXPECT_EQ(vertexPixel(0), (Pixel{10, 20}));
     EXPECT_EQ(vertexPixel(1), (Pixel{511, 383}));
     EXPECT_EQ(vertexColour(0).z, 2.5f);
     EXPECT_EQ(vertexColour(1).x, -1.0f);
     EXPECT_EQ(vertexColour(1).y, 4.0f);
+    EXPECT_EQ(setMapEntries(), 2);
 }
 
 TEST_F(SamplingStore, QuadsTakeTheirCornersVertexNumbersInTheOrderGiven)
@@ -90,8 +93,9 @@ TEST_F(SamplingStore, QuadsTakeTheirCornersVertexNumbersInTheOrderGiven)
     commitAt(4, 0, Vec3{}, 1);
     commitAt(0, 4, Vec3{}, 1);
     commitAt(4, 4, Vec3{}, 1);
-    emitQuadOfSamples(sampleAt(0, 0), sampleAt(4, 0), sampleAt(4, 4), sampleAt(0, 4));
-    emitQuadOfSamples(sampleAt(4, 4), sampleAt(0, 0), sampleAt(0, 4), sampleAt(4, 0));
+    emitQuad(*worker, sampleAt(0, 0), sampleAt(4, 0), sampleAt(4, 4), sampleAt(0, 4));
+    emitQuad(*worker, sampleAt(4, 4), sampleAt(0, 0), sampleAt(0, 4), sampleAt(4, 0));
+    endSampling(*worker);
     ASSERT_EQ(sampleStore.quadIndexCount, 8);
     const uint32_t expected[8] = {0, 1, 3, 2, 3, 0, 2, 1};
     for (int i = 0; i < 8; i++)
@@ -103,32 +107,40 @@ TEST_F(SamplingStore, QuadsTakeTheirCornersVertexNumbersInTheOrderGiven)
     EXPECT_EQ(mesh.colours, sampleStore.vertexColours);
 }
 
-TEST_F(SamplingStore, ResetClearsExactlyTheTouchedEntries)
+// A new frame leaves every entry of the last one behind at once, and its slots start again.
+TEST_F(SamplingStore, NewFrameEmptiesTheMap)
 {
-    resetSampleStore(512);  // the first reset after an allocation finds nothing to clear
-    EXPECT_EQ(setMapEntries(), 0);
-
     commitAt(1, 1, Vec3{}, 1);
     commitAt(7, 2, Vec3{}, 1);
     commitAt(511, 383, Vec3{}, 1);
-    emitQuadOfSamples(sampleAt(1, 1), sampleAt(7, 2), sampleAt(511, 383), sampleAt(1, 1));
-    // Not entered through the store: a reset proportional to the frame's samples leaves it.
-    Sample* stray = sampleStore.pool + 100;
-    sampleStore.pixelSample[pixelIndex(300, 300)] = stray;
+    endSampling(*worker);
+    EXPECT_EQ(setMapEntries(), 3);
 
-    resetSampleStore(512);
+    worker = &beginSampling(view);
     EXPECT_EQ(sampleAt(1, 1), nullptr);
     EXPECT_EQ(sampleAt(7, 2), nullptr);
     EXPECT_EQ(sampleAt(511, 383), nullptr);
-    EXPECT_EQ(sampleAt(300, 300), stray);
-    EXPECT_EQ(setMapEntries(), 1);
+    EXPECT_EQ(setMapEntries(), 0);
     EXPECT_EQ(sampleStore.samplesUsed, 0);
-    EXPECT_EQ(sampleStore.touchedCount, 0);
-    EXPECT_EQ(sampleStore.vertexCount, 0);
+    EXPECT_EQ(sampleStore.slotsUsed, 0);
     EXPECT_EQ(sampleStore.quadIndexCount, 0);
-    sampleStore.pixelSample[pixelIndex(300, 300)] = nullptr;
+    EXPECT_EQ(takeSample(*worker), sampleStore.pool);
+}
 
-    EXPECT_EQ(takeSample(), sampleStore.pool);
+// The frame number wraps after 2^32 frames: entries made 2^32 frames ago must not come back
+// as this frame's.
+TEST_F(SamplingStore, FrameNumberWrapEmptiesTheMapForReal)
+{
+    endSampling(*worker);
+    const uint32_t longAgo = 1;
+    sampleStore.pixelEntry[pixelIndex(5, 5)] = static_cast<uint64_t>(longAgo) << 32;
+    sampleStore.frame = 0xFFFFFFFFu;
+    worker = &beginSampling(view);  // the number comes round past 0
+    EXPECT_EQ(sampleStore.frame, longAgo);
+    EXPECT_EQ(sampleAt(5, 5), nullptr);
+    EXPECT_EQ(setMapEntries(), 0);
+    commitAt(5, 5, Vec3{}, 1);
+    EXPECT_EQ(sampleAt(5, 5), sampleStore.pool);
 }
 
 // A whole frame through the sampler on a small stand-in scene.
@@ -171,9 +183,9 @@ TEST_F(SamplingStoreAcrossFrames, EveryMapEntryIsEmptyWhenTracingBeginsAfterARes
         EXPECT_EQ(log.mapEntriesAtStart, 0);
         EXPECT_EQ(log.countersAtStart, 0);
         EXPECT_GT(sampleStore.samplesUsed, 0);
-        EXPECT_EQ(setMapEntries(), sampleStore.touchedCount);
+        EXPECT_EQ(setMapEntries(), sampleStore.samplesUsed);
     }
-    resetSampleStore(512);
+    beginSampling(view);
     EXPECT_EQ(setMapEntries(), 0);
 }
 
@@ -190,10 +202,9 @@ TEST_F(SamplingStoreAcrossFrames, FullySubdividedLargestFrameStaysWithinCapacity
     EXPECT_LE(store.quadIndexCount, 4 * storeCapacity);
     // Every edge's ends differ: nothing interpolated.
     EXPECT_EQ(counts.primaryRays, store.samplesUsed);
-    EXPECT_EQ(store.tracedCount, store.samplesUsed);
-    for (const std::string& fault : storeFaults(view, gridStep, log.pixels))
+    for (const std::string& fault : storeFaults(view, gridStep, log.pixels, counts.primaryRays))
         ADD_FAILURE() << fault;
-    resetSampleStore(512);
+    beginSampling(view);
     EXPECT_EQ(setMapEntries(), 0);
 }
 
@@ -214,8 +225,8 @@ void allocateWithoutMemory()
     if (allocateSampleStore(storeCapacity))
         std::exit(5);
     const SampleStore& store = sampleStore;
-    if (store.pool || store.pixelSample || store.touchedPixels || store.vertexPositions ||
-        store.vertexColours || store.quadIndices || store.tracedSamples || store.capacity != 0)
+    if (store.pool || store.pixelEntry || store.vertexPositions || store.vertexColours ||
+        store.traced || store.quadIndices || store.capacity != 0)
         std::exit(6);
     RayCounters counts;
     counts.primaryRays = 77;

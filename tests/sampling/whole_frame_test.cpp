@@ -155,7 +155,7 @@ TEST_F(SamplingSceneFrames, TracedSamplesAndTheStoreAreConsistentAtEveryResoluti
                                                   << " grid " << gridStep << " tick " << tick);
                 EXPECT_EQ(log.mapEntriesAtStart, 0);
                 EXPECT_EQ(log.countersAtStart, 0);
-                for (const std::string& fault : storeFaults(view, gridStep, log.pixels))
+                for (const std::string& fault : storeFaults(view, gridStep, log.pixels, counts.primaryRays))
                     ADD_FAILURE() << fault;
                 expectTracedSamplesReproduce();
                 // Finer grids see more: the frame has more than its grid points.
@@ -163,7 +163,7 @@ TEST_F(SamplingSceneFrames, TracedSamplesAndTheStoreAreConsistentAtEveryResoluti
                     EXPECT_GT(sampleStore.samplesUsed, static_cast<int>(log.pixels.size()) / 2);
                 }
             }
-    resetSampleStore(512);
+    beginSampling(view);
     EXPECT_EQ(setMapEntries(), 0);
 }
 
@@ -171,7 +171,7 @@ TEST_F(SamplingSceneFrames, ResetAfterTheLargestFrameEmptiesTheMap)
 {
     frameAt(5, 2, 4321);
     EXPECT_GT(setMapEntries(), 100000);
-    resetSampleStore(160);
+    beginSampling(view);
     EXPECT_EQ(setMapEntries(), 0);
     frameAt(0, 32, 4321);
     EXPECT_EQ(log.mapEntriesAtStart, 0);

@@ -150,16 +150,16 @@ void keepReference(Reference& reference)
     const SampleStore& store = sampleStore;
     reference.view = camera;
     reference.positions.assign(store.vertexPositions,
-                               store.vertexPositions + store.vertexCount * positionComponents);
+                               store.vertexPositions + store.slotsUsed * positionComponents);
     reference.colours.assign(store.vertexColours,
-                             store.vertexColours + store.vertexCount * colourComponents);
+                             store.vertexColours + store.slotsUsed * colourComponents);
     reference.quads.assign(store.quadIndices, store.quadIndices + store.quadIndexCount);
 }
 
 bool sameMesh(const Reference& reference)
 {
     const SampleStore& store = sampleStore;
-    return size_t(store.vertexCount) * positionComponents == reference.positions.size() &&
+    return size_t(store.slotsUsed) * positionComponents == reference.positions.size() &&
            size_t(store.quadIndexCount) == reference.quads.size() &&
            std::equal(reference.positions.begin(), reference.positions.end(),
                       store.vertexPositions) &&
@@ -176,22 +176,29 @@ bool sameCamera(const Camera& a, const Camera& b)
 void checkFrame(long frame, uint32_t tick)
 {
     const SampleStore& store = sampleStore;
-    if (store.vertexCount <= 0 || store.quadIndexCount <= 0) {
+    if (store.samplesUsed <= 0 || store.quadIndexCount <= 0) {
         fault(frame, tick, "the frame drew no mesh");
         return;
     }
-    for (int i = 0; i < store.vertexCount * colourComponents; ++i)
-        if (!std::isfinite(store.vertexColours[i])) {
-            fault(frame, tick, "vertex " + std::to_string(i / colourComponents) +
+    for (int slot = 0; slot < store.slotsUsed; ++slot) {
+        if (store.vertexPositions[positionComponents * slot] < 0)
+            continue;  // left empty
+        const float* colour = &store.vertexColours[colourComponents * slot];
+        if (!std::isfinite(colour[0]) || !std::isfinite(colour[1]) || !std::isfinite(colour[2])) {
+            fault(frame, tick, "vertex " + std::to_string(slot) +
                                    " has a colour component that is not a finite number");
             break;
         }
-    for (int i = 0; i < store.quadIndexCount; ++i)
-        if (store.quadIndices[i] >= static_cast<uint32_t>(store.vertexCount)) {
-            fault(frame, tick, "a quad names vertex " + std::to_string(store.quadIndices[i]) +
-                                   " of " + std::to_string(store.vertexCount));
+    }
+    for (int i = 0; i < store.quadIndexCount; ++i) {
+        const uint32_t vertex = store.quadIndices[i];
+        if (vertex >= static_cast<uint32_t>(store.slotsUsed) ||
+            store.vertexPositions[positionComponents * vertex] < 0) {
+            fault(frame, tick, "a quad names vertex " + std::to_string(vertex) + " of " +
+                                   std::to_string(store.slotsUsed) + ", or an empty one");
             break;
         }
+    }
 }
 
 // Back at tick 0 after the counter wrapped: the start camera, animation time and mesh.

@@ -13,7 +13,7 @@ namespace {
 
 struct TracedPixel {
     int column, row;
-    int sampleNumber;  // position in the store's pool, which is creation order
+    int sampleNumber;  // its slot in the store
     Ray ray;           // the primary ray, built as the sampler builds it
 };
 
@@ -26,25 +26,28 @@ bool sameSample(const Sample& a, const Sample& b)
     return a.signature == b.signature && std::memcmp(&a.colour, &b.colour, sizeof a.colour) == 0;
 }
 
-bool sameCounts(const RayCounters& a, const RayCounters& b)
+bool sameCounts(const RayCounters& a, const RayCounters& b, bool cacheHitsToo)
 {
     return a.primaryRays == b.primaryRays && a.raysTotal == b.raysTotal &&
-           a.shadowRays == b.shadowRays && a.shadowCacheHits == b.shadowCacheHits;
+           a.shadowRays == b.shadowRays &&
+           (!cacheHitsToo || a.shadowCacheHits == b.shadowCacheHits);
 }
 
-// Traces the rays the sampler traced again, in the order it traced them, from the shadow
-// caches the frame started with, with nothing but traceRay timed: everything else the sampler
-// does, building the primary rays included, is its bookkeeping. The counts and samples must
-// come out as the frame's.
+// Traces the rays the sampler traced again, in the order of their slots (the order they
+// were traced when one thread sampled), from empty shadow caches as the frame had them, on
+// this thread, with nothing but traceRay timed: everything else the sampler does, building the
+// primary rays included, is its bookkeeping. The counts and samples must come out as the
+// frame's; with several threads, each with its own caches, the cache hits may differ.
 void replayRays(FrameFigures& figures)
 {
     const SampleStore& store = sampleStore;
     tracedPixels.clear();
-    for (int k = 0; k < store.tracedCount; ++k) {
-        int i = store.tracedSamples[k];
-        int column = store.vertexPositions[positionComponents * i];
-        int row = store.vertexPositions[positionComponents * i + 1];
-        tracedPixels.push_back(TracedPixel{column, row, i, primaryRayThrough(camera, column, row)});
+    for (int slot = 0; slot < store.slotsUsed; ++slot) {
+        const int32_t* position = &store.vertexPositions[positionComponents * slot];
+        if (position[0] < 0 || !store.traced[slot])
+            continue;
+        tracedPixels.push_back(TracedPixel{position[0], position[1], slot,
+                                           primaryRayThrough(camera, position[0], position[1])});
     }
     if (replayedSamples.size() < tracedPixels.size())
         replayedSamples.resize(tracedPixels.size());
@@ -58,7 +61,7 @@ void replayRays(FrameFigures& figures)
     }
     figures.raysAloneCpuMs = processCpuMilliseconds() - start;
 
-    bool same = sameCounts(replay.counters, figures.rays);
+    bool same = sameCounts(replay.counters, figures.rays, samplingThreadCount() == 1);
     for (size_t k = 0; same && k < tracedPixels.size(); ++k)
         same = sameSample(replayedSamples[k], store.pool[tracedPixels[k].sampleNumber]);
     figures.replayMatches = same;
@@ -89,8 +92,8 @@ void keepMesh(KeptMesh& mesh)
 {
     const Mesh frame = frameMesh();
     const SampleStore& store = sampleStore;
-    mesh.positions.assign(frame.positions, frame.positions + positionComponents * store.vertexCount);
-    mesh.colours.assign(frame.colours, frame.colours + colourComponents * store.vertexCount);
+    mesh.positions.assign(frame.positions, frame.positions + positionComponents * store.slotsUsed);
+    mesh.colours.assign(frame.colours, frame.colours + colourComponents * store.slotsUsed);
     mesh.quadIndices.assign(frame.quadIndices, frame.quadIndices + frame.quadIndexCount);
 }
 

@@ -18,6 +18,7 @@ struct ShotRequest {
     FrameRequest frame;
     std::string pngPath;
     std::string samplesPath;
+    int threads = 1;
     bool stats = false;
     bool help = false;
 };
@@ -25,7 +26,7 @@ struct ShotRequest {
 const char* const usageHead =
     "usage: rtshot --scene boxes|spheres [--tick MS] [--resolution WxH] [--grid N]\n"
     "              [--lights 1|2] [--window WxH] [--overlays points,rects]\n"
-    "              [--png FILE] [--samples FILE] [--stats]\n"
+    "              [--png FILE] [--samples FILE] [--stats] [--threads N]\n"
     "Renders the first frame after the scene's set-up without any display, as the\n"
     "program's frame step draws it.\n";
 
@@ -34,6 +35,8 @@ const char* const usageTail =
     "  --samples FILE           every sample of the frame in creation order:\n"
     "                           column, row, signature, red, green, blue (tab-separated)\n"
     "  --stats                  ray counters, sample and quad counts, times in ms\n"
+    "  --threads N              threads that sample the frame, 1 to 256 (default 1); with\n"
+    "                           more than 1 the samples file lists the samples row by row\n"
     "  --help                   this text\n";
 
 int reportFailure(const std::string& problem)
@@ -55,7 +58,8 @@ bool parseArguments(int argc, char** argv, ShotRequest& request, std::string& er
             request.help = true;
             continue;
         }
-        bool takesValue = isFrameOption(name) || name == "--png" || name == "--samples";
+        bool takesValue =
+            isFrameOption(name) || name == "--png" || name == "--samples" || name == "--threads";
         if (!takesValue) {
             error = "unknown option \"" + name + "\" (see rtshot --help)";
             return false;
@@ -69,7 +73,12 @@ bool parseArguments(int argc, char** argv, ShotRequest& request, std::string& er
             error = name + " needs a file name, not an empty one";
             return false;
         }
-        if (name == "--png") {
+        if (name == "--threads") {
+            if (!parseThreadCount(value, request.threads)) {
+                error = "--threads \"" + value + "\": " + threadCountRule;
+                return false;
+            }
+        } else if (name == "--png") {
             request.pngPath = value;
         } else if (name == "--samples") {
             request.samplesPath = value;
@@ -170,6 +179,8 @@ int main(int argc, char** argv)
         return reportFailure(error);
     }
 
+    if (!startSamplingThreads(request.threads))
+        return reportFailure("the sampling threads could not be started");
     if (!openHeadless(request.frame, error)) {
         discardOutputs(outputs);
         return error.empty() ? exitFailure : reportFailure(error);
@@ -177,6 +188,7 @@ int main(int argc, char** argv)
     FrameTimes times = renderHeadlessFrame(request.frame.tick);
     bool written = writeOutputs(request, outputs, error);
     closeHeadless();
+    stopSamplingThreads();
     if (!written || !publishOutputs(request, outputs, error)) {
         discardOutputs(outputs);
         return reportFailure(error);

@@ -1,18 +1,41 @@
 // samples_file.cpp -- the frame's samples as a tab-separated list
 #include "tools/rtshot/samples_file.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <vector>
 
 #include "frame/frame.h"
+
+// The slots of the frame's Samples in the file's order: the order they were made when one
+// thread sampled; row by row, from row 0 and column 0, when several did, since which thread
+// made which Sample when is not fixed.
+static std::vector<int> samplesInFileOrder()
+{
+    const SampleStore& store = sampleStore;
+    std::vector<int> slots;
+    slots.reserve(static_cast<size_t>(store.samplesUsed));
+    for (int slot = 0; slot < store.slotsUsed; ++slot)
+        if (store.vertexPositions[positionComponents * slot] >= 0)
+            slots.push_back(slot);
+    if (samplingThreadCount() > 1) {
+        auto pixelOf = [&store](int slot) {
+            const int32_t* position = &store.vertexPositions[positionComponents * slot];
+            return static_cast<int64_t>(position[1]) * store.traceWidth + position[0];
+        };
+        std::sort(slots.begin(), slots.end(),
+                  [&pixelOf](int a, int b) { return pixelOf(a) < pixelOf(b); });
+    }
+    return slots;
+}
 
 bool writeSamples(std::FILE* stream)
 {
     std::fputs("column\trow\tsignature\tred\tgreen\tblue\n", stream);
-    // Records are handed out and committed in step, so record i is vertex i.
     const SampleStore& store = sampleStore;
-    for (int i = 0; i < store.samplesUsed; ++i) {
-        const Sample& sample = store.pool[i];
-        const int32_t* position = &store.vertexPositions[positionComponents * i];
+    for (int slot : samplesInFileOrder()) {
+        const Sample& sample = store.pool[slot];
+        const int32_t* position = &store.vertexPositions[positionComponents * slot];
         std::fprintf(stream, "%" PRId32 "\t%" PRId32 "\t%" PRIu32 "\t%.9g\t%.9g\t%.9g\n",
                      position[0], position[1], sample.signature,
                      static_cast<double>(sample.colour.x), static_cast<double>(sample.colour.y),
