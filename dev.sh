@@ -3,12 +3,14 @@
 #   ./dev.sh run [spheretrace]   install what is missing, build boxtrace (or spheretrace) and
 #                                start it
 #   ./dev.sh test                install what is missing, build, run every test; then the
-#                                sanitizer build's tests and a one-minute fuzz of the BMP decoder
+#                                sanitizer builds' tests (AddressSanitizer with UBSan, and
+#                                ThreadSanitizer) and a one-minute fuzz of the BMP decoder
 #   ./dev.sh build               build everything, tests included
 #   ./dev.sh plot CSV PNG [--resolution WxH]
 #                                install matplotlib if missing, draw rtbench's CSV as a picture
 #   ./dev.sh fuzz [SECONDS]      fuzz the BMP decoder for SECONDS (default 3600)
-#   ./dev.sh soak                the long soaks: 200 full-screen switches, 100,000 frames
+#   ./dev.sh soak                the long soaks: 200 full-screen switches, 100,000 frames,
+#                                2,000 frames on one thread against several
 set -euo pipefail
 # File names given to a command are taken from where it was called.
 caller_dir=$PWD
@@ -85,6 +87,19 @@ sanitizer_tests() {
   )
 }
 
+# The ThreadSanitizer build, for what samples on several threads: frames of both scenes
+# against one thread, a frame soak on four, and rtshot's pictures at several thread counts.
+tsan_tests() {
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_TSAN=ON >/dev/null
+  cmake --build build-tsan -j "$jobs" --target thread_identity frame_soak rtshot tools_test
+  (
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+    build-tsan/tests/soak/thread_identity --frames 16 --threads 2,4
+    build-tsan/tests/soak/frame_soak --scene spheres --frames 300 --threads 4 >/dev/null
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R RtshotThreads
+  )
+}
+
 # The libFuzzer build of the BMP decoder (clang, with the sanitizers).
 fuzz_build() {
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -127,6 +142,7 @@ case "${1:-}" in
     build
     ctest --test-dir build --output-on-failure -j "$jobs"
     sanitizer_tests
+    tsan_tests
     fuzz 60
     ;;
   fuzz)

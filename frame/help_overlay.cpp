@@ -33,6 +33,11 @@ bool Texture::load(const char* path)
     width = image.width;
     height = image.height;
 
+    // GLU's scaling of a side that is not a power of two reads up to a pixel past the last
+    // row (valgrind shows it): a row of zeros there keeps its reads inside memory of ours, and
+    // the texture the same from run to run.
+    image.pixels.resize(image.pixels.size() + 3 * static_cast<size_t>(image.width));
+
     // The rows are tightly packed, 3 x width bytes each; under the default alignment of four
     // a width that is not a multiple of four would shear the picture.
     GLint previousAlignment = 4;

@@ -171,8 +171,12 @@ void traceFrame(const Camera& view, int gridStep, RayCounters& counts);
 
 // ---- The sampling threads ----
 
-// The hardware threads of this machine (at least 1): the programs' default.
+// The hardware threads this process may run on (at least 1): the programs' default.
 int hardwareThreadCount();
+// A count of sampling threads as text: decimal digits only, 1 to maxSamplingThreads.
+bool parseThreadCount(const char* text, int& count);
+// What parseThreadCount takes, for messages.
+constexpr const char* threadCountRule = "the thread count is 1 to 256";
 
 // Makes the threads that sample beside the calling one, count - 1 of them, sleeping until a
 // frame needs them; stops those of an earlier call first. False if they could not be made:

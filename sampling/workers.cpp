@@ -202,6 +202,24 @@ int hardwareThreadCount()
     return count > 0 ? static_cast<int>(count) : 1;
 }
 
+bool parseThreadCount(const char* text, int& count)
+{
+    if (text == nullptr || *text == '\0')
+        return false;
+    int value = 0;
+    for (const char* c = text; *c != '\0'; c++) {
+        if (*c < '0' || *c > '9')
+            return false;
+        value = value * 10 + (*c - '0');
+        if (value > maxSamplingThreads)
+            return false;
+    }
+    if (value < 1)
+        return false;
+    count = value;
+    return true;
+}
+
 int samplingThreadCount()
 {
     return threadCount;

@@ -1,6 +1,7 @@
 // main_loop.cpp -- program start, the message loop that draws a frame whenever the queue is
 // empty, the F8 switch between window and full screen, and the end
 #include <cstdio>
+#include <cstdlib>
 
 #include "frame/frame.h"
 #include "shell/platform.h"
@@ -18,6 +19,34 @@ static bool openStartWindow()
     return openRenderWindow(windowCaption, startWidth, startHeight, startColourBits, fullscreen);
 }
 
+int samplingThreadsWanted()
+{
+    const int all = hardwareThreadCount();
+    const char* wanted = std::getenv(threadsVariable);
+    int count = all;
+    if (wanted != nullptr && !parseThreadCount(wanted, count)) {
+        std::fprintf(stderr, "Vexlar: %s=\"%s\" ignored (%s); sampling on %d threads\n",
+                     threadsVariable, wanted, threadCountRule, all);
+        count = all;
+    }
+    return count;
+}
+
+// The sampling threads live as long as the program; without them it samples on one.
+static void startThreads()
+{
+    int count = samplingThreadsWanted();
+    if (!startSamplingThreads(count))
+        std::fprintf(stderr, "Vexlar: %d sampling threads could not be started; sampling on one\n",
+                     count);
+}
+
+static int finish(int status)
+{
+    stopSamplingThreads();
+    return status;
+}
+
 int runProgram()
 {
     if (!platformHasDisplay()) {
@@ -26,9 +55,10 @@ int runProgram()
         return exitNoDisplay;
     }
 
+    startThreads();
     fullscreen = false;
     if (!openStartWindow())
-        return openFailureStatus();
+        return finish(openFailureStatus());
 
     int exitCode = 0;
     bool ending = false;
@@ -59,7 +89,7 @@ int runProgram()
             closeRenderWindow();
             fullscreen = !fullscreen;
             if (!openStartWindow())
-                return openFailureStatus();  // everything is already torn down
+                return finish(openFailureStatus());  // everything is already torn down
         }
         settleKeyReleases();
 
@@ -68,5 +98,5 @@ int runProgram()
     }
 
     closeRenderWindow();
-    return exitCode;
+    return finish(exitCode);
 }

@@ -18,8 +18,15 @@ constexpr int startColourBits = 32;
 extern bool appActive;   // false while the window is minimised
 extern bool fullscreen;  // current display mode
 
-// Start, main loop and end of both programs; returns the exit status.
+// Start, main loop and end of both programs; returns the exit status. The frames are
+// sampled on every hardware thread, or on as many as VEXLAR_THREADS says.
 int runProgram();
+
+constexpr const char* threadsVariable = "VEXLAR_THREADS";
+// The sampling threads the environment asks for: VEXLAR_THREADS, or every hardware thread
+// when it is not set; a value that is no count from 1 to 256 is refused with one line on
+// stderr, and every hardware thread is used.
+int samplingThreadsWanted();
 
 // Opens the window, its rendering context and (in full screen) the display mode, then has the
 // frame set the context up (setUpRenderingContext), which builds the scene. False after

@@ -269,3 +269,39 @@ TEST_F(MainLoopTest, SettingsSurviveTheSwitchAndTheSceneIsBuiltAgain)
     EXPECT_EQ(renderSettings.resolutionIndex, 4);
     EXPECT_EQ(setupSceneCount, 2);
 }
+
+// VEXLAR_THREADS chooses the sampling threads; every hardware thread is the default, and a
+// value that is no count from 1 to 256 is named in one line on stderr, then the default used.
+TEST(SamplingThreadsWanted, FromTheEnvironmentOrEveryHardwareThread)
+{
+    const int all = hardwareThreadCount();
+    ASSERT_GE(all, 1);
+    struct Case {
+        const char* value;  // null: not set
+        int threads;
+        bool refused;
+    };
+    const Case cases[] = {
+        {nullptr, all, false}, {"1", 1, false},    {"3", 3, false},    {"256", 256, false},
+        {"0", all, true},      {"257", all, true}, {"-2", all, true},  {"4x", all, true},
+        {"", all, true},       {" 4", all, true},  {"99999999999", all, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(not set)");
+        if (c.value)
+            setenv(threadsVariable, c.value, 1);
+        else
+            unsetenv(threadsVariable);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(samplingThreadsWanted(), c.threads);
+        std::string said = testing::internal::GetCapturedStderr();
+        if (c.refused) {
+            EXPECT_EQ(said, std::string("Vexlar: VEXLAR_THREADS=\"") + c.value + "\" ignored (" +
+                                threadCountRule + "); sampling on " + std::to_string(all) +
+                                " threads\n");
+        } else {
+            EXPECT_EQ(said, "");
+        }
+    }
+    unsetenv(threadsVariable);
+}

@@ -2,7 +2,7 @@
 // millisecond counter, and checks that memory stays flat and every colour is a number
 //
 //   frame_soak [--scene boxes|spheres] [--frames N] [--start-tick T] [--tick-step S]
-//              [--max-growth-kb K] [--memory-every N]
+//              [--max-growth-kb K] [--memory-every N] [--threads N]
 //
 // Memory is watched two ways after a warm-up: the bytes malloc has handed out and not had
 // back, and the resident size. The driver allocates and frees within every frame, so both
@@ -13,10 +13,12 @@
 //
 // Each frame is a whole frame step at the smallest trace resolution. The first frame, at tick
 // 0, is kept as the reference: whenever the counter comes round to 0 again the camera must be
-// the start camera and the mesh (every vertex, colour and quad) the start mesh. Without
+// the start camera and the mesh (every vertex with its colour, and every quad by its corners'
+// positions, whichever thread made them in what order) the start mesh. Without
 // --start-tick the run starts so that the counter wraps from 4294967295 to 0 halfway through.
 // Exit status 0 when every check held, 1 when one failed, 2 for bad options.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -35,11 +37,12 @@
 #include "tools/common/scene_choice.h"
 
 // AddressSanitizer keeps freed memory in quarantine, so the resident size grows with every
-// allocation that the OpenGL driver makes and frees; there the growth is reported, not judged.
-#if defined(__SANITIZE_ADDRESS__)
+// allocation that the OpenGL driver makes and frees, and ThreadSanitizer's allocator keeps its
+// own books; there the growth is reported, not judged.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool memoryJudged = false;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool memoryJudged = false;
 #else
 constexpr bool memoryJudged = true;
@@ -64,15 +67,26 @@ struct SoakOptions {
     uint32_t tickStep = 16;  // about one frame at 60 frames a second
     int maxGrowthKb = 3072;
     int memoryEvery = 0;  // when positive, print the resident size every this many frames
+    int threads = 1;      // that sample each frame
 };
 
-// The camera and mesh of the frame at tick 0, as the first frame drew them. Copied once, so
-// that the checks allocate nothing while the memory is watched.
+// A frame's mesh in a form that does not depend on which thread made which vertex or quad
+// when: its vertices (column, row, the colour's bits) and its quads (the corners' columns and
+// rows), each sorted.
+using VertexKey = std::array<int32_t, 5>;
+using QuadKey = std::array<int32_t, 8>;
+struct MeshKeys {
+    std::vector<VertexKey> vertices;
+    std::vector<QuadKey> quads;
+};
+
+// The camera and mesh of the frame at tick 0, as the first frame drew them, and room for the
+// mesh of a later frame. Made once, so that the checks allocate nothing while the memory is
+// watched.
 struct Reference {
     Camera view;
-    std::vector<int32_t> positions;
-    std::vector<float> colours;
-    std::vector<uint32_t> quads;
+    MeshKeys mesh;
+    MeshKeys scratch;
 };
 
 long faults = 0;
@@ -123,6 +137,8 @@ bool parseOptions(int argc, char** argv, SoakOptions& options)
             ok = parseCount(value, options.maxGrowthKb);
         else if (name == "--memory-every")
             ok = parseCount(value, options.memoryEvery) && options.memoryEvery > 0;
+        else if (name == "--threads")
+            ok = parseThreadCount(value.c_str(), options.threads);
         else {
             std::fprintf(stderr, "frame_soak: unknown option %s\n", name.c_str());
             return false;
@@ -145,26 +161,47 @@ void drawFrameAt(uint32_t tick)
     platformSwapBuffers();
 }
 
-void keepReference(Reference& reference)
+void keyMesh(MeshKeys& keys)
 {
     const SampleStore& store = sampleStore;
-    reference.view = camera;
-    reference.positions.assign(store.vertexPositions,
-                               store.vertexPositions + store.slotsUsed * positionComponents);
-    reference.colours.assign(store.vertexColours,
-                             store.vertexColours + store.slotsUsed * colourComponents);
-    reference.quads.assign(store.quadIndices, store.quadIndices + store.quadIndexCount);
+    keys.vertices.clear();
+    keys.quads.clear();
+    for (int slot = 0; slot < store.slotsUsed; ++slot) {
+        const int32_t* position = &store.vertexPositions[positionComponents * slot];
+        if (position[0] < 0)
+            continue;  // left empty by its thread
+        VertexKey key = {position[0], position[1], 0, 0, 0};
+        std::memcpy(&key[2], &store.vertexColours[colourComponents * slot], 3 * sizeof(float));
+        keys.vertices.push_back(key);
+    }
+    for (int q = 0; q < store.quadIndexCount; q += cornersPerQuad) {
+        QuadKey key{};
+        for (int k = 0; k < cornersPerQuad; ++k) {
+            const int32_t* position =
+                &store.vertexPositions[positionComponents * store.quadIndices[q + k]];
+            key[2 * k] = position[0];
+            key[2 * k + 1] = position[1];
+        }
+        keys.quads.push_back(key);
+    }
+    std::sort(keys.vertices.begin(), keys.vertices.end());
+    std::sort(keys.quads.begin(), keys.quads.end());
 }
 
-bool sameMesh(const Reference& reference)
+void keepReference(Reference& reference)
 {
-    const SampleStore& store = sampleStore;
-    return size_t(store.slotsUsed) * positionComponents == reference.positions.size() &&
-           size_t(store.quadIndexCount) == reference.quads.size() &&
-           std::equal(reference.positions.begin(), reference.positions.end(),
-                      store.vertexPositions) &&
-           std::equal(reference.colours.begin(), reference.colours.end(), store.vertexColours) &&
-           std::equal(reference.quads.begin(), reference.quads.end(), store.quadIndices);
+    reference.view = camera;
+    keyMesh(reference.mesh);
+    // Every later frame at tick 0 is the same frame: room for twice its mesh is plenty.
+    reference.scratch.vertices.reserve(2 * reference.mesh.vertices.size());
+    reference.scratch.quads.reserve(2 * reference.mesh.quads.size());
+}
+
+bool sameMesh(Reference& reference)
+{
+    keyMesh(reference.scratch);
+    return reference.scratch.vertices == reference.mesh.vertices &&
+           reference.scratch.quads == reference.mesh.quads;
 }
 
 bool sameCamera(const Camera& a, const Camera& b)
@@ -202,7 +239,7 @@ void checkFrame(long frame, uint32_t tick)
 }
 
 // Back at tick 0 after the counter wrapped: the start camera, animation time and mesh.
-void checkBackAtStart(long frame, const Reference& reference)
+void checkBackAtStart(long frame, Reference& reference)
 {
     if (!sameCamera(camera, reference.view))
         fault(frame, 0, "the camera at tick 0 differs from the start camera");
@@ -221,6 +258,10 @@ int main(int argc, char** argv)
         return 2;
 
     chooseScene(options.scene);
+    if (!startSamplingThreads(options.threads)) {
+        std::fprintf(stderr, "frame_soak: the sampling threads could not be started\n");
+        return 1;
+    }
     setOffscreenTicks(0);
     if (!openRenderWindow(windowCaption, startWidth, startHeight, startColourBits, 0)) {
         std::fprintf(stderr, "frame_soak: the offscreen rendering context could not be opened\n");
@@ -268,6 +309,7 @@ int main(int argc, char** argv)
     long endKb = residentKb();
     peakKb = std::max(peakKb, endKb);
     closeRenderWindow();
+    stopSamplingThreads();
 
     long growthKb = endKb - warmKb;
     long heapGrowth = lastHeapLow - firstHeapLow;
@@ -281,7 +323,8 @@ int main(int argc, char** argv)
                      heapGrowth);
         ++faults;
     }
-    std::printf("frame_soak: %s: %d frames at %s trace pixels, ticks %u + %u per frame, "
+    std::printf("frame_soak: %s: %d frames at %s trace pixels on %d threads, ticks %u + %u per "
+                "frame, "
                 "%ld wraps of the counter, %ld frames back at tick 0 matched the start; resident "
                 "memory %ld kB after frame %ld, %ld kB at the end, peak %ld kB, growth %ld kB "
                 "(limit %d kB%s); lowest heap in use %ld bytes after the warm-up, %ld bytes over "
@@ -290,9 +333,10 @@ int main(int argc, char** argv)
                 (std::to_string(renderSettings.traceWidth) + "x" +
                  std::to_string(renderSettings.traceHeight))
                     .c_str(),
+                options.threads,
                 options.startTick, options.tickStep, wraps, backAtStart, warmKb, warmFrame, endKb,
                 peakKb, growthKb, options.maxGrowthKb,
-                memoryJudged ? "" : ", not judged under AddressSanitizer", firstHeapLow,
+                memoryJudged ? "" : ", not judged under a sanitizer", firstHeapLow,
                 lastHeapLow, heapWindowFrames, faults);
     return faults == 0 ? 0 : 1;
 }

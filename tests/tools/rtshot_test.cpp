@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -531,6 +532,82 @@ TEST(RtshotStats, NamesEveryCounterSizeAndTimeInOrder)
         ASSERT_EQ(s.signature & ((1u << 9) | (1u << 19)), 0u) << s.column << ", " << s.row;
 }
 
+// One thread or several: the same picture byte for byte, the same samples (listed in the order
+// they were made on one thread, row by row on more), the same counts but for the shadow cache.
+struct ThreadedFrame {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const ThreadedFrame& frame, std::ostream* out)
+{
+    *out << frame.name;
+}
+
+class RtshotThreads : public ::testing::TestWithParam<ThreadedFrame> {};
+
+bool rowByRow(const std::vector<SampleRow>& samples)
+{
+    for (size_t i = 1; i < samples.size(); ++i) {
+        const SampleRow& a = samples[i - 1];
+        const SampleRow& b = samples[i];
+        if (a.row > b.row || (a.row == b.row && a.column >= b.column))
+            return false;
+    }
+    return true;
+}
+
+bool sameRows(const std::vector<SampleRow>& a, const std::vector<SampleRow>& b)
+{
+    auto same = [](const SampleRow& x, const SampleRow& y) {
+        return x.column == y.column && x.row == y.row && x.signature == y.signature &&
+               std::memcmp(x.colour, y.colour, sizeof x.colour) == 0;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
+}
+
+TEST_P(RtshotThreads, SameFrameOnEveryThreadCount)
+{
+    const ThreadedFrame& frame = GetParam();
+    ScratchFolder scratch;
+    std::vector<std::string> arguments = frame.arguments;
+    arguments.insert(arguments.end(), {"--threads", "1"});
+    Shot one = takeShot(arguments, scratch);
+    ASSERT_TRUE(one.problem.empty()) << one.problem;
+    std::vector<SampleRow> oneByRow = one.samples;
+    std::sort(oneByRow.begin(), oneByRow.end(), [](const SampleRow& a, const SampleRow& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    ASSERT_TRUE(rowByRow(oneByRow)) << "a pixel sampled twice";
+
+    std::vector<SampleRow> firstMany;
+    for (const char* threads : {"2", "7"}) {
+        SCOPED_TRACE(std::string(threads) + " threads");
+        arguments.back() = threads;
+        Shot many = takeShot(arguments, scratch);
+        ASSERT_TRUE(many.problem.empty()) << many.problem;
+        EXPECT_EQ(many.picture.pixels, one.picture.pixels) << "the pictures differ";
+        for (const char* count : {"raysTotal", "primaryRays", "shadowRays", "samples", "quads"})
+            EXPECT_EQ(many.stats[count], one.stats[count]) << count;
+        EXPECT_TRUE(rowByRow(many.samples));
+        EXPECT_TRUE(sameRows(many.samples, oneByRow)) << "the samples differ";
+        if (firstMany.empty())
+            firstMany = many.samples;
+        else
+            EXPECT_TRUE(sameRows(many.samples, firstMany));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, RtshotThreads,
+    ::testing::Values(
+        ThreadedFrame{"SpheresLargest", {"--scene", "spheres", "--tick", "777", "--resolution",
+                                         "1024x768"}},
+        ThreadedFrame{"BoxesWithOverlays", {"--scene", "boxes", "--tick", "9425", "--grid", "2",
+                                            "--resolution", "640x480", "--window", "800x600",
+                                            "--overlays", "points,rects"}}),
+    [](const ::testing::TestParamInfo<ThreadedFrame>& info) { return std::string(info.param.name); });
+
 TEST(RtshotOverlays, SamplePointsAreYellowAtEverySample)
 {
     const int width = 512;
@@ -626,6 +703,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"GridTrailingGarbage", {"--scene", "boxes", "--grid", "4x"}, "4x", {}},
         BadRequest{"GridSixtyFour", {"--scene", "boxes", "--grid", "64"}, "64", {}},
         BadRequest{"ThreeLights", {"--scene", "boxes", "--lights", "3"}, "--lights", {}},
+        BadRequest{"NoThreads", {"--scene", "boxes", "--threads", "0"}, "--threads", {}},
+        BadRequest{"TooManyThreads", {"--scene", "boxes", "--threads", "257"}, "257", {}},
+        BadRequest{"ThreadsNotACount", {"--scene", "boxes", "--threads", "all"}, "all", {}},
         BadRequest{"WindowZero", {"--scene", "boxes", "--window", "0x480"}, "--window", {}},
         BadRequest{"UnknownOverlay", {"--scene", "boxes", "--overlays", "points,grid"}, "grid", {}},
         BadRequest{"PngInMissingFolder", {"--scene", "boxes", "--png", "@/missing/x.png",
@@ -646,7 +726,8 @@ TEST(RtshotUsage, PrintsTheOptionsAndSucceeds)
     ToolRun run = runTool(rtshotPath(), {"--help"}, sourceRoot());
     EXPECT_EQ(run.exitStatus, 0);
     for (const char* option : {"--scene", "--tick", "--resolution", "--grid", "--lights",
-                               "--window", "--overlays", "--png", "--samples", "--stats"})
+                               "--window", "--overlays", "--png", "--samples", "--stats",
+                               "--threads"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_EQ(run.err, "");
 }

@@ -41,17 +41,6 @@ bool parseCount(const std::string& text, int& value)
     return true;
 }
 
-bool parseThreadCount(const std::string& text, int& count)
-{
-    int value = 0;
-    if (!parseCount(text, value) || value < 1 || value > maxSamplingThreads)
-        return false;
-    count = value;
-    return true;
-}
-
-const char* const threadCountRule = "the thread count is 1 to 256";
-
 bool parseSize(const std::string& text, int& width, int& height)
 {
     size_t cross = text.find('x');

@@ -11,10 +11,6 @@
 bool parseUnsigned32(const std::string& text, uint32_t& value);
 // Decimal digits only, at most 2147483647.
 bool parseCount(const std::string& text, int& value);
-// A count of sampling threads: decimal digits, 1 to maxSamplingThreads.
-bool parseThreadCount(const std::string& text, int& count);
-// What parseThreadCount takes, for messages.
-extern const char* const threadCountRule;
 // "WxH" with two positive counts and nothing before, between or after them.
 bool parseSize(const std::string& text, int& width, int& height);
 // The row of the resolution table with exactly this size, or -1.

@@ -74,7 +74,7 @@ bool parseArguments(int argc, char** argv, ShotRequest& request, std::string& er
             return false;
         }
         if (name == "--threads") {
-            if (!parseThreadCount(value, request.threads)) {
+            if (!parseThreadCount(value.c_str(), request.threads)) {
                 error = "--threads \"" + value + "\": " + threadCountRule;
                 return false;
             }
