@@ -56,7 +56,13 @@ struct RgbImage {
     std::vector<unsigned char> pixels;
 };
 
+// The largest side of a picture the decoder takes: sixteen times the help picture's, and a
+// whole picture of it is 48 MB. Larger ones are refused before any pixel memory is taken.
+constexpr int maxBitmapSide = 4096;
+
 // Decodes the bytes of a Windows BMP file. On failure returns false with a reason.
 bool decodeBitmap(const unsigned char* bytes, size_t size, RgbImage& image, std::string& error);
-// Reads and decodes a BMP file; on failure shows one message that names the file.
+// Reads and decodes a BMP file; on failure shows one message that names the file. Only a
+// regular file is read, and of it only what its headers can use; memory in use peaks at
+// about twice the decoded picture.
 bool loadBitmapImage(const char* path, RgbImage& image);
