@@ -41,3 +41,18 @@ add_test(NAME boxtrace_fullscreen_e2e
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(boxtrace_fullscreen_e2e PROPERTIES
   LABELS "e2e;xorg" TIMEOUT 300 PROCESSORS 2 SKIP_RETURN_CODE 77 RESOURCE_LOCK xorg_dummy)
+
+# SIGINT, SIGTERM and SIGHUP in every state of a program: under Xvfb (drawing, About box,
+# full-screen question, a FIFO as the help picture) and on Xorg's dummy driver (full screen,
+# where the display mode must come back). One program: the signal handling is the shell's.
+add_test(NAME boxtrace_signals_e2e
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/signals_e2e.sh $<TARGET_FILE:boxtrace>
+          ${PROJECT_SOURCE_DIR}
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+set_tests_properties(boxtrace_signals_e2e PROPERTIES LABELS "e2e;xvfb" TIMEOUT 300 PROCESSORS 2)
+add_test(NAME boxtrace_signals_fullscreen_e2e
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/signals_e2e.sh $<TARGET_FILE:boxtrace>
+          ${PROJECT_SOURCE_DIR} fullscreen
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+set_tests_properties(boxtrace_signals_fullscreen_e2e PROPERTIES
+  LABELS "e2e;xorg" TIMEOUT 300 PROCESSORS 2 SKIP_RETURN_CODE 77 RESOURCE_LOCK xorg_dummy)
