@@ -22,6 +22,17 @@ if(TARGET rtshot AND TARGET rtbench)
   add_dependencies(reliability_programs rtshot rtbench)
 endif()
 
+# rtshot and rtbench against every kind of output target, refused requests, write errors and
+# signals in the middle of a write.
+if(TARGET rtshot AND TARGET rtbench)
+  rt_test(reliability_outputs reliability_outputs.cpp tool_process.h tool_process.cpp)
+  target_link_libraries(reliability_outputs PRIVATE rttools)
+  target_compile_definitions(reliability_outputs PRIVATE
+    RTSHOT_PATH="$<TARGET_FILE:rtshot>" RTBENCH_PATH="$<TARGET_FILE:rtbench>"
+    SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_dependencies(reliability_outputs rtshot rtbench)
+endif()
+
 # Frames at successive ticks, offscreen, through the counter's wrap. The short runs here;
 # tests/soak/run_soaks.sh runs the long ones.
 if(TARGET rttools)
