@@ -274,7 +274,13 @@ static bool readBitmapFile(const char* path, RgbImage& image, std::string& error
 {
     int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
-        error = errno == ENOENT ? "Datei nicht gefunden" : std::strerror(errno);
+        int code = errno;
+        struct stat info;
+        // A socket, or a device without its driver, cannot even be opened.
+        if (code == ENXIO && stat(path, &info) == 0 && !S_ISREG(info.st_mode))
+            error = "keine reguläre Datei";
+        else
+            error = code == ENOENT ? "Datei nicht gefunden" : std::strerror(code);
         return false;
     }
     struct stat info;
