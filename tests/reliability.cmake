@@ -33,6 +33,15 @@ if(TARGET rtshot AND TARGET rtbench)
   add_dependencies(reliability_outputs rtshot rtbench)
 endif()
 
+# ./data/keys.bmp through rtshot: paths that are not regular files, files longer than their
+# picture, the largest pictures and their memory.
+if(TARGET rtshot)
+  rt_test(reliability_inputs reliability_inputs.cpp tool_process.h tool_process.cpp)
+  target_compile_definitions(reliability_inputs PRIVATE
+    RTSHOT_PATH="$<TARGET_FILE:rtshot>" SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_dependencies(reliability_inputs rtshot)
+endif()
+
 # Frames at successive ticks, offscreen, through the counter's wrap. The short runs here;
 # tests/soak/run_soaks.sh runs the long ones.
 if(TARGET rttools)
