@@ -13,10 +13,11 @@
 namespace {
 
 // The signals that end a tool; what their clean-up removes, and the lock that keeps it from
-// coming between a file's creation and its registration, or between the renames.
+// coming between a file's creation and its registration, or between the renames. The list
+// and the lock are never destroyed: a signal may come while the tool is already exiting.
 sigset_t watchedSignals;
-std::mutex registryLock;
-std::vector<std::string> temporaryFiles;  // guarded by registryLock
+std::mutex& registryLock = *new std::mutex;
+std::vector<std::string>& temporaryFiles = *new std::vector<std::string>;  // under the lock
 
 void removeTemporaryFiles()
 {
