@@ -183,7 +183,9 @@ static Sint64 sourceSize(SDL_RWops* ops)
 static Sint64 sourceSeek(SDL_RWops* ops, Sint64 offset, int whence)
 {
     FileSource* source = sourceOf(ops);
-    Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? source->position : source->end;
+    Sint64 base = whence == RW_SEEK_SET   ? 0
+                  : whence == RW_SEEK_CUR ? source->position
+                                          : source->end;
     if (offset < -base || offset > INT64_MAX - base)
         return SDL_SetError("Suche außerhalb der Datei");
     source->position = base + offset;

@@ -273,8 +273,10 @@ TEST(DecodeBitmap, LargestSideIsAcceptedAndAShortFileClaimingItIsNot)
     std::string error;
     ASSERT_TRUE(decode(makeBmp({maxBitmapSide, 1, 24, false}), image, error)) << error;
     expectPicture(image, maxBitmapSide, 1, 24);
-    expectRefused(makeBmp({maxBitmapSide + 1, 1, 24, false}), "one column too wide, pixels all there");
-    expectRefused(makeBmp({1, maxBitmapSide + 1, 24, false}), "one row too high, pixels all there");
+    expectRefused(makeBmp({maxBitmapSide + 1, 1, 24, false}),
+                  "one column too wide, pixels all there");
+    expectRefused(makeBmp({1, maxBitmapSide + 1, 24, false}),
+                  "one row too high, pixels all there");
 
     // The headers of a picture of the largest size with only a few bytes of pixels.
     std::vector<unsigned char> claim = makeBmp({2, 2, 24, false});

@@ -148,7 +148,8 @@ int main(int argc, char** argv)
         return flushStandardOutput(error) ? exitOk : reportFailure(error);
     }
     if (!request.pngPath.empty() && request.pngPath == request.samplesPath)
-        return reportFailure("--png and --samples name the same file " + quotedName(request.pngPath));
+        return reportFailure("--png and --samples name the same file " +
+                             quotedName(request.pngPath));
 
     // Signals end the tool from here on without leaving a temporary file; the offscreen
     // OpenGL's threads, started later, keep them blocked.
