@@ -6,5 +6,5 @@ int main()
 {
     // First of all, before SDL and the OpenGL driver start their threads.
     startQuitSignalWatch();
-    return endByQuitSignal(runProgram());
+    return runProgram();
 }

@@ -16,7 +16,6 @@
 namespace {
 
 sigset_t watchedSignals;
-bool watching = false;
 
 // Written by the watching thread, read by the main thread.
 std::atomic<int> quitSignal{0};
@@ -35,6 +34,8 @@ long millisecondsSince(const timespec& start)
     return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
+// The last resort, for a main thread that does not end: dies by the signal, so that the
+// status tells that the end was not the orderly one.
 [[noreturn]] void endBySignal(int signalNumber)
 {
     signal(signalNumber, SIG_DFL);
@@ -132,7 +133,6 @@ void startQuitSignalWatch()
         return;
     }
     pthread_detach(watcher);
-    watching = true;
 }
 
 bool quitSignalPending()
@@ -148,12 +148,4 @@ bool takeQuitSignal()
     if (quitSignal.load() == 0 || taken.exchange(true))
         return false;
     return true;
-}
-
-int endByQuitSignal(int status)
-{
-    int signalNumber = quitSignal.load();
-    if (watching && signalNumber != 0)
-        endBySignal(signalNumber);
-    return status;
 }

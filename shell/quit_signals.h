@@ -8,9 +8,9 @@
 //
 // On a signal the thread records it, ends every open message box (SDL shows each from a child
 // process, which is ended; the program itself starts no other child) and lets the main
-// thread end the program as on a close request: the window torn down and the display mode
-// restored. Should the main thread not take notice within a second (or not end within a few
-// more once it has), the thread ends the process itself, by the signal.
+// thread end the program as on a close request: the window torn down, the display mode
+// restored, exit status 0. Should the main thread not take notice within a second (or not end
+// within a few more once it has), the thread ends the process itself, by the signal.
 void startQuitSignalWatch();
 
 // True once a signal asked to quit. For the main thread: a box is then not shown any more,
@@ -20,7 +20,3 @@ bool quitSignalPending();
 // True exactly once after a signal asked to quit, for the main loop to take it as a close
 // request; the program is then known to be ending.
 bool takeQuitSignal();
-
-// At the end of main: when a signal asked to quit, ends the process by that signal, so that
-// the status is 128 + signal as for any program a signal ended; otherwise returns status.
-int endByQuitSignal(int status);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # signals_e2e.sh -- SIGINT, SIGTERM and SIGHUP end a program in every state: drawing frames,
 # with the About box open, with the full-screen question open, with the error box of a help
-# picture that is a FIFO; each time with status 128 + signal and no box or process left.
+# picture that is a FIFO; each time as a close request does, with status 0 and no box or
+# process left.
 # With "fullscreen", on an Xorg server with the dummy video driver instead of Xvfb: a signal
 # in full screen, also with the About box open, gives the desktop's display mode back.
 #
@@ -29,14 +30,6 @@ program="$work/program"
 printf '#!/bin/sh\nexec env --default-signal=INT "%s" "$@"\n' "$real_program" >"$program"
 chmod +x "$program"
 
-signal_number() {
-  case $1 in
-    HUP) echo 1 ;;
-    INT) echo 2 ;;
-    TERM) echo 15 ;;
-  esac
-}
-
 screen_is() {
   [ "$(screen_size)" = "$1" ]
 }
@@ -46,13 +39,13 @@ children_of_program() {
   ps -o pid= --ppid "$app_pid" 2>/dev/null | tr -d ' '
 }
 
-# send_and_expect_end SIGNAL CAPTION: sends the signal; the program must end with
-# 128 + signal, and no box with that caption nor any child of the program may remain.
+# send_and_expect_end SIGNAL CAPTION: sends the signal; the program must end with status 0, as
+# after a close request, and no box with that caption nor any child of the program may remain.
 send_and_expect_end() {
   local signal=$1 caption=$2 children child
   children=$(children_of_program)
   kill -s "$signal" "$app_pid"
-  expect_exit $((128 + $(signal_number "$signal")))
+  expect_exit 0
   if [ -n "$caption" ]; then
     wait_for "the \"$caption\" box to go" has_no_message_box "$caption"
   fi
@@ -74,7 +67,7 @@ start_drawing() {
 check_while_drawing() {
   start_drawing "$repository"
   send_and_expect_end TERM ""
-  pass "SIGTERM while drawing ends the program with status 143"
+  pass "SIGTERM while drawing ends the program with status 0"
 }
 
 check_about_box() {
@@ -82,7 +75,7 @@ check_about_box() {
   press F1
   wait_for "the About box" has_message_box "About"
   send_and_expect_end INT "About"
-  pass "SIGINT with the About box open ends the program with status 130, the box gone"
+  pass "SIGINT with the About box open ends the program with status 0, the box gone"
 }
 
 check_fullscreen_question() {
@@ -90,7 +83,7 @@ check_fullscreen_question() {
   press F8
   wait_for "the full-screen question" has_message_box "Vexlar: OpenGL"
   send_and_expect_end HUP "Vexlar: OpenGL"
-  pass "SIGHUP with the full-screen question open ends the program with status 129"
+  pass "SIGHUP with the full-screen question open ends the program with status 0"
 }
 
 # A FIFO as the help picture is refused at once, without waiting for a writer.
@@ -100,7 +93,7 @@ check_help_picture_fifo() {
   start_program "$work/fifo"
   wait_for "the message about keys.bmp" has_message_box "Vexlar: Error"
   send_and_expect_end TERM "Vexlar: Error"
-  pass "a FIFO as keys.bmp gives its message at once; SIGTERM then ends with status 143"
+  pass "a FIFO as keys.bmp gives its message at once; SIGTERM then ends with status 0"
 }
 
 to_full_screen() {
@@ -115,7 +108,7 @@ check_full_screen() {
   to_full_screen
   send_and_expect_end HUP ""
   wait_for "the desktop's display mode" screen_is "$desktop"
-  pass "SIGHUP in full screen ends with status 129 and the $desktop desktop back"
+  pass "SIGHUP in full screen ends with status 0 and the $desktop desktop back"
 
   start_drawing "$repository"
   to_full_screen
@@ -123,7 +116,7 @@ check_full_screen() {
   wait_for "the About box over the full-screen window" has_message_box "About"
   send_and_expect_end TERM "About"
   wait_for "the desktop's display mode" screen_is "$desktop"
-  pass "SIGTERM with the About box open in full screen ends with status 143, desktop back"
+  pass "SIGTERM with the About box open in full screen ends with status 0, desktop back"
 }
 
 require_tools openbox xdotool xwininfo xprop ps
