@@ -36,7 +36,7 @@ screen_is() {
 
 # The child processes of the program (SDL shows each message box from one).
 children_of_program() {
-  ps -o pid= --ppid "$app_pid" 2>/dev/null | tr -d ' '
+  cat /proc/"$app_pid"/task/*/children 2>/dev/null
 }
 
 # send_and_expect_end SIGNAL CAPTION: sends the signal; the program must end with status 0, as
@@ -119,7 +119,7 @@ check_full_screen() {
   pass "SIGTERM with the About box open in full screen ends with status 0, desktop back"
 }
 
-require_tools openbox xdotool xwininfo xprop ps
+require_tools openbox xdotool xwininfo xprop
 if [ "$variant" = fullscreen ]; then
   if ! command -v Xorg >/dev/null || [ ! -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]; then
     echo "$name e2e: skipped: Xorg with the dummy video driver is not installed"

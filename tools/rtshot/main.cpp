@@ -171,12 +171,12 @@ int main(int argc, char** argv)
     FrameTimes times = renderHeadlessFrame(request.frame.tick);
     bool written = writeOutputs(outputs, error);
     closeHeadless();
-    // The statistics reach standard output before any file takes its name: a failed request
-    // leaves no file behind.
-    if (written && request.stats)
+    bool finished = written && finishOutputFiles(outputs.all(), error);
+    // The statistics follow whatever went to standard output as a file (/dev/stdout), and
+    // reach it before any file takes its name: a failed request leaves no file behind.
+    if (finished && request.stats)
         printStats(times);
-    if (!written || !finishOutputFiles(outputs.all(), error) ||
-        !flushStandardOutput(error) || !publishOutputFiles(outputs.all(), error)) {
+    if (!finished || !flushStandardOutput(error) || !publishOutputFiles(outputs.all(), error)) {
         discardOutputFiles(outputs.all());
         return reportFailure(error);
     }
