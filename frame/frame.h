@@ -177,5 +177,7 @@ struct RgbImage {
     std::vector<unsigned char> pixels;
 };
 
-// Reads and decodes a BMP file; on failure shows one message that names the file.
+// Reads and decodes a BMP file; on failure shows one message that names the file. Only a
+// regular file is read, and of it only what its headers can use; memory in use peaks at
+// about twice the decoded picture.
 bool loadBitmapImage(const char* path, RgbImage& image);

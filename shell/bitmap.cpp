@@ -1,7 +1,11 @@
 // bitmap.cpp -- reading the help picture: checking a BMP file's headers, decoding it with
 // SDL into tightly packed bottom-up RGB, and loading it from disk with one message on failure
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,17 +14,19 @@
 #include <vector>
 
 #include "shell/platform.h"
+#include "shell/quit_signals.h"
 #include "shell/shell.h"
 
 constexpr const char* imageErrorCaption = "Vexlar: Error";
 
-// Larger pictures are refused before any pixel memory is taken for them.
-constexpr int maxBitmapSide = 16384;
-// A BMP of the largest accepted size at 32 bits per pixel, with room for its headers.
-constexpr size_t maxBitmapFileBytes = size_t(maxBitmapSide) * maxBitmapSide * 4 + 65536;
-
 constexpr size_t fileHeaderSize = 14;
 constexpr size_t coreHeaderSize = 12;  // the old OS/2 header with 16-bit sides
+constexpr size_t infoHeaderSize = 40;
+// What the header check reads: the file header and the first 40 bytes of the info header.
+constexpr size_t checkedHeaderBytes = fileHeaderSize + infoHeaderSize;
+// The most SDL's reader may take between the info header and the pixels: colour masks and a
+// palette of 256 entries.
+constexpr int64_t maskAndPaletteBytes = 16 + 256 * 4;
 constexpr uint32_t compressionNone = 0;
 constexpr uint32_t compressionBitFields = 3;
 
@@ -42,7 +48,10 @@ static bool refuse(std::string& error, const std::string& reason)
 
 // Checks the headers before SDL sees the file: the sides must be sane and the pixel rows the
 // headers promise must lie inside the file, so that no huge surface is made for a short file.
-static bool checkBitmapHeaders(const unsigned char* bytes, size_t size, std::string& error)
+// bytes holds the first min(size, checkedHeaderBytes) bytes of a file of size bytes. On
+// success usable is how much of the file the headers can use: SDL is never given more.
+static bool checkBitmapHeaders(const unsigned char* bytes, uint64_t size, uint64_t& usable,
+                               std::string& error)
 {
     if (size == 0)
         return refuse(error, "Datei ist leer");
@@ -59,8 +68,8 @@ static bool checkBitmapHeaders(const unsigned char* bytes, size_t size, std::str
         width = readLittle16(bytes + 18);
         height = readLittle16(bytes + 20);
         bitsPerPixel = readLittle16(bytes + 24);
-    } else if (infoSize >= 40) {
-        if (size < fileHeaderSize + 40)
+    } else if (infoSize >= infoHeaderSize) {
+        if (size < checkedHeaderBytes)
             return refuse(error, "Datei ist abgeschnitten (Kopf unvollständig)");
         width = int32_t(readLittle32(bytes + 18));
         height = int32_t(readLittle32(bytes + 22));
@@ -91,90 +100,209 @@ static bool checkBitmapHeaders(const unsigned char* bytes, size_t size, std::str
     if (needed > int64_t(size))
         return refuse(error, "Datei ist abgeschnitten (" + std::to_string(size) + " von " +
                                  std::to_string(needed) + " Bytes)");
+    int64_t headers = int64_t(fileHeaderSize) + int64_t(infoSize) + maskAndPaletteBytes;
+    usable = std::min<uint64_t>(size, uint64_t(std::max(needed + stride - rowBytes, headers)));
     return true;
 }
 
-// Copies an RGB24 surface into the image, rows turned to run from the bottom up.
-static void copyRowsBottomUp(SDL_Surface* surface, RgbImage& image)
+// Converts a decoded surface of any format into the image, rows turned to run from the
+// bottom up. One row at a time into the image's own memory: no second whole picture is made.
+static bool copyRowsBottomUp(SDL_Surface* surface, RgbImage& image, std::string& error)
 {
-    int rowBytes = surface->w * 3;
-    image.width = surface->w;
-    image.height = surface->h;
-    image.pixels.resize(size_t(rowBytes) * size_t(surface->h));
-    const unsigned char* source = static_cast<const unsigned char*>(surface->pixels);
-    for (int row = 0; row < surface->h; row++) {
-        const unsigned char* from = source + size_t(surface->pitch) * size_t(surface->h - 1 - row);
-        std::memcpy(image.pixels.data() + size_t(rowBytes) * size_t(row), from, size_t(rowBytes));
+    int width = surface->w;
+    int height = surface->h;
+    if (width <= 0 || height <= 0)
+        return refuse(error, "unerwartetes Pixelformat nach der Umwandlung");
+    std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
+    SDL_Surface* rows = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 24,
+                                                           width * 3, SDL_PIXELFORMAT_RGB24);
+    if (rows == nullptr)
+        return refuse(error, std::string("nicht in 24-Bit-RGB umwandelbar: ") + SDL_GetError());
+    // A plain conversion: alpha is not blended, as SDL_ConvertSurface would not blend it.
+    SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+    bool converted = true;
+    for (int row = 0; row < height && converted; row++) {
+        SDL_Rect from{0, height - 1 - row, width, 1};
+        SDL_Rect to{0, row, width, 1};
+        converted = SDL_BlitSurface(surface, &from, rows, &to) == 0;
     }
+    SDL_FreeSurface(rows);
+    if (!converted)
+        return refuse(error, std::string("nicht in 24-Bit-RGB umwandelbar: ") + SDL_GetError());
+    image.width = width;
+    image.height = height;
+    image.pixels = std::move(pixels);
+    return true;
+}
+
+// Decodes the BMP that source reads, and closes source.
+static bool decodeFrom(SDL_RWops* source, RgbImage& image, std::string& error)
+{
+    SDL_Surface* loaded = SDL_LoadBMP_RW(source, 1);
+    if (loaded == nullptr)
+        return refuse(error, std::string("BMP-Datei nicht lesbar: ") + SDL_GetError());
+    bool copied = copyRowsBottomUp(loaded, image, error);
+    SDL_FreeSurface(loaded);
+    return copied;
 }
 
 bool decodeBitmap(const unsigned char* bytes, size_t size, RgbImage& image, std::string& error)
 {
     if (bytes == nullptr)
         size = 0;
-    if (!checkBitmapHeaders(bytes, size, error))
+    uint64_t usable = 0;
+    if (!checkBitmapHeaders(bytes, size, usable, error))
         return false;
-    if (size > size_t(INT32_MAX))
+    if (usable > uint64_t(INT32_MAX))
         return refuse(error, "Datei ist zu groß");
 
-    SDL_RWops* stream = SDL_RWFromConstMem(bytes, int(size));
+    SDL_RWops* stream = SDL_RWFromConstMem(bytes, int(usable));
     if (stream == nullptr)
         return refuse(error, SDL_GetError());
-    SDL_Surface* loaded = SDL_LoadBMP_RW(stream, 1);
-    if (loaded == nullptr)
-        return refuse(error, std::string("BMP-Datei nicht lesbar: ") + SDL_GetError());
-    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
-    SDL_FreeSurface(loaded);
-    if (rgb == nullptr)
-        return refuse(error, std::string("nicht in 24-Bit-RGB umwandelbar: ") + SDL_GetError());
-
-    bool usable = rgb->w > 0 && rgb->h > 0 && rgb->pitch >= rgb->w * 3 &&
-                  SDL_LockSurface(rgb) == 0;
-    if (usable) {
-        copyRowsBottomUp(rgb, image);
-        SDL_UnlockSurface(rgb);
-    }
-    SDL_FreeSurface(rgb);
-    if (!usable)
-        return refuse(error, "unerwartetes Pixelformat nach der Umwandlung");
-    return true;
+    return decodeFrom(stream, image, error);
 }
 
-// Reads a whole file. False with a reason that says what went wrong.
-static bool readWholeFile(const char* path, std::vector<unsigned char>& bytes, std::string& error)
+// A source for SDL's reader over an open file that ends where the headers' use of it ends, so
+// that nothing after the pixels is read, and that gives up once a signal asked to quit.
+struct FileSource {
+    int descriptor;
+    Sint64 position;
+    Sint64 end;
+};
+
+static FileSource* sourceOf(SDL_RWops* ops)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) {
-        error = errno == ENOENT ? "Datei nicht gefunden" : std::strerror(errno);
+    return static_cast<FileSource*>(ops->hidden.unknown.data1);
+}
+
+static Sint64 sourceSize(SDL_RWops* ops)
+{
+    return sourceOf(ops)->end;
+}
+
+static Sint64 sourceSeek(SDL_RWops* ops, Sint64 offset, int whence)
+{
+    FileSource* source = sourceOf(ops);
+    Sint64 base = whence == RW_SEEK_SET   ? 0
+                  : whence == RW_SEEK_CUR ? source->position
+                                          : source->end;
+    if (offset < -base || offset > INT64_MAX - base)
+        return SDL_SetError("Suche außerhalb der Datei");
+    source->position = base + offset;
+    return source->position;
+}
+
+static size_t sourceRead(SDL_RWops* ops, void* buffer, size_t size, size_t count)
+{
+    FileSource* source = sourceOf(ops);
+    if (size == 0 || count == 0 || source->position >= source->end)
+        return 0;
+    size_t wanted = std::min<uint64_t>(uint64_t(source->end - source->position),
+                                       count > SIZE_MAX / size ? SIZE_MAX : size * count);
+    size_t got = 0;
+    while (got < wanted) {
+        if (quitSignalPending()) {
+            SDL_SetError("Lesen abgebrochen");
+            break;
+        }
+        ssize_t chunk = pread(source->descriptor, static_cast<char*>(buffer) + got,
+                              wanted - got, source->position + Sint64(got));
+        if (chunk < 0 && errno == EINTR)
+            continue;
+        if (chunk < 0) {
+            SDL_SetError("%s", std::strerror(errno));
+            break;
+        }
+        if (chunk == 0)
+            break;
+        got += size_t(chunk);
+    }
+    source->position += Sint64(got);
+    return got / size;
+}
+
+static size_t sourceWrite(SDL_RWops*, const void*, size_t, size_t)
+{
+    SDL_SetError("nur zum Lesen");
+    return 0;
+}
+
+static int sourceClose(SDL_RWops* ops)
+{
+    SDL_FreeRW(ops);
+    return 0;
+}
+
+// Reads and decodes an open file: the headers first, then only what they can use.
+static bool decodeFile(int descriptor, uint64_t size, RgbImage& image, std::string& error)
+{
+    unsigned char header[checkedHeaderBytes] = {};
+    size_t wanted = size_t(std::min<uint64_t>(size, checkedHeaderBytes));
+    size_t got = 0;
+    while (got < wanted) {
+        ssize_t chunk = pread(descriptor, header + got, wanted - got, off_t(got));
+        if (chunk < 0 && errno == EINTR)
+            continue;
+        if (chunk < 0)
+            return refuse(error, std::strerror(errno));
+        if (chunk == 0)
+            break;
+        got += size_t(chunk);
+    }
+    if (got < wanted)
+        return refuse(error, "Datei ist beim Lesen geschrumpft");
+    uint64_t usable = 0;
+    if (!checkBitmapHeaders(header, size, usable, error))
+        return false;
+
+    FileSource source{descriptor, 0, Sint64(usable)};
+    SDL_RWops* ops = SDL_AllocRW();
+    if (ops == nullptr)
+        return refuse(error, SDL_GetError());
+    ops->type = SDL_RWOPS_UNKNOWN;
+    ops->size = sourceSize;
+    ops->seek = sourceSeek;
+    ops->read = sourceRead;
+    ops->write = sourceWrite;
+    ops->close = sourceClose;
+    ops->hidden.unknown.data1 = &source;
+    return decodeFrom(ops, image, error);
+}
+
+// Opens, checks and decodes a BMP file. It is opened without waiting (a FIFO with no writer
+// would block the open for ever) and must be a regular file: a FIFO, a device or a socket is
+// refused at once. False with a reason that says what went wrong.
+static bool readBitmapFile(const char* path, RgbImage& image, std::string& error)
+{
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        int code = errno;
+        struct stat info;
+        // A socket, or a device without its driver, cannot even be opened.
+        if (code == ENXIO && stat(path, &info) == 0 && !S_ISREG(info.st_mode))
+            error = "keine reguläre Datei";
+        else
+            error = code == ENOENT ? "Datei nicht gefunden" : std::strerror(code);
         return false;
     }
-    unsigned char chunk[65536];
-    bool ok = true;
-    for (;;) {
-        size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (bytes.size() > maxBitmapFileBytes) {
-            error = "Datei ist zu groß";
-            ok = false;
-            break;
-        }
-        if (got < sizeof chunk) {
-            if (std::ferror(file)) {
-                error = std::strerror(errno);
-                ok = false;
-            }
-            break;
-        }
-    }
-    std::fclose(file);
-    return ok;
+    struct stat info;
+    bool decoded = false;
+    if (fstat(descriptor, &info) != 0)
+        error = std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        error = std::strerror(EISDIR);
+    else if (!S_ISREG(info.st_mode))
+        error = "keine reguläre Datei";
+    else
+        decoded = decodeFile(descriptor, uint64_t(info.st_size), image, error);
+    close(descriptor);
+    return decoded;
 }
 
 bool loadBitmapImage(const char* path, RgbImage& image)
 {
-    std::vector<unsigned char> bytes;
     std::string error;
-    if (readWholeFile(path, bytes, error) && decodeBitmap(bytes.data(), bytes.size(), image, error))
+    if (readBitmapFile(path, image, error))
         return true;
     std::string text = std::string("Bilddatei \"") + path + "\" konnte nicht geladen werden:\n" + error;
     platformMessageBox(text.c_str(), imageErrorCaption, iconError, false, false);

@@ -16,13 +16,17 @@
 // | set pixel format      | that OpenGL window takes the plain one's place    | its native handles are missing    |
 // | create context        | SDL_GL_CreateContext                              | no context for that format        |
 // | make current          | SDL_GL_MakeCurrent, SDL_GL_SetSwapInterval(0)     | the context cannot be bound       |
-// | events                | SDL_PollEvent, keys mapped to virtual-key codes   | never                             |
+// | events                | SDL_PollEvent, keys mapped to virtual-key codes;  | never                             |
+// |                       | a quit signal comes as a close request            |                                   |
 // | message box           | SDL_ShowMessageBox, else one line on stderr       | no display to show it on          |
 //
 // X11 fixes a window's visual, which is its pixel format, when the window is made; so the
 // window of the create step is a plain one, and the pixel-format steps replace it with an
 // OpenGL window made for the requested format. The shell's order of steps and each step's
 // failure stay as they are. Failures also print SDL's reason on stderr.
+//
+// SIGINT, SIGTERM and SIGHUP are the shell's (quit_signals.h), not SDL's: SDL would only queue
+// a quit event, which nothing reads while a message box is open.
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -32,6 +36,7 @@
 #include <string>
 
 #include "shell/platform.h"
+#include "shell/quit_signals.h"
 #include "shell/shell.h"
 
 namespace {
@@ -227,6 +232,13 @@ PlatformEvent translate(const SDL_Event& sdlEvent)
     }
 }
 
+// Every start of SDL's video goes through here.
+int startVideo()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO);
+}
+
 bool isRealVideoDriver(const char* driver)
 {
     return driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
@@ -251,7 +263,7 @@ bool platformHasDisplay()
     // Without any of these SDL would only probe in vain, and some probes print warnings.
     if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
         return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (startVideo() != 0)
         return false;
     bool real = isRealVideoDriver(SDL_GetCurrentVideoDriver());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -263,7 +275,7 @@ bool platformRegisterClass()
     // A full-screen window stays as it is when the About box or another window takes the
     // focus; SDL would minimise it, and drawing would stop until the user restored it.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (startVideo() != 0) {
         reportSdlFailure("SDL_InitSubSystem");
         return false;
     }
@@ -467,7 +479,8 @@ bool platformFullscreenHonoured(int width, int height)
         SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
         if (drawableWidth == width && drawableHeight == height)
             return true;
-        if (SDL_GetTicks() - start > honourWaitMs)
+        // Quitting, the display is given back rather than waited for.
+        if (SDL_GetTicks() - start > honourWaitMs || quitSignalPending())
             return false;
         SDL_PumpEvents();
         SDL_Delay(10);
@@ -493,6 +506,10 @@ uint32_t platformTicks()
 
 bool platformPollEvent(PlatformEvent& event)
 {
+    if (takeQuitSignal()) {
+        event = PlatformEvent{eventClose, 0, 0, 0, 0};
+        return true;
+    }
     SDL_Event sdlEvent;
     if (SDL_PollEvent(&sdlEvent)) {
         event = translate(sdlEvent);
@@ -536,8 +553,15 @@ MessageBoxAnswer platformMessageBox(const char* text, const char* caption, Messa
     box.numbuttons = yesNo ? 2 : 1;
     box.buttons = yesNo ? yesNoButtons : okButtons;
 
+    // Once a signal asked to quit, no box is shown, and an open one is ended (quit_signals.h):
+    // a question then gets its Escape answer, which never goes on.
+    MessageBoxAnswer quitting = yesNo ? answerNo : answerOk;
+    if (quitSignalPending())
+        return quitting;
     int pressed = -1;
     if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+        if (quitSignalPending())
+            return quitting;
         writeBoxToStderr(caption, text);
         return answerFailed;
     }

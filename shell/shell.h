@@ -36,5 +36,9 @@ bool openRenderWindow(const char* caption, int width, int height, int colourBits
 // Releases whatever exists of display mode, context, window and class. Safe when partly open.
 void closeRenderWindow();
 
+// The largest side of a picture the decoder takes: sixteen times the help picture's, and a
+// whole picture of it is 48 MB. Larger ones are refused before any pixel memory is taken.
+constexpr int maxBitmapSide = 4096;
+
 // Decodes the bytes of a Windows BMP file. On failure returns false with a reason.
 bool decodeBitmap(const unsigned char* bytes, size_t size, RgbImage& image, std::string& error);

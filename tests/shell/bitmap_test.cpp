@@ -271,16 +271,18 @@ TEST(DecodeBitmap, LargestSideIsAcceptedAndAShortFileClaimingItIsNot)
 {
     RgbImage image;
     std::string error;
-    ASSERT_TRUE(decode(makeBmp({16384, 1, 24, false}), image, error)) << error;
-    expectPicture(image, 16384, 1, 24);
-    expectRefused(makeBmp({16385, 1, 24, false}), "one column too wide, pixels all there");
-    expectRefused(makeBmp({1, 16385, 24, false}), "one row too high, pixels all there");
+    ASSERT_TRUE(decode(makeBmp({maxBitmapSide, 1, 24, false}), image, error)) << error;
+    expectPicture(image, maxBitmapSide, 1, 24);
+    expectRefused(makeBmp({maxBitmapSide + 1, 1, 24, false}),
+                  "one column too wide, pixels all there");
+    expectRefused(makeBmp({1, maxBitmapSide + 1, 24, false}),
+                  "one row too high, pixels all there");
 
-    // The headers of a 16384 x 16384 picture with only a few bytes of pixels.
+    // The headers of a picture of the largest size with only a few bytes of pixels.
     std::vector<unsigned char> claim = makeBmp({2, 2, 24, false});
     for (int offset : {18, 22}) {
-        claim[offset] = 0x00;
-        claim[offset + 1] = 0x40;
+        claim[offset] = static_cast<unsigned char>(maxBitmapSide & 0xFF);
+        claim[offset + 1] = static_cast<unsigned char>(maxBitmapSide >> 8);
     }
     error.clear();
     EXPECT_FALSE(decode(claim, image, error));

@@ -3,9 +3,11 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 // libpng reports errors by longjmp; the message is kept for the caller.
@@ -18,14 +20,32 @@ static void pngError(png_structp png, png_const_charp message)
 
 static void pngWarning(png_structp, png_const_charp) {}
 
+// Where the writer's bytes go, and the cause of the first write that failed: libpng's own
+// stdio writer only says "Write Error".
+struct PngSink {
+    std::FILE* stream;
+    int writeError;
+};
+
+static void writeToSink(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, sink->stream) != length) {
+        sink->writeError = errno != 0 ? errno : EIO;
+        png_error(png, std::strerror(sink->writeError));
+    }
+}
+
+static void flushSink(png_structp) {}
+
 // The libpng calls of writing. Everything that changes lives in the caller, so that a
 // longjmp out of libpng leaves no local of this function in doubt.
-static bool writeRows(png_structp png, png_infop info, std::FILE* stream, const RgbaImage* image,
+static bool writeRows(png_structp png, png_infop info, PngSink* sink, const RgbaImage* image,
                       std::vector<unsigned char>* row)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_init_io(png, stream);
+    png_set_write_fn(png, sink, writeToSink, flushSink);
     png_set_IHDR(png, info, image->width, image->height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -41,8 +61,9 @@ static bool writeRows(png_structp png, png_infop info, std::FILE* stream, const 
     return true;
 }
 
-bool writePng(std::FILE* stream, const RgbaImage& image, std::string& error)
+bool writePng(std::FILE* stream, const RgbaImage& image, std::string& error, int& writeError)
 {
+    writeError = 0;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, pngError, pngWarning);
     png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
     if (info == nullptr) {
@@ -51,8 +72,11 @@ bool writePng(std::FILE* stream, const RgbaImage& image, std::string& error)
         return false;
     }
     std::vector<unsigned char> row(static_cast<size_t>(image.width) * 3);
-    bool written = writeRows(png, info, stream, &image, &row);
+    PngSink sink{stream, 0};
+    errno = 0;
+    bool written = writeRows(png, info, &sink, &image, &row);
     png_destroy_write_struct(&png, &info);
+    writeError = sink.writeError;
     return written;
 }
 

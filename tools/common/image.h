@@ -12,8 +12,9 @@ struct RgbaImage {
     std::vector<unsigned char> pixels;
 };
 
-// Writes the picture as an 8-bit RGB PNG (alpha is dropped) to an open stream.
-bool writePng(std::FILE* stream, const RgbaImage& image, std::string& error);
+// Writes the picture as an 8-bit RGB PNG (alpha is dropped) to an open stream. False with a
+// reason; when the stream refused the bytes, writeError holds the errno code (else 0).
+bool writePng(std::FILE* stream, const RgbaImage& image, std::string& error, int& writeError);
 // Reads any 8-bit or 16-bit PNG into RGBA bytes.
 bool readPng(const std::string& path, RgbaImage& image, std::string& error);
 

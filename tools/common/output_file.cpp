@@ -1,74 +1,124 @@
-// output_file.cpp -- files that appear whole or not at all
+// output_file.cpp -- the files a tool writes, all or none
 #include "tools/common/output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
-bool beginOutputFile(const std::string& path, OutputFile& file, std::string& error)
+#include "tools/common/interrupt_cleanup.h"
+
+namespace {
+
+// Fixed and short, so that any name the system allows for the target fits beside it.
+constexpr const char* temporaryPattern = "/.rt-XXXXXX";
+
+std::string cannotBeWritten(const OutputFile& file, int code)
 {
-    file = OutputFile{};
-    if (path.empty()) {
-        error = "an output file needs a name";
-        return false;
+    return quotedName(file.path) + ": cannot be written (" + std::strerror(code) + ")";
+}
+
+// Refuses two outputs that name one file: the same spelling keeps its message of old.
+bool checkDistinct(const std::vector<OutputFile*>& files, std::string& error)
+{
+    for (size_t i = 0; i < files.size(); ++i)
+        for (size_t j = i + 1; j < files.size(); ++j) {
+            const OutputFile& a = *files[i];
+            const OutputFile& b = *files[j];
+            if (!sameOutputTarget(a.target, b.target))
+                continue;
+            if (a.path == b.path)
+                error = std::string(a.option) + " and " + b.option + " name the same file " +
+                        quotedName(a.path);
+            else
+                error = std::string(a.option) + " " + quotedName(a.path) + " and " + b.option +
+                        " " + quotedName(b.path) + " name the same file";
+            return false;
+        }
+    return true;
+}
+
+bool createTemporaryFile(OutputFile& file, std::string& error)
+{
+    std::string name = file.target.folder + temporaryPattern;
+    int descriptor;
+    {
+        CleanupHold hold;
+        descriptor = mkostemp(name.data(), O_CLOEXEC);
+        if (descriptor >= 0)
+            registerTemporaryFile(name);
     }
-    // The temporary name stays in the same folder, so the final rename cannot cross a
-    // file system.
-    std::string pattern = path + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int descriptor = mkstemp(name.data());
     if (descriptor < 0) {
-        error = path + ": cannot be written (" + std::strerror(errno) + ")";
+        error = cannotBeWritten(file, errno);
         return false;
     }
-    // mkstemp makes the file private; the finished file gets the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
-    std::FILE* stream = fdopen(descriptor, "wb");
-    if (stream == nullptr) {
-        error = path + ": cannot be written (" + std::strerror(errno) + ")";
+    file.tempPath = name;
+    // mkstemp makes the file private: a new file gets the usual permissions, a replaced one
+    // its predecessor's owner (where allowed) and permission bits.
+    if (file.target.kind == TargetKind::regularFile) {
+        if (fchown(descriptor, file.target.owner, file.target.group) != 0) {
+            // Only the superuser may give a file away; the permission bits still carry over.
+        }
+        fchmod(descriptor, file.target.permissions);
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(descriptor, 0666 & ~mask);
+    }
+    file.stream = fdopen(descriptor, "wb");
+    if (file.stream == nullptr) {
+        error = cannotBeWritten(file, errno);
         close(descriptor);
-        unlink(name.data());
-        return false;
-    }
-    file.path = path;
-    file.tempPath = name.data();
-    file.stream = stream;
-    return true;
-}
-
-bool closeOutputFile(OutputFile& file, std::string& error)
-{
-    if (file.stream == nullptr)
-        return true;
-    int code = 0;
-    if (std::ferror(file.stream) != 0)
-        code = EIO;
-    if (std::fflush(file.stream) != 0 && code == 0)
-        code = errno;
-    if (std::fclose(file.stream) != 0 && code == 0)
-        code = errno;
-    file.stream = nullptr;
-    if (code != 0) {
-        error = file.path + ": writing failed (" + std::strerror(code) + ")";
         return false;
     }
     return true;
 }
 
-bool publishOutputFile(OutputFile& file, std::string& error)
+// A device or FIFO is opened without waiting: a FIFO without a reader fails at once (ENXIO)
+// instead of blocking for ever; the writes then block as usual.
+int openStreamTarget(const OutputFile& file, std::string& error)
 {
-    if (std::rename(file.tempPath.c_str(), file.path.c_str()) != 0) {
-        error = file.path + ": cannot be written (" + std::strerror(errno) + ")";
+    if (file.target.sharedDescriptor >= 0) {
+        int descriptor = fcntl(file.target.sharedDescriptor, F_DUPFD_CLOEXEC, 3);
+        if (descriptor < 0)
+            error = cannotBeWritten(file, errno);
+        return descriptor;
+    }
+    int descriptor =
+        open(file.target.filePath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENXIO)
+            error = quotedName(file.path) + ": cannot be written (no process reads the FIFO)";
+        else
+            error = cannotBeWritten(file, errno);
+        return -1;
+    }
+    struct stat opened;
+    if (fstat(descriptor, &opened) != 0 || opened.st_dev != file.target.device ||
+        opened.st_ino != file.target.inode) {
+        error = quotedName(file.path) + ": cannot be written (it changed while being opened)";
+        close(descriptor);
+        return -1;
+    }
+    int flags = fcntl(descriptor, F_GETFL);
+    if (flags >= 0)
+        fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    return descriptor;
+}
+
+bool openStream(OutputFile& file, std::string& error)
+{
+    int descriptor = openStreamTarget(file, error);
+    if (descriptor < 0)
+        return false;
+    file.stream = fdopen(descriptor, "wb");
+    if (file.stream == nullptr) {
+        error = cannotBeWritten(file, errno);
+        close(descriptor);
         return false;
     }
-    file.tempPath.clear();
     return true;
 }
 
@@ -79,7 +129,105 @@ void discardOutputFile(OutputFile& file)
         file.stream = nullptr;
     }
     if (!file.tempPath.empty()) {
+        CleanupHold hold;
         unlink(file.tempPath.c_str());
+        forgetTemporaryFile(file.tempPath);
         file.tempPath.clear();
     }
+}
+
+// The files that were asked for.
+std::vector<OutputFile*> askedFor(const std::vector<OutputFile*>& files)
+{
+    std::vector<OutputFile*> asked;
+    for (OutputFile* file : files)
+        if (!file->path.empty())
+            asked.push_back(file);
+    return asked;
+}
+
+}  // namespace
+
+bool openOutputFiles(const std::vector<OutputFile*>& files, std::string& error)
+{
+    std::vector<OutputFile*> asked = askedFor(files);
+    for (OutputFile* file : asked)
+        if (!resolveOutputTarget(file->path, file->target, error))
+            return false;
+    if (!checkDistinct(asked, error))
+        return false;
+    for (OutputFile* file : asked) {
+        bool opened = file->target.kind == TargetKind::stream ? openStream(*file, error)
+                                                              : createTemporaryFile(*file, error);
+        if (!opened) {
+            discardOutputFiles(asked);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool finishOutputFiles(const std::vector<OutputFile*>& files, std::string& error)
+{
+    for (OutputFile* file : askedFor(files)) {
+        if (file->stream == nullptr)
+            continue;
+        int code = 0;
+        if (std::fflush(file->stream) != 0)
+            code = errno;
+        else if (std::ferror(file->stream) != 0)
+            code = EIO;  // an earlier write failed, and its cause is gone
+        if (code == 0 && !file->tempPath.empty() && fsync(fileno(file->stream)) != 0)
+            code = errno;
+        if (std::fclose(file->stream) != 0 && code == 0)
+            code = errno;
+        file->stream = nullptr;
+        if (code != 0) {
+            error = writeFailure(*file, code);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool publishOutputFiles(const std::vector<OutputFile*>& files, std::string& error)
+{
+    CleanupHold hold;
+    for (OutputFile* file : askedFor(files)) {
+        if (file->tempPath.empty())
+            continue;
+        if (std::rename(file->tempPath.c_str(), file->target.filePath.c_str()) != 0) {
+            error = cannotBeWritten(*file, errno);
+            return false;
+        }
+        forgetTemporaryFile(file->tempPath);
+        file->tempPath.clear();
+    }
+    return true;
+}
+
+void discardOutputFiles(const std::vector<OutputFile*>& files)
+{
+    for (OutputFile* file : files)
+        discardOutputFile(*file);
+}
+
+std::string writeFailure(const OutputFile& file, int code)
+{
+    endIfBrokenPipe(code);
+    return quotedName(file.path) + ": writing failed (" + std::strerror(code) + ")";
+}
+
+bool flushStandardOutput(std::string& error)
+{
+    int code = 0;
+    if (std::fflush(stdout) != 0)
+        code = errno;
+    else if (std::ferror(stdout) != 0)
+        code = EIO;
+    if (code == 0)
+        return true;
+    endIfBrokenPipe(code);
+    error = std::string("standard output: writing failed (") + std::strerror(code) + ")";
+    return false;
 }

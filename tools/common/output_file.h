@@ -1,21 +1,43 @@
-// output_file.h -- files that appear whole or not at all: written under a temporary name in
-// the same folder, renamed into place only once complete
+// output_file.h -- the files a tool writes, all or none: every output is checked and opened
+// before any work, each regular file is written under a short temporary name in its target's
+// folder, and the temporary files are renamed into place together once all are complete.
+// Character devices and FIFOs are written directly, never replaced.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "tools/common/output_target.h"
 
 struct OutputFile {
-    std::string path;       // the name the file gets once complete
-    std::string tempPath;   // where it is written until then
-    std::FILE* stream = nullptr;
+    const char* option = nullptr;  // the option that named it, for messages
+    std::string path;              // as given; empty when the file was not asked for
+    OutputTarget target;
+    std::string tempPath;          // the temporary file until it is renamed or removed
+    std::FILE* stream = nullptr;   // where the tool writes, between open and finish
 };
 
-// Creates the temporary file beside path. False with a reason naming path.
-bool beginOutputFile(const std::string& path, OutputFile& file, std::string& error);
-// Flushes and closes the stream; false (with a reason) when anything failed to reach the disk.
-bool closeOutputFile(OutputFile& file, std::string& error);
-// Renames the closed temporary file to its path.
-bool publishOutputFile(OutputFile& file, std::string& error);
-// Closes and removes the temporary file, if any; the path is left as it was.
-void discardOutputFile(OutputFile& file);
+// For every file that was asked for: checks what its path names, refuses two that name the
+// same file however they are spelled, then creates each temporary file (registered with the
+// interrupt clean-up) or opens each device or FIFO. A FIFO that no process reads is refused
+// at once rather than waited for. False with a message; then nothing is left of any of them.
+bool openOutputFiles(const std::vector<OutputFile*>& files, std::string& error);
+
+// Flushes, syncs (temporary files) and closes every open stream; false with a message naming
+// the file and the cause when anything failed to reach it. Nothing is renamed yet.
+bool finishOutputFiles(const std::vector<OutputFile*>& files, std::string& error);
+
+// Renames every finished temporary file into place, all in one step as far as signals go.
+bool publishOutputFiles(const std::vector<OutputFile*>& files, std::string& error);
+
+// Closes what is open and removes every temporary file; the targets are left as they were.
+void discardOutputFiles(const std::vector<OutputFile*>& files);
+
+// The message for a write to file that failed with errno code. A broken pipe (EPIPE) ends the
+// tool by SIGPIPE instead (see endIfBrokenPipe).
+std::string writeFailure(const OutputFile& file, int code);
+
+// Flushes standard output; false with a message naming the cause when anything written there
+// failed (a full disk, a closed terminal). A broken pipe ends the tool by SIGPIPE.
+bool flushStandardOutput(std::string& error);

@@ -1,6 +1,7 @@
 // main.cpp -- rtbench: what a frame costs at each grid step, against tracing every pixel
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "tools/common/headless.h"
 #include "tools/common/image.h"
+#include "tools/common/interrupt_cleanup.h"
 #include "tools/common/options.h"
 #include "tools/common/output_file.h"
 #include "tools/rtbench/measure.h"
@@ -172,7 +174,7 @@ bool parseArguments(int argc, char** argv, BenchRequest& request, std::string& e
         }
     }
     if (!request.csvPath.empty() && request.csvPath == request.framesPath) {
-        error = "--csv and --frames name the same file \"" + request.csvPath + "\"";
+        error = "--csv and --frames name the same file " + quotedName(request.csvPath);
         return false;
     }
     return true;
@@ -279,28 +281,26 @@ bool measureResolution(const BenchRequest& request, FrameRequest frame,
 struct Outputs {
     OutputFile csv;
     OutputFile frames;
+    std::vector<OutputFile*> all() { return {&csv, &frames}; }
 };
 
-void discardOutputs(Outputs& outputs)
+// Writes text to a file that was asked for; false with a message naming the cause.
+bool writeText(OutputFile& file, const std::string& text, std::string& error)
 {
-    discardOutputFile(outputs.csv);
-    discardOutputFile(outputs.frames);
+    if (file.stream == nullptr)
+        return true;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file.stream) == text.size())
+        return true;
+    error = writeFailure(file, errno != 0 ? errno : EIO);
+    return false;
 }
 
-bool writeText(OutputFile& file, const std::string& text)
+// The table goes out row by row, so that a failed standard output stops the run at once.
+bool printRow(const Configuration& configuration, std::string& error)
 {
-    return file.stream == nullptr ||
-           std::fwrite(text.data(), 1, text.size(), file.stream) == text.size();
-}
-
-// Both files complete on disk before either takes its name.
-bool finishOutputs(Outputs& outputs, std::string& error)
-{
-    if (!closeOutputFile(outputs.csv, error) || !closeOutputFile(outputs.frames, error))
-        return false;
-    if (!outputs.csv.tempPath.empty() && !publishOutputFile(outputs.csv, error))
-        return false;
-    return outputs.frames.tempPath.empty() || publishOutputFile(outputs.frames, error);
+    printTableRow(stdout, configuration);
+    return flushStandardOutput(error);
 }
 
 // The whole run's size for the progress lines: the table's rows, their frames, and what the
@@ -334,8 +334,9 @@ bool runBenchmark(const BenchRequest& request, Outputs& outputs, std::string& er
     planProgress(request, progress);
     int configurationsBegun = 0;
     printTableHeader(stdout);
-    bool written = writeText(outputs.csv, summaryCsvHeader()) &&
-                   writeText(outputs.frames, framesCsvHeader());
+    if (!flushStandardOutput(error) || !writeText(outputs.csv, summaryCsvHeader(), error) ||
+        !writeText(outputs.frames, framesCsvHeader(), error))
+        return false;
     for (SceneName scene : request.scenes) {
         FrameRequest frame = request.frame;
         frame.scene = scene;
@@ -357,19 +358,22 @@ bool runBenchmark(const BenchRequest& request, Outputs& outputs, std::string& er
                 return false;
             }
             progress.clearLine();
-            for (const Configuration& configuration : configurations) {
-                printTableRow(stdout, configuration);
-                written = written && writeText(outputs.csv, summaryCsvRow(configuration)) &&
-                          writeText(outputs.frames, framesCsvRows(configuration));
-                progress.configurationDone(configurationName(configuration),
-                                           static_cast<int>(configuration.frames.size()));
+            bool written = true;
+            for (size_t i = 0; written && i < configurations.size(); ++i) {
+                const Configuration& configuration = configurations[i];
+                written = printRow(configuration, error) &&
+                          writeText(outputs.csv, summaryCsvRow(configuration), error) &&
+                          writeText(outputs.frames, framesCsvRows(configuration), error);
+                if (written)
+                    progress.configurationDone(configurationName(configuration),
+                                               static_cast<int>(configuration.frames.size()));
+            }
+            if (!written) {
+                closeHeadless();
+                return false;
             }
         }
         closeHeadless();
-    }
-    if (!written) {
-        error = "writing the CSV files failed";
-        return false;
     }
     return true;
 }
@@ -384,26 +388,27 @@ int main(int argc, char** argv)
         return reportFailure(error);
     if (request.help) {
         std::fputs(usage, stdout);
-        return exitOk;
+        return flushStandardOutput(error) ? exitOk : reportFailure(error);
     }
     fillDefaults(request);
 
-    // The files are created first, so that an unwritable path fails before any frame.
+    // Signals end the tool from here on without leaving a temporary file; the offscreen
+    // OpenGL's threads, started later, keep them blocked.
+    startInterruptCleanup();
+    // Every output is checked and opened first, so that a request that must fail writes
+    // nothing and fails before any frame.
     Outputs outputs;
-    if (!request.csvPath.empty() && !beginOutputFile(request.csvPath, outputs.csv, error))
+    outputs.csv.option = "--csv";
+    outputs.csv.path = request.csvPath;
+    outputs.frames.option = "--frames";
+    outputs.frames.path = request.framesPath;
+    if (!openOutputFiles(outputs.all(), error))
         return reportFailure(error);
-    if (!request.framesPath.empty() &&
-        !beginOutputFile(request.framesPath, outputs.frames, error)) {
-        discardOutputs(outputs);
-        return reportFailure(error);
-    }
-    if (!runBenchmark(request, outputs, error)) {
-        discardOutputs(outputs);
+    // Both files complete on disk, and the table out, before either file takes its name.
+    if (!runBenchmark(request, outputs, error) || !finishOutputFiles(outputs.all(), error) ||
+        !publishOutputFiles(outputs.all(), error)) {
+        discardOutputFiles(outputs.all());
         return error.empty() ? exitFailure : reportFailure(error);
-    }
-    if (!finishOutputs(outputs, error)) {
-        discardOutputs(outputs);
-        return reportFailure(error);
     }
     return exitOk;
 }

@@ -1,10 +1,13 @@
 // main.cpp -- rtshot: renders one frame of either scene offscreen and writes what it drew
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tools/common/headless.h"
 #include "tools/common/image.h"
+#include "tools/common/interrupt_cleanup.h"
 #include "tools/common/options.h"
 #include "tools/common/output_file.h"
 #include "tools/rtshot/samples_file.h"
@@ -109,46 +112,31 @@ void printStats(const FrameTimes& times)
 struct Outputs {
     OutputFile png;
     OutputFile samples;
+    std::vector<OutputFile*> all() { return {&png, &samples}; }
 };
 
-void discardOutputs(Outputs& outputs)
+// Writes every requested file, to its temporary name or straight to its device or FIFO.
+bool writeOutputs(Outputs& outputs, std::string& error)
 {
-    discardOutputFile(outputs.png);
-    discardOutputFile(outputs.samples);
-}
-
-// Writes and closes each requested file under its temporary name.
-bool writeOutputs(const ShotRequest& request, Outputs& outputs, std::string& error)
-{
-    if (!request.pngPath.empty()) {
+    if (outputs.png.stream != nullptr) {
         RgbaImage frame;
         if (!readHeadlessFrame(frame, error))
             return false;
         std::string pngError;
-        if (!writePng(outputs.png.stream, frame, pngError)) {
-            error = request.pngPath + ": " + pngError;
+        int writeError = 0;
+        if (!writePng(outputs.png.stream, frame, pngError, writeError)) {
+            error = writeError != 0 ? writeFailure(outputs.png, writeError)
+                                    : quotedName(outputs.png.path) + ": " + pngError;
             return false;
         }
-        if (!closeOutputFile(outputs.png, error))
-            return false;
     }
-    if (!request.samplesPath.empty()) {
+    if (outputs.samples.stream != nullptr) {
+        errno = 0;
         if (!writeSamples(outputs.samples.stream)) {
-            error = request.samplesPath + ": writing failed";
+            error = writeFailure(outputs.samples, errno != 0 ? errno : EIO);
             return false;
         }
-        if (!closeOutputFile(outputs.samples, error))
-            return false;
     }
-    return true;
-}
-
-bool publishOutputs(const ShotRequest& request, Outputs& outputs, std::string& error)
-{
-    if (!request.pngPath.empty() && !publishOutputFile(outputs.png, error))
-        return false;
-    if (!request.samplesPath.empty() && !publishOutputFile(outputs.samples, error))
-        return false;
     return true;
 }
 
@@ -164,36 +152,46 @@ int main(int argc, char** argv)
         std::fputs(usageHead, stdout);
         std::fputs(frameOptionsUsage, stdout);
         std::fputs(usageTail, stdout);
-        return exitOk;
+        return flushStandardOutput(error) ? exitOk : reportFailure(error);
     }
     if (!request.pngPath.empty() && request.pngPath == request.samplesPath)
-        return reportFailure("--png and --samples name the same file \"" + request.pngPath + "\"");
+        return reportFailure("--png and --samples name the same file " +
+                             quotedName(request.pngPath));
 
-    // The files are created first, so that an unwritable path fails before any rendering.
+    // Signals end the tool from here on without leaving a temporary file; the offscreen
+    // OpenGL's threads, started later, keep them blocked.
+    startInterruptCleanup();
+    // Every output is checked and opened first, so that a request that must fail writes
+    // nothing and fails before any rendering.
     Outputs outputs;
-    if (!request.pngPath.empty() && !beginOutputFile(request.pngPath, outputs.png, error))
+    outputs.png.option = "--png";
+    outputs.png.path = request.pngPath;
+    outputs.samples.option = "--samples";
+    outputs.samples.path = request.samplesPath;
+    if (!openOutputFiles(outputs.all(), error))
         return reportFailure(error);
-    if (!request.samplesPath.empty() &&
-        !beginOutputFile(request.samplesPath, outputs.samples, error)) {
-        discardOutputs(outputs);
-        return reportFailure(error);
-    }
 
-    if (!startSamplingThreads(request.threads))
+    // Made after the signals are blocked, the sampling threads keep them blocked too.
+    if (!startSamplingThreads(request.threads)) {
+        discardOutputFiles(outputs.all());
         return reportFailure("the sampling threads could not be started");
+    }
     if (!openHeadless(request.frame, error)) {
-        discardOutputs(outputs);
+        discardOutputFiles(outputs.all());
         return error.empty() ? exitFailure : reportFailure(error);
     }
     FrameTimes times = renderHeadlessFrame(request.frame.tick);
-    bool written = writeOutputs(request, outputs, error);
+    bool written = writeOutputs(outputs, error);
     closeHeadless();
     stopSamplingThreads();
-    if (!written || !publishOutputs(request, outputs, error)) {
-        discardOutputs(outputs);
+    bool finished = written && finishOutputFiles(outputs.all(), error);
+    // The statistics follow whatever went to standard output as a file (/dev/stdout), and
+    // reach it before any file takes its name: a failed request leaves no file behind.
+    if (finished && request.stats)
+        printStats(times);
+    if (!finished || !flushStandardOutput(error) || !publishOutputFiles(outputs.all(), error)) {
+        discardOutputFiles(outputs.all());
         return reportFailure(error);
     }
-    if (request.stats)
-        printStats(times);
     return exitOk;
 }

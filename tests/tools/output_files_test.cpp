@@ -1,0 +1,741 @@
+// output_files_test.cpp -- the files rtshot and rtbench write, against every kind of target:
+// devices and FIFOs written directly and never replaced, symlinks, one file under two
+// spellings, refused requests that must leave earlier files alone, the longest legal names,
+// permission bits, names that need quoting, write errors, and signals in the middle of a write
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/tools/tool_process.h"
+#include "tools/common/image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string rtshot = RTSHOT_PATH;
+const std::string rtbench = RTBENCH_PATH;
+constexpr int exitBadUse = 2;
+
+using Args = std::vector<std::string>;
+
+// A small, quick frame; the outputs are added by each test.
+Args shotOf(const Args& outputs)
+{
+    Args all = {"--scene", "boxes", "--resolution", "160x120", "--grid", "8"};
+    all.insert(all.end(), outputs.begin(), outputs.end());
+    return all;
+}
+
+// One quick benchmark configuration.
+Args benchOf(const Args& outputs)
+{
+    Args all = {"--scene", "boxes", "--resolution", "160x120", "--grid", "8", "--ticks", "1"};
+    all.insert(all.end(), outputs.begin(), outputs.end());
+    return all;
+}
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::set<std::string> folderEntries(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// What is in the folder besides the known names: a temporary file, whatever its name.
+std::vector<std::string> strayEntries(const fs::path& folder, const std::set<std::string>& known)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : folderEntries(folder))
+        if (known.count(name) == 0)
+            found.push_back(name);
+    return found;
+}
+
+std::string kindOf(const fs::path& path)
+{
+    struct stat file;
+    if (lstat(path.c_str(), &file) != 0)
+        return "missing";
+    if (S_ISLNK(file.st_mode))
+        return "symlink";
+    if (S_ISREG(file.st_mode))
+        return "regular";
+    if (S_ISCHR(file.st_mode))
+        return "character device";
+    if (S_ISBLK(file.st_mode))
+        return "block device";
+    if (S_ISFIFO(file.st_mode))
+        return "fifo";
+    if (S_ISSOCK(file.st_mode))
+        return "socket";
+    if (S_ISDIR(file.st_mode))
+        return "directory";
+    return "other";
+}
+
+bool isPng(const std::string& bytes)
+{
+    return bytes.size() > 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0;
+}
+
+const std::string samplesHeader = "column\trow\tsignature\tred\tgreen\tblue\n";
+
+// A fresh folder per test, with the program's help picture, removed afterwards.
+class OutputFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "vexlar_outputs_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        fs::create_directories(folder / "data");
+        fs::copy_file(fs::path(SOURCE_DIR) / "data" / "keys.bmp", folder / "data" / "keys.bmp");
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    // The samples text of the small frame, written to a plain file: what any target must get.
+    std::string referenceSamples()
+    {
+        ToolResult run = runToolIn(rtshot, shotOf({"--samples", "reference.txt"}), folder);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::string text = readText(folder / "reference.txt");
+        fs::remove(folder / "reference.txt");
+        return text;
+    }
+
+    void makeSocket(const fs::path& path)
+    {
+        int server = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(server, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.string().size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, path.c_str());
+        ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(server);
+    }
+
+    fs::path folder;
+};
+
+// ---- Targets that are not regular files, and symlinks ----
+
+struct TargetCase {
+    const char* name;
+    const char* tool;  // "rtshot" (--samples TARGET) or "rtbench" (--csv TARGET)
+    const char* kind;  // what TARGET is made as
+    bool written;      // status 0 and the content arrives; else status 2 and nothing changes
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OutputTarget : public OutputFolder, public ::testing::WithParamInterface<TargetCase> {};
+
+// Reads a FIFO in a thread of the test, as a pipeline's reader would. It is opened before the
+// tool starts, without waiting for a writer, and read until the tool has ended.
+class FifoReader {
+public:
+    explicit FifoReader(const fs::path& fifo)
+        : descriptor(open(fifo.c_str(), O_RDONLY | O_NONBLOCK)), thread([this] { readAll(); })
+    {
+    }
+    // Everything the FIFO carried, once the tool has ended.
+    std::string finish()
+    {
+        toolEnded = true;
+        thread.join();
+        if (descriptor >= 0)
+            close(descriptor);
+        return text;
+    }
+
+private:
+    void readAll()
+    {
+        char buffer[65536];
+        while (descriptor >= 0) {
+            bool ended = toolEnded;  // read before the last drain, so that nothing is missed
+            ssize_t got = read(descriptor, buffer, sizeof buffer);
+            if (got > 0) {
+                text.append(buffer, size_t(got));
+                continue;
+            }
+            if (ended)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    int descriptor;
+    std::atomic<bool> toolEnded{false};
+    std::string text;
+    std::thread thread;
+};
+
+TEST_P(OutputTarget, WrittenThroughOrRefusedAndNeverReplaced)
+{
+    const TargetCase& c = GetParam();
+    const std::string kind = c.kind;
+    bool shot = std::string(c.tool) == "rtshot";
+    std::string expected = shot ? referenceSamples() : "";
+    fs::path target = folder / "target";
+    fs::path pointee = folder / "pointee.txt";
+    if (kind == "fifo" || kind == "fifo without reader")
+        ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
+    else if (kind == "socket")
+        makeSocket(target);
+    else if (kind == "symlink to a file") {
+        writeText(pointee, "earlier\n");
+        fs::create_symlink("pointee.txt", target);
+    } else if (kind == "symlink to nothing")
+        fs::create_symlink("pointee.txt", target);
+    else if (kind == "symlink to a folder")
+        fs::create_directory_symlink("data", target);
+    std::string kindBefore = kindOf(target);
+    std::set<std::string> before = folderEntries(folder);
+
+    std::unique_ptr<FifoReader> reader;
+    if (kind == "fifo")
+        reader = std::make_unique<FifoReader>(target);
+    Args outputs = {shot ? "--samples" : "--csv", "target"};
+    ToolResult run = runToolIn(shot ? rtshot : rtbench, shot ? shotOf(outputs) : benchOf(outputs),
+                               folder);
+    std::string arrived = reader ? reader->finish() : "";
+
+    EXPECT_FALSE(run.timedOut) << "the tool hung";
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(kindOf(target), kindBefore) << "the target was replaced";
+    std::set<std::string> known = before;
+    known.insert("pointee.txt");  // made through the dangling symlink
+    EXPECT_EQ(strayEntries(folder, known), std::vector<std::string>{});
+    if (!c.written) {
+        EXPECT_EQ(run.status, exitBadUse) << run.err;
+        EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
+        EXPECT_NE(run.err.find("\"target\""), std::string::npos) << run.err;
+        return;
+    }
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (!reader)
+        arrived = readText(pointee);
+    if (shot) {
+        EXPECT_EQ(arrived, expected);
+    } else {
+        EXPECT_EQ(arrived.rfind("scene,", 0), 0u) << arrived.substr(0, 80);
+    }
+    if (kind == "symlink to a file" || kind == "symlink to nothing") {
+        EXPECT_EQ(fs::read_symlink(target), "pointee.txt");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OutputTarget,
+    ::testing::Values(
+        TargetCase{"rtshot_fifo_with_reader", "rtshot", "fifo", true},
+        TargetCase{"rtshot_fifo_without_reader", "rtshot", "fifo without reader", false},
+        TargetCase{"rtshot_socket", "rtshot", "socket", false},
+        TargetCase{"rtshot_symlink_to_a_file", "rtshot", "symlink to a file", true},
+        TargetCase{"rtshot_symlink_to_nothing", "rtshot", "symlink to nothing", true},
+        TargetCase{"rtshot_symlink_to_a_folder", "rtshot", "symlink to a folder", false},
+        TargetCase{"rtbench_fifo_with_reader", "rtbench", "fifo", true},
+        TargetCase{"rtbench_socket", "rtbench", "socket", false},
+        TargetCase{"rtbench_symlink_to_a_file", "rtbench", "symlink to a file", true}),
+    [](const ::testing::TestParamInfo<TargetCase>& info) { return info.param.name; });
+
+// ---- Devices, in a private mount namespace: the system's own /dev is never a target ----
+
+struct DeviceCase {
+    const char* name;
+    const char* tool;
+    mode_t type;  // S_IFCHR or S_IFBLK
+    unsigned major, minor;
+    const char* option;    // the option that names the device
+    int status;            // expected exit status
+    const char* mentions;  // in the message, for a failure
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// What became of a run inside the namespace, sent back to the test through a pipe.
+struct DeviceRun {
+    bool made = false;
+    std::string why;  // when the namespace could not be made
+    int status = -1;
+    int signal = 0;
+    std::string kindAfter;
+    size_t entriesAfter = 0;
+    std::string err;
+};
+
+// In a child process with its own mount namespace: a tmpfs at folder/dev holding one device
+// node made with mknod, the tool run against it, and what was left.
+DeviceRun runAgainstDevice(const fs::path& folder, const DeviceCase& c)
+{
+    int channel[2];
+    DeviceRun result;
+    if (pipe(channel) != 0) {
+        result.why = "no pipe";
+        return result;
+    }
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        auto send = [&](const std::string& text) {
+            ssize_t ignored = write(channel[1], text.data(), text.size());
+            (void)ignored;
+        };
+        fs::path dev = folder / "dev";
+        fs::path node = dev / "node";
+        fs::create_directory(dev);
+        if (unshare(CLONE_NEWNS) != 0) {
+            send(std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno));
+            _exit(77);
+        }
+        if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", dev.c_str(), "tmpfs", MS_NOSUID, "size=1m,mode=0755") != 0) {
+            send(std::string("mount: ") + std::strerror(errno));
+            _exit(77);
+        }
+        if (mknod(node.c_str(), c.type | 0666, makedev(c.major, c.minor)) != 0) {
+            send(std::string("mknod: ") + std::strerror(errno));
+            _exit(77);
+        }
+        bool shot = std::string(c.tool) == "rtshot";
+        Args outputs = {c.option, "dev/node"};
+        if (shot)
+            outputs.insert(outputs.end(), {"--samples", "earlier.txt"});
+        ToolResult run = runToolIn(shot ? rtshot : rtbench,
+                                   shot ? shotOf(outputs) : benchOf(outputs), folder.string());
+        std::string report = std::to_string(run.status) + "\n" + std::to_string(run.signal) +
+                             "\n" + kindOf(node) + "\n" +
+                             std::to_string(folderEntries(dev).size()) + "\n" + run.err;
+        send(report);
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(channel[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(got));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        result.why = WIFEXITED(status) && WEXITSTATUS(status) == 77 ? text : "the child failed";
+        return result;
+    }
+    result.made = true;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    result.status = std::stoi(lines[0]);
+    result.signal = std::stoi(lines[1]);
+    result.kindAfter = lines[2];
+    result.entriesAfter = std::stoul(lines[3]);
+    result.err = text.substr(start);
+    return result;
+}
+
+class OutputDevice : public OutputFolder, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(OutputDevice, WrittenDirectlyAndNeverReplaced)
+{
+    const DeviceCase& c = GetParam();
+    writeText(folder / "earlier.txt", "earlier\n");
+    DeviceRun run = runAgainstDevice(folder, c);
+    if (!run.made)
+        GTEST_SKIP() << "no private mount namespace here (needs root): " << run.why;
+    std::string kind = c.type == S_IFCHR ? "character device" : "block device";
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.kindAfter, kind) << "the device was replaced";
+    EXPECT_EQ(run.entriesAfter, 1u) << "something was left beside the device";
+    EXPECT_EQ(strayEntries(folder, {"data", "dev", "earlier.txt"}), std::vector<std::string>{});
+    if (c.status != 0) {
+        EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
+        EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+        // All or none: the other output kept its earlier content.
+        EXPECT_EQ(readText(folder / "earlier.txt"), "earlier\n");
+    } else if (std::string(c.tool) == "rtshot") {
+        EXPECT_EQ(readText(folder / "earlier.txt").rfind(samplesHeader, 0), 0u);
+    }
+}
+
+const char* const noSpace = std::strerror(ENOSPC);
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, OutputDevice,
+    ::testing::Values(
+        DeviceCase{"rtshot_png_to_null", "rtshot", S_IFCHR, 1, 3, "--png", 0, ""},
+        DeviceCase{"rtshot_png_to_full", "rtshot", S_IFCHR, 1, 7, "--png", exitBadUse, noSpace},
+        DeviceCase{"rtshot_png_to_block_device", "rtshot", S_IFBLK, 7, 200, "--png", exitBadUse,
+                   "block device"},
+        DeviceCase{"rtbench_csv_to_null", "rtbench", S_IFCHR, 1, 3, "--csv", 0, ""},
+        DeviceCase{"rtbench_frames_to_full", "rtbench", S_IFCHR, 1, 7, "--frames", exitBadUse,
+                   noSpace}),
+    [](const ::testing::TestParamInfo<DeviceCase>& info) { return info.param.name; });
+
+// ---- One file under two spellings ----
+
+struct SpellingCase {
+    const char* name;
+    const char* tool;
+    const char* first;
+    const char* second;  // "@" stands for the folder's absolute path
+};
+
+void PrintTo(const SpellingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OutputSpelling : public OutputFolder, public ::testing::WithParamInterface<SpellingCase> {};
+
+TEST_P(OutputSpelling, RefusedBeforeAnythingIsWritten)
+{
+    const SpellingCase& c = GetParam();
+    // An earlier file, a hard link and a symlink to it, and a symlink to the folder itself.
+    writeText(folder / "f.out", "earlier\n");
+    fs::create_hard_link(folder / "f.out", folder / "hard.out");
+    fs::create_symlink("f.out", folder / "soft.out");
+    fs::create_directory_symlink(".", folder / "here");
+    fs::create_directory(folder / "sub");
+    std::set<std::string> before = folderEntries(folder);
+
+    std::string second = c.second;
+    if (second[0] == '@')
+        second = folder.string() + second.substr(1);
+    bool shot = std::string(c.tool) == "rtshot";
+    Args outputs = shot ? Args{"--png", c.first, "--samples", second}
+                        : Args{"--csv", c.first, "--frames", second};
+    ToolResult run = runToolIn(shot ? rtshot : rtbench, shot ? shotOf(outputs) : benchOf(outputs),
+                               folder);
+    EXPECT_EQ(run.status, exitBadUse) << run.err;
+    EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find("name the same file"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(folderEntries(folder), before);
+    EXPECT_EQ(readText(folder / "f.out"), "earlier\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, OutputSpelling,
+    ::testing::Values(
+        SpellingCase{"rtshot_dot_slash", "rtshot", "f.out", "./f.out"},
+        SpellingCase{"rtshot_absolute", "rtshot", "f.out", "@/f.out"},
+        SpellingCase{"rtshot_through_a_subfolder", "rtshot", "f.out", "sub/../f.out"},
+        SpellingCase{"rtshot_hard_link", "rtshot", "f.out", "hard.out"},
+        SpellingCase{"rtshot_symlink", "rtshot", "soft.out", "f.out"},
+        SpellingCase{"rtshot_new_file_through_a_linked_folder", "rtshot", "new.out",
+                     "here/new.out"},
+        SpellingCase{"rtbench_dot_slash", "rtbench", "f.out", "./f.out"},
+        SpellingCase{"rtbench_hard_link", "rtbench", "hard.out", "@/f.out"}),
+    [](const ::testing::TestParamInfo<SpellingCase>& info) { return info.param.name; });
+
+// ---- A refused request writes nothing ----
+
+struct RefusalCase {
+    const char* name;
+    const char* tool;
+    Args outputs;           // "earlier.out" exists with earlier content and mode 0600
+    bool stdoutFull;        // standard output is a full device
+    const char* mentions;   // in the message
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OutputRefusal : public OutputFolder, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(OutputRefusal, LeavesTheEarlierFileUntouched)
+{
+    const RefusalCase& c = GetParam();
+    writeText(folder / "earlier.out", "earlier\n");
+    fs::permissions(folder / "earlier.out", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directory(folder / "a_folder");
+    makeSocket(folder / "a_socket");
+    ASSERT_EQ(mkfifo((folder / "a_fifo").c_str(), 0644), 0);
+    std::set<std::string> before = folderEntries(folder);
+
+    bool shot = std::string(c.tool) == "rtshot";
+    ToolResult run = runToolIn(shot ? rtshot : rtbench,
+                               shot ? shotOf(c.outputs) : benchOf(c.outputs), folder,
+                               c.stdoutFull ? "/dev/full" : "");
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, exitBadUse) << run.err;
+    EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+    EXPECT_EQ(folderEntries(folder), before) << "a file was left or made";
+    EXPECT_EQ(readText(folder / "earlier.out"), "earlier\n");
+    EXPECT_EQ(fs::status(folder / "earlier.out").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(kindOf(folder / "a_fifo"), "fifo");
+    EXPECT_EQ(kindOf(folder / "a_socket"), "socket");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, OutputRefusal,
+    ::testing::Values(
+        RefusalCase{"rtshot_second_onto_a_folder", "rtshot",
+                    {"--png", "earlier.out", "--samples", "a_folder"}, false, "Is a directory"},
+        RefusalCase{"rtshot_first_onto_a_folder", "rtshot",
+                    {"--png", "a_folder", "--samples", "earlier.out"}, false, "Is a directory"},
+        RefusalCase{"rtshot_second_in_a_missing_folder", "rtshot",
+                    {"--png", "earlier.out", "--samples", "missing/x.txt"}, false, "missing"},
+        RefusalCase{"rtshot_second_onto_a_socket", "rtshot",
+                    {"--png", "earlier.out", "--samples", "a_socket"}, false, "socket"},
+        RefusalCase{"rtshot_second_onto_a_fifo_nobody_reads", "rtshot",
+                    {"--png", "earlier.out", "--samples", "a_fifo"}, false, "FIFO"},
+        RefusalCase{"rtshot_stats_to_a_full_stdout", "rtshot",
+                    {"--png", "earlier.out", "--stats"}, true, std::strerror(ENOSPC)},
+        RefusalCase{"rtbench_second_onto_a_folder", "rtbench",
+                    {"--csv", "earlier.out", "--frames", "a_folder"}, false, "Is a directory"},
+        RefusalCase{"rtbench_table_to_a_full_stdout", "rtbench",
+                    {"--csv", "earlier.out"}, true, std::strerror(ENOSPC)}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+// ---- Names: the longest legal ones, permission bits, names that need quoting ----
+
+TEST_F(OutputFolder, NamesOfUpTo255BytesAreWritten)
+{
+    std::string png = std::string(251, 'p') + ".png";
+    std::string samples = std::string(247, 's') + ".samples";
+    std::string csv = std::string(251, 'c') + ".csv";
+    ASSERT_EQ(png.size(), 255u);
+    ASSERT_EQ(samples.size(), 255u);
+    ToolResult shot = runToolIn(rtshot, shotOf({"--png", png, "--samples", samples}), folder);
+    EXPECT_EQ(shot.status, 0) << shot.err;
+    ToolResult bench = runToolIn(rtbench, benchOf({"--csv", csv}), folder);
+    EXPECT_EQ(bench.status, 0) << bench.err;
+    EXPECT_TRUE(isPng(readText(folder / png)));
+    EXPECT_EQ(readText(folder / samples).rfind(samplesHeader, 0), 0u);
+    EXPECT_EQ(readText(folder / csv).rfind("scene,", 0), 0u);
+    EXPECT_EQ(folderEntries(folder), (std::set<std::string>{"data", png, samples, csv}));
+}
+
+TEST_F(OutputFolder, ReplacedFilesKeepTheirPermissionBitsAndNewOnesFollowTheUmask)
+{
+    using fs::perms;
+    struct Kept {
+        const char* name;
+        perms mode;
+    };
+    std::vector<Kept> kept = {{"private.png", perms::owner_read | perms::owner_write},
+                              {"shared.samples", perms::owner_read | perms::owner_write |
+                                                     perms::group_read | perms::others_read |
+                                                     perms::others_write}};
+    for (const Kept& k : kept) {
+        writeText(folder / k.name, "earlier\n");
+        fs::permissions(folder / k.name, k.mode);
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    ToolResult run = runToolIn(rtshot, shotOf({"--png", "private.png", "--samples",
+                                               "shared.samples"}), folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(isPng(readText(folder / "private.png")));
+    for (const Kept& k : kept)
+        EXPECT_EQ(fs::status(folder / k.name).permissions(), k.mode) << k.name;
+
+    run = runToolIn(rtshot, shotOf({"--png", "new.png"}), folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fs::status(folder / "new.png").permissions(), perms(0666 & ~mask));
+}
+
+TEST_F(OutputFolder, NamesInMessagesStayOnOneLine)
+{
+    for (std::string name : {std::string("two\nlines/f.png"), std::string("tab\tand space/f.png"),
+                             std::string("quote\"back\\slash/f.png")}) {
+        SCOPED_TRACE(name);
+        ToolResult run = runToolIn(rtshot, shotOf({"--png", name}), folder);
+        EXPECT_EQ(run.status, exitBadUse);
+        EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
+        // The name in quotes, with what would break the line or the quotes escaped.
+        std::string escaped;
+        for (char ch : name)
+            escaped += ch == '\n' ? std::string("\\n") : ch == '\t' ? std::string("\\t")
+                       : ch == '"' ? std::string("\\\"") : ch == '\\' ? std::string("\\\\")
+                                                                     : std::string(1, ch);
+        EXPECT_NE(run.err.find("\"" + escaped + "\": cannot be written"), std::string::npos)
+            << run.err;
+    }
+}
+
+// ---- Standard output ----
+
+TEST_F(OutputFolder, FailedStandardOutputIsReportedWithItsCause)
+{
+    struct Case {
+        const std::string& tool;
+        Args arguments;
+    };
+    for (const Case& c : {Case{rtshot, shotOf({"--stats"})}, Case{rtshot, {"--help"}},
+                          Case{rtbench, benchOf({})}, Case{rtbench, {"--help"}}}) {
+        SCOPED_TRACE(c.tool + " " + c.arguments.back());
+        ToolResult run = runToolIn(c.tool, c.arguments, folder, "/dev/full");
+        EXPECT_EQ(run.status, exitBadUse) << run.err;
+        EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
+        EXPECT_NE(run.err.find(std::string("standard output: writing failed (") +
+                               std::strerror(ENOSPC) + ")"),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+// A pipe whose reader goes away ends the tool as it ends any program at the head of a
+// pipeline, by SIGPIPE, with no temporary file of its other output left.
+TEST_F(OutputFolder, ReaderThatGoesAwayEndsTheToolBySigpipe)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    ToolProcess process = startTool(rtshot, shotOf({"--png", "f.png", "--stats"}),
+                                    folder.string(), "", ends[1]);
+    close(ends[1]);
+    ToolResult run = finishTool(process);
+    EXPECT_EQ(run.signal, SIGPIPE) << "status " << run.status << ": " << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(folderEntries(folder), (std::set<std::string>{"data"}));
+}
+
+// ---- Signals in the middle of a long write ----
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    long tempBytes;  // sent once a temporary file holds this many bytes; -1: at once
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OutputSignal : public OutputFolder, public ::testing::WithParamInterface<SignalCase> {};
+
+// The largest frame traced at every pixel: a samples file of about 36 MB, written for about a
+// second, beside an earlier one that must stay whole until the new one is.
+const Args longShot = {"--scene", "boxes", "--resolution", "1024x768", "--grid", "1",
+                       "--png", "big.png", "--samples", "big.samples"};
+
+const std::set<std::string> longShotNames = {"data", "big.png", "big.samples"};
+
+long largestTemporaryFile(const fs::path& folder)
+{
+    long largest = -1;
+    for (const std::string& name : strayEntries(folder, longShotNames)) {
+        std::error_code missing;
+        auto size = fs::file_size(folder / name, missing);
+        if (!missing)
+            largest = std::max(largest, long(size));
+    }
+    return largest;
+}
+
+TEST_P(OutputSignal, NoTemporaryFileAndNoHalfWrittenFile)
+{
+    const SignalCase& c = GetParam();
+    writeText(folder / "big.samples", "earlier\n");
+    ToolProcess process = startTool(rtshot, longShot, folder.string());
+    // Waits for the moment, unless the tool ends first (then it is simply not reached).
+    auto ended = [&process] {
+        siginfo_t info{};
+        return waitid(P_PID, id_t(process.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == process.pid;
+    };
+    while (c.tempBytes >= 0 && largestTemporaryFile(folder) < c.tempBytes && !ended())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    kill(process.pid, c.signal);
+    ToolResult run = finishTool(process);
+    ASSERT_FALSE(run.timedOut);
+
+    RecordProperty("endedBySignal", run.signal != 0 ? "yes" : "no, it was done first");
+    EXPECT_EQ(strayEntries(folder, longShotNames), std::vector<std::string>{})
+        << "a temporary file was left";
+    std::string samples = readText(folder / "big.samples");
+    bool published = samples != "earlier\n";
+    if (run.signal != 0) {
+        EXPECT_EQ(run.signal, c.signal);
+    } else {
+        // It was done before the signal came.
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(published);
+    }
+    // All or none, and never half a file: either the earlier file and no picture, or both
+    // new and complete (the last of 1024 x 768 samples is the bottom right pixel).
+    if (published) {
+        EXPECT_EQ(samples.rfind(samplesHeader, 0), 0u);
+        EXPECT_NE(samples.find("\n1023\t767\t"), std::string::npos) << "a half-written file";
+        EXPECT_EQ(samples.back(), '\n');
+        RgbaImage picture;
+        std::string error;
+        EXPECT_TRUE(readPng((folder / "big.png").string(), picture, error)) << error;
+    } else {
+        EXPECT_FALSE(fs::exists(folder / "big.png"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, OutputSignal,
+    ::testing::Values(SignalCase{"sigterm_at_once", SIGTERM, -1},
+                      SignalCase{"sigint_once_the_files_exist", SIGINT, 0},
+                      SignalCase{"sighup_after_the_picture", SIGHUP, 50000},
+                      SignalCase{"sigterm_in_the_samples", SIGTERM, 4000000},
+                      SignalCase{"sigint_late_in_the_samples", SIGINT, 30000000}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+
+}  // namespace

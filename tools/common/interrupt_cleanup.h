@@ -1,0 +1,31 @@
+// interrupt_cleanup.h -- a tool stopped by SIGINT, SIGTERM or SIGHUP leaves no temporary file
+// behind: one thread waits for these signals, removes the registered temporary files and ends
+// the process by the same signal (status 128 + signal)
+#pragma once
+
+#include <string>
+
+// Blocks the signals in the calling thread, and so in every thread made after it, and starts
+// the thread that waits for them. Signals ignored at the start (nohup) stay ignored. SIGPIPE
+// is ignored, so that a reader that went away shows as EPIPE (see endIfBrokenPipe). Call once,
+// before any other thread exists (before the offscreen OpenGL starts its own).
+void startInterruptCleanup();
+
+// While one exists, a signal's clean-up waits: a temporary file is created and registered, or
+// renamed and forgotten, as one step. Keep it short: it delays the end by a signal.
+class CleanupHold {
+public:
+    CleanupHold();
+    ~CleanupHold();
+    CleanupHold(const CleanupHold&) = delete;
+    CleanupHold& operator=(const CleanupHold&) = delete;
+};
+
+// Under a CleanupHold: a temporary file the clean-up removes, and one it no longer may.
+void registerTemporaryFile(const std::string& path);
+void forgetTemporaryFile(const std::string& path);
+
+// For a write that failed with code: when the reader of a pipe went away (EPIPE), removes the
+// temporary files and ends the process by SIGPIPE, silently, as a tool at the head of a
+// pipeline is expected to. Any other code returns.
+void endIfBrokenPipe(int code);
