@@ -72,8 +72,9 @@ constexpr int maxSamplingThreads = 256;
 
 // One thread's part of sampling a frame: the frame's view, whose eye every primary ray starts
 // from, the tracing state it counts into and keeps its shadow caches in from frame to frame,
-// the run of slots it fills, and its batch of quads.
-struct SamplingWorker {
+// the run of slots it fills, and its batch of quads. Each on cache lines of its own, since
+// its thread writes it for every ray.
+struct alignas(64) SamplingWorker {
     const Camera* view = nullptr;
     TraceState tracing;
     int nextSlot = 0;    // the next slot it fills ...

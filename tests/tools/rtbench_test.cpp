@@ -215,6 +215,37 @@ TEST_F(QuickBenchmark, ImageErrorGrowsFromTheFinestToTheCoarsestGrid)
     }
 }
 
+// Every configuration at each thread count: the same rays whatever the count, a thread column
+// in the table and the CSV, and the speed-ups over the fewest threads after the table.
+TEST(RtbenchThreads, MeasuresEveryCountAndTheirSpeedUps)
+{
+    ScratchFolder scratch;
+    ToolRun run = runBench({"--scene", "boxes", "--resolution", "160x120", "--grid", "8",
+                            "--ticks", "2", "--threads", "1,3", "--csv",
+                            scratch.path + "/c.csv"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<CsvRow> rows = readCsv(scratch.path + "/c.csv");
+    ASSERT_EQ(rows.size(), 4u);
+    for (int grid = 0; grid < 2; ++grid) {
+        const CsvRow& one = rows[static_cast<size_t>(grid)];
+        const CsvRow& three = rows[static_cast<size_t>(grid) + 2];
+        EXPECT_EQ(one.at("threads"), "1");
+        EXPECT_EQ(three.at("threads"), "3");
+        EXPECT_EQ(one.at("grid"), three.at("grid"));
+        for (const char* count : {"rays_total_p50", "primary_rays_p50", "shadow_rays_p50",
+                                  "samples_p50", "quads_p50", "psnr_db_p50"})
+            EXPECT_EQ(one.at(count), three.at(count)) << count;
+        EXPECT_EQ(three.at("replay_matches"), "1");
+    }
+    std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 2u + 4u + 1u + 2u + 4u) << run.out;
+    EXPECT_EQ(lines[4].rfind("boxes    160x120      1    3", 0), 0u) << lines[4];
+    EXPECT_EQ(lines[7].rfind("scene    trace     grid threads", 0), 0u) << lines[7];
+    EXPECT_EQ(lines[9].rfind("boxes    160x120      1       1", 0), 0u) << lines[9];
+    EXPECT_NE(lines[9].find("1.00x       100%"), std::string::npos) << lines[9];
+    EXPECT_EQ(lines[12].rfind("boxes    160x120      8       3", 0), 0u) << lines[12];
+}
+
 TEST(RtbenchTicks, FourTicksQuarterTheRevolution)
 {
     ScratchFolder scratch;
@@ -247,6 +278,8 @@ TEST(RtbenchRefuses, BadRequestsWithOneLineAndNoFile)
         {{"--ticks", "-3"}, "--ticks \"-3\""},
         {{"--lights", "3"}, "--lights \"3\""},
         {{"--window", "0x480"}, "--window \"0x480\""},
+        {{"--threads", "0"}, "--threads \"0\": the thread count is 1 to 256, or all"},
+        {{"--threads", "2,many"}, "--threads \"2,many\""},
         {{"--ticks"}, "--ticks needs a value"},
         {{"--frames", ""}, "--frames needs a file name"},
         {{"--frames", "CSV"}, "name the same file"},
@@ -301,7 +334,7 @@ TEST(RtbenchHelp, NamesEveryOption)
     ToolRun run = runBench({"--help"});
     EXPECT_EQ(run.exitStatus, 0);
     for (const char* option : {"--quick", "--scene", "--resolution", "--grid", "--ticks",
-                               "--lights", "--window", "--csv", "--frames"})
+                               "--lights", "--window", "--threads", "--csv", "--frames"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 

@@ -31,6 +31,7 @@ struct BenchRequest {
     std::vector<int> resolutionIndices;
     std::vector<int> gridSteps;
     int tickCount = defaultTickCount;
+    std::vector<int> threadCounts;  // each measured in turn; every configuration at each
     FrameRequest frame;  // lights and window
     bool quick = false;
     std::string csvPath;
@@ -40,7 +41,8 @@ struct BenchRequest {
 
 const char* const usage =
     "usage: rtbench [--quick] [--scene LIST] [--resolution LIST] [--grid LIST] [--ticks N]\n"
-    "               [--lights 1|2] [--window WxH] [--csv FILE] [--frames FILE]\n"
+    "               [--lights 1|2] [--window WxH] [--threads LIST] [--csv FILE]\n"
+    "               [--frames FILE]\n"
     "Measures frames of both scenes offscreen at ticks spread evenly over one camera\n"
     "revolution, at each grid step and, beside them, traced at every pixel (grid 1).\n"
     "  --quick                  512x384 and grid steps 2, 4, 8 only: the programs' start\n"
@@ -54,6 +56,10 @@ const char* const usage =
     "  --lights 1|2             lights that shade (default 2)\n"
     "  --window WxH             client size the frames are drawn at, each side 1 to 4096\n"
     "                           (default 640x480)\n"
+    "  --threads LIST           sampling threads, 1 to 256 or all (every hardware thread),\n"
+    "                           comma-separated; every configuration is measured at each,\n"
+    "                           and with more than one a table of the speed-ups follows\n"
+    "                           (default 1)\n"
     "  --csv FILE               one line per configuration: medians and tails\n"
     "  --frames FILE            one line per frame\n"
     "  --help                   this text\n"
@@ -103,6 +109,22 @@ bool parseBenchGridStep(const std::string& item, int& step, std::string& error)
     return true;
 }
 
+// Counts of sampling threads, or "all" for every hardware thread; each counted once.
+bool parseThreadList(const std::string& value, std::vector<int>& counts, std::string& error)
+{
+    for (const std::string& item : splitList(value)) {
+        int count = 0;
+        if (item == "all") {
+            count = hardwareThreadCount();
+        } else if (!parseThreadCount(item.c_str(), count)) {
+            error = "--threads \"" + value + "\": " + threadCountRule + ", or all";
+            return false;
+        }
+        addOnce(counts, count);
+    }
+    return true;
+}
+
 // Each item of a list option through the shared frame option of the same name, so that the
 // values and their messages are rtshot's; grid steps have rtbench's own rule.
 bool parseList(const std::string& name, const std::string& value, BenchRequest& request,
@@ -143,7 +165,7 @@ bool parseArguments(int argc, char** argv, BenchRequest& request, std::string& e
         }
         bool takesValue = name == "--scene" || name == "--resolution" || name == "--grid" ||
                           name == "--ticks" || name == "--lights" || name == "--window" ||
-                          name == "--csv" || name == "--frames";
+                          name == "--threads" || name == "--csv" || name == "--frames";
         if (!takesValue) {
             error = "unknown option \"" + name + "\" (see rtbench --help)";
             return false;
@@ -166,6 +188,9 @@ bool parseArguments(int argc, char** argv, BenchRequest& request, std::string& e
                         std::to_string(maxTickCount);
                 return false;
             }
+        } else if (name == "--threads") {
+            if (!parseThreadList(value, request.threadCounts, error))
+                return false;
         } else if (name == "--lights" || name == "--window") {
             if (parseFrameOption(name, value, request.frame, error) != OptionResult::accepted)
                 return false;
@@ -194,6 +219,8 @@ void fillDefaults(BenchRequest& request)
     }
     if (request.gridSteps.empty())
         request.gridSteps = request.quick ? quickGridSteps : allGridSteps;
+    if (request.threadCounts.empty())
+        request.threadCounts = {1};
 }
 
 // Ticks spread evenly over one revolution of the camera, rounded to the millisecond.
@@ -209,6 +236,7 @@ std::vector<uint32_t> ticksOverOneRevolution(int count)
 Configuration configurationFor(const FrameRequest& frame)
 {
     Configuration c;
+    c.threads = samplingThreadCount();
     c.scene = sceneNameText(frame.scene);
     c.width = resolutionTable[frame.resolutionIndex].width;
     c.height = resolutionTable[frame.resolutionIndex].height;
@@ -310,20 +338,28 @@ void planProgress(const BenchRequest& request, ProgressReporter& progress)
     int perResolution = static_cast<int>(request.gridSteps.size()) + 1;  // with the reference
     int configurations = 0;
     double work = 0.0;
-    for (size_t scene = 0; scene < request.scenes.size(); ++scene)
-        for (int index : request.resolutionIndices) {
-            configurations += perResolution;
-            work += perResolution * static_cast<double>(request.tickCount) *
-                    frameWork(resolutionTable[index].width, resolutionTable[index].height);
-        }
+    for (size_t threads = 0; threads < request.threadCounts.size(); ++threads)
+        for (size_t scene = 0; scene < request.scenes.size(); ++scene)
+            for (int index : request.resolutionIndices) {
+                configurations += perResolution;
+                work += perResolution * static_cast<double>(request.tickCount) *
+                        frameWork(resolutionTable[index].width, resolutionTable[index].height);
+            }
     progress.plan(configurations, static_cast<long>(configurations) * request.tickCount, work);
+}
+
+// ", 8 threads", or nothing for one.
+std::string threadsText(int threads)
+{
+    return threads == 1 ? "" : ", " + std::to_string(threads) + " threads";
 }
 
 std::string configurationName(const Configuration& c)
 {
     std::string grid = c.gridStep == referenceGridStep ? "every pixel"
                                                        : "grid " + std::to_string(c.gridStep);
-    return c.scene + " " + std::to_string(c.width) + "x" + std::to_string(c.height) + " " + grid;
+    return c.scene + " " + std::to_string(c.width) + "x" + std::to_string(c.height) + " " + grid +
+           threadsText(c.threads);
 }
 
 // Measures every scene, resolution and grid step, printing the table as it goes and the
@@ -333,47 +369,62 @@ bool runBenchmark(const BenchRequest& request, Outputs& outputs, std::string& er
     ProgressReporter progress(stderr, isatty(fileno(stderr)) == 1);
     planProgress(request, progress);
     int configurationsBegun = 0;
+    std::vector<Configuration> measured;  // for the speed-ups, when threads vary
     printTableHeader(stdout);
     if (!flushStandardOutput(error) || !writeText(outputs.csv, summaryCsvHeader(), error) ||
         !writeText(outputs.frames, framesCsvHeader(), error))
         return false;
-    for (SceneName scene : request.scenes) {
-        FrameRequest frame = request.frame;
-        frame.scene = scene;
-        frame.sceneGiven = true;
-        frame.resolutionIndex = request.resolutionIndices[0];
-        if (!openHeadless(frame, error))
+    for (int threads : request.threadCounts) {
+        if (!startSamplingThreads(threads)) {
+            error = std::to_string(threads) + " sampling threads could not be started";
             return false;
-        for (int index : request.resolutionIndices) {
-            frame.resolutionIndex = index;
-            int group = static_cast<int>(request.gridSteps.size()) + 1;
-            progress.beginGroup(configurationsBegun + 1, configurationsBegun + group,
-                                std::string(sceneNameText(scene)) + " " +
-                                    std::to_string(resolutionTable[index].width) + "x" +
-                                    std::to_string(resolutionTable[index].height));
-            configurationsBegun += group;
-            std::vector<Configuration> configurations;
-            if (!measureResolution(request, frame, configurations, progress, error)) {
-                closeHeadless();
-                return false;
-            }
-            progress.clearLine();
-            bool written = true;
-            for (size_t i = 0; written && i < configurations.size(); ++i) {
-                const Configuration& configuration = configurations[i];
-                written = printRow(configuration, error) &&
-                          writeText(outputs.csv, summaryCsvRow(configuration), error) &&
-                          writeText(outputs.frames, framesCsvRows(configuration), error);
-                if (written)
-                    progress.configurationDone(configurationName(configuration),
-                                               static_cast<int>(configuration.frames.size()));
-            }
-            if (!written) {
-                closeHeadless();
-                return false;
-            }
         }
-        closeHeadless();
+        for (SceneName scene : request.scenes) {
+            FrameRequest frame = request.frame;
+            frame.scene = scene;
+            frame.sceneGiven = true;
+            frame.resolutionIndex = request.resolutionIndices[0];
+            if (!openHeadless(frame, error))
+                return false;
+            for (int index : request.resolutionIndices) {
+                frame.resolutionIndex = index;
+                int group = static_cast<int>(request.gridSteps.size()) + 1;
+                progress.beginGroup(configurationsBegun + 1, configurationsBegun + group,
+                                    std::string(sceneNameText(scene)) + " " +
+                                        std::to_string(resolutionTable[index].width) + "x" +
+                                        std::to_string(resolutionTable[index].height) +
+                                        threadsText(threads));
+                configurationsBegun += group;
+                std::vector<Configuration> configurations;
+                if (!measureResolution(request, frame, configurations, progress, error)) {
+                    closeHeadless();
+                    return false;
+                }
+                progress.clearLine();
+                bool written = true;
+                for (size_t i = 0; written && i < configurations.size(); ++i) {
+                    const Configuration& configuration = configurations[i];
+                    written = printRow(configuration, error) &&
+                              writeText(outputs.csv, summaryCsvRow(configuration), error) &&
+                              writeText(outputs.frames, framesCsvRows(configuration), error);
+                    if (written)
+                        progress.configurationDone(
+                            configurationName(configuration),
+                            static_cast<int>(configuration.frames.size()));
+                }
+                if (!written) {
+                    closeHeadless();
+                    return false;
+                }
+                measured.insert(measured.end(), configurations.begin(), configurations.end());
+            }
+            closeHeadless();
+        }
+    }
+    stopSamplingThreads();
+    if (request.threadCounts.size() > 1) {
+        printScalingTable(stdout, measured);
+        return flushStandardOutput(error);
     }
     return true;
 }

@@ -19,6 +19,7 @@ struct Configuration {
     int width = 0;
     int height = 0;
     int gridStep = 0;
+    int threads = 1;  // that sampled its frames
     unsigned lights = 2;
     int windowWidth = 0;
     int windowHeight = 0;
@@ -35,3 +36,9 @@ std::string framesCsvRows(const Configuration& configuration);
 // The aligned table: a header, then one line per configuration.
 void printTableHeader(std::FILE* stream);
 void printTableRow(std::FILE* stream, const Configuration& configuration);
+
+// What more threads bought: for each scene, resolution and grid step measured at several
+// thread counts, the wall-clock time of the two sampling passes, its speed-up over the
+// fewest threads (one, if measured) and the efficiency (speed-up per thread added), and the
+// whole frame's time with the sampling's share of it.
+void printScalingTable(std::FILE* stream, const std::vector<Configuration>& configurations);
