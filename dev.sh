@@ -160,7 +160,7 @@ case "${1:-}" in
   plot)
     shift
     if [ $# -lt 2 ]; then
-      echo "usage: $0 plot CSV PNG [--resolution WxH]" >&2
+      echo "usage: $0 plot CSV PNG [--resolution WxH | --speedup [--grid N]]" >&2
       exit 2
     fi
     install_missing_of "" "${plot_packages[*]}"

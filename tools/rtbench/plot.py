@@ -1,13 +1,19 @@
 #!/usr/bin/python3
-"""plot.py -- rtbench's CSV as a picture: sampling time and image error against the grid step.
+"""plot.py -- rtbench's CSV as a picture: sampling time and image error against the grid step,
+or the speed-up of the sampling against the thread count.
 
     tools/rtbench/plot.py CSV PNG [--resolution WxH]
+    tools/rtbench/plot.py CSV PNG --speedup [--grid N]
 
-Reads the per-configuration CSV that `rtbench --csv` writes and draws, for each scene at one
-trace resolution (512x384 unless told), the median CPU time of the two sampling passes with
-its 90th percentile, and the image error against the per-pixel frame (PSNR, and the share of
-window pixels off by more than 8/255). Needs Debian's python3-matplotlib, so it runs with the
-system's /usr/bin/python3; `./dev.sh plot CSV PNG` installs the package and runs it so.
+Reads the per-configuration CSV that `rtbench --csv` writes. By default it draws, for each
+scene at one trace resolution (512x384 unless told), the median CPU time of the two sampling
+passes with its 90th percentile, and the image error against the per-pixel frame (PSNR, and
+the share of window pixels off by more than 8/255), from the rows of the fewest threads.
+With --speedup (for a run of `rtbench --threads LIST`) it draws, for each scene and
+resolution at one grid step (4 unless told), the median wall-clock time of the sampling
+passes on the fewest threads over that on each thread count, beside the ideal. Needs Debian's
+python3-matplotlib, so it runs with the system's /usr/bin/python3; `./dev.sh plot CSV PNG`
+installs the package and runs it so.
 """
 
 import argparse
@@ -23,13 +29,21 @@ import matplotlib.ticker  # noqa: E402
 SCENE_COLOURS = {"boxes": "tab:blue", "spheres": "tab:orange"}
 
 
+def threads_of(row):
+    """The row's thread count; 1 in files written before rtbench had the column."""
+    return int(row.get("threads") or 1)
+
+
 def read_rows(path, width, height):
-    """The CSV's rows at one resolution, by scene, sorted by grid step."""
-    by_scene = {}
+    """The CSV's rows at one resolution and the fewest threads, by scene, sorted by grid step."""
     with open(path, newline="") as stream:
-        for row in csv.DictReader(stream):
-            if int(row["width"]) == width and int(row["height"]) == height:
-                by_scene.setdefault(row["scene"], []).append(row)
+        rows = [row for row in csv.DictReader(stream)
+                if int(row["width"]) == width and int(row["height"]) == height]
+    fewest = min((threads_of(row) for row in rows), default=1)
+    by_scene = {}
+    for row in rows:
+        if threads_of(row) == fewest:
+            by_scene.setdefault(row["scene"], []).append(row)
     for rows in by_scene.values():
         rows.sort(key=lambda row: int(row["grid"]))
     return by_scene
@@ -78,12 +92,58 @@ def plot(by_scene, width, height, png):
     figure.savefig(png, dpi=100)
 
 
+def read_scaling(path, grid):
+    """Thread counts and speed-ups at one grid step, by (scene, resolution)."""
+    by_case = {}
+    with open(path, newline="") as stream:
+        for row in csv.DictReader(stream):
+            if int(row["grid"]) == grid:
+                case = (row["scene"], f"{row['width']}x{row['height']}")
+                by_case.setdefault(case, []).append(
+                    (threads_of(row), float(row["sampling_wall_ms_p50"])))
+    scaling = {}
+    for case, points in by_case.items():
+        points.sort()
+        base_threads, base_ms = points[0]
+        scaling[case] = [(threads, base_ms / ms * base_threads) for threads, ms in points]
+    return scaling
+
+
+def plot_speedup(scaling, grid, png):
+    figure, axis = plt.subplots(figsize=(6.4, 4.6), constrained_layout=True)
+    most = 1
+    for (scene, resolution), points in sorted(scaling.items()):
+        threads = [t for t, _ in points]
+        speedups = [s for _, s in points]
+        most = max(most, max(threads))
+        style = "o-" if resolution == "1024x768" else "s--"
+        axis.plot(threads, speedups, style, color=SCENE_COLOURS.get(scene),
+                  label=f"{scene}, {resolution}")
+    axis.plot([1, most], [1, most], ":", color="grey", label="ideal")
+    axis.set_xlabel("sampling threads")
+    axis.set_ylabel("speed-up of the two sampling passes (wall clock, median)")
+    axis.set_title(f"Sampling on every core, grid step {grid}")
+    axis.grid(True, alpha=0.3)
+    axis.legend(fontsize=8)
+    figure.savefig(png, dpi=100)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("csv", help="the file written by rtbench --csv")
     parser.add_argument("png", help="the picture to write")
     parser.add_argument("--resolution", default="512x384", help="trace resolution WxH")
+    parser.add_argument("--speedup", action="store_true",
+                        help="speed-up against the thread count instead")
+    parser.add_argument("--grid", type=int, default=4, help="grid step of the speed-ups")
     arguments = parser.parse_args()
+    if arguments.speedup:
+        scaling = read_scaling(arguments.csv, arguments.grid)
+        if not any(len(points) > 1 for points in scaling.values()):
+            sys.exit(f"plot.py: {arguments.csv} has no grid {arguments.grid} rows at several "
+                     "thread counts (rtbench --threads LIST)")
+        plot_speedup(scaling, arguments.grid, arguments.png)
+        return
     try:
         width, height = (int(side) for side in arguments.resolution.split("x"))
     except ValueError:
