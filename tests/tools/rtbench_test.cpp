@@ -226,6 +226,8 @@ TEST(RtbenchThreads, MeasuresEveryCountAndTheirSpeedUps)
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     std::vector<CsvRow> rows = readCsv(scratch.path + "/c.csv");
     ASSERT_EQ(rows.size(), 4u);
+    // A scene and resolution at each thread count in turn: the reference and grid 8 on one
+    // thread, then on three.
     for (int grid = 0; grid < 2; ++grid) {
         const CsvRow& one = rows[static_cast<size_t>(grid)];
         const CsvRow& three = rows[static_cast<size_t>(grid) + 2];

@@ -374,20 +374,23 @@ bool runBenchmark(const BenchRequest& request, Outputs& outputs, std::string& er
     if (!flushStandardOutput(error) || !writeText(outputs.csv, summaryCsvHeader(), error) ||
         !writeText(outputs.frames, framesCsvHeader(), error))
         return false;
-    for (int threads : request.threadCounts) {
-        if (!startSamplingThreads(threads)) {
-            error = std::to_string(threads) + " sampling threads could not be started";
+    // The thread counts innermost, so that a scene and resolution are measured at each count
+    // close together in time, whatever the machine's speed does over the run.
+    for (SceneName scene : request.scenes) {
+        FrameRequest frame = request.frame;
+        frame.scene = scene;
+        frame.sceneGiven = true;
+        frame.resolutionIndex = request.resolutionIndices[0];
+        if (!openHeadless(frame, error))
             return false;
-        }
-        for (SceneName scene : request.scenes) {
-            FrameRequest frame = request.frame;
-            frame.scene = scene;
-            frame.sceneGiven = true;
-            frame.resolutionIndex = request.resolutionIndices[0];
-            if (!openHeadless(frame, error))
-                return false;
-            for (int index : request.resolutionIndices) {
-                frame.resolutionIndex = index;
+        for (int index : request.resolutionIndices) {
+            frame.resolutionIndex = index;
+            for (int threads : request.threadCounts) {
+                if (!startSamplingThreads(threads)) {
+                    error = std::to_string(threads) + " sampling threads could not be started";
+                    closeHeadless();
+                    return false;
+                }
                 int group = static_cast<int>(request.gridSteps.size()) + 1;
                 progress.beginGroup(configurationsBegun + 1, configurationsBegun + group,
                                     std::string(sceneNameText(scene)) + " " +
@@ -418,8 +421,8 @@ bool runBenchmark(const BenchRequest& request, Outputs& outputs, std::string& er
                 }
                 measured.insert(measured.end(), configurations.begin(), configurations.end());
             }
-            closeHeadless();
         }
+        closeHeadless();
     }
     stopSamplingThreads();
     if (request.threadCounts.size() > 1) {
