@@ -5,6 +5,9 @@
 SamplingWorker callingWorker;
 TraceState& samplerTraceState = callingWorker.tracing;
 
+// The frame's objects packed for the tracer, when they can be: read by every sampling thread.
+static TraceScene frameScene;
+
 // Takes a slot for a pixel known to have no Sample, traces the primary ray through it along
 // the unit direction and commits the result.
 static Sample* traceNewSampleAlong(SamplingWorker& worker, int column, int row,
@@ -122,6 +125,9 @@ SamplingWorker& beginSampling(const Camera& view)
 {
     resetSampleStore(view.traceWidth);
     beginWorkerFrame(callingWorker, view, true);
+    // Its caller prepares the objects, and the tracer asks them: no packed scene of an
+    // earlier frame may stand in for them.
+    callingWorker.tracing.scene = nullptr;
     return callingWorker;
 }
 
@@ -153,11 +159,18 @@ void traceFrame(const Camera& view, int gridStep, RayCounters& counts)
         beginWorkerFrame(worker, view, false);
     for (uint32_t i = 0; i < objectCount; i++)
         objectList[i]->prepareFrame(view);
+    const TraceScene* packed = packScene(frameScene, view) ? &frameScene : nullptr;
+    worker.tracing.scene = packed;
     if (alone) {
         sampleAlone(worker, view, gridStep);
         endSampling(worker);
         counts = worker.tracing.counters;
     } else {
-        sampleOnThreads(view, gridStep, counts);
+        sampleOnThreads(view, gridStep, packed, counts);
     }
+}
+
+const TraceScene* frameTraceScene()
+{
+    return callingWorker.tracing.scene;
 }

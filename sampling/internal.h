@@ -22,4 +22,5 @@ void examineCellRun(SamplingWorker& worker, int row, int firstColumn, int endCol
 
 // Both passes of a frame on every sampling thread; the store is reset, the calling thread's
 // worker begun and the objects prepared.
-void sampleOnThreads(const Camera& view, int gridStep, RayCounters& counts);
+void sampleOnThreads(const Camera& view, int gridStep, const TraceScene* scene,
+                     RayCounters& counts);

@@ -170,6 +170,10 @@ void subdivideCell(SamplingWorker& worker, int column, int row, int size);
 // the quads follow the cells in order, row by row.
 void traceFrame(const Camera& view, int gridStep, RayCounters& counts);
 
+// The frame's objects as the tracer had them packed for the last frame, or null when they
+// could not be packed (the tracer then asked the objects themselves).
+const TraceScene* frameTraceScene();
+
 // ---- The sampling threads ----
 
 // The hardware threads this process may run on (at least 1): the programs' default.

@@ -281,11 +281,14 @@ void forgetShadowCaches()
         forgetShadowCache(worker->tracing);
 }
 
-void sampleOnThreads(const Camera& view, int gridStep, RayCounters& counts)
+void sampleOnThreads(const Camera& view, int gridStep, const TraceScene* scene,
+                     RayCounters& counts)
 {
     planFrame(pool.plan, view, gridStep);
-    for (size_t i = 1; i < pool.workers.size(); i++)
+    for (size_t i = 1; i < pool.workers.size(); i++) {
         beginWorkerFrame(*pool.workers[i], view, false);
+        pool.workers[i]->tracing.scene = scene;
+    }
     changeAndWake(pool.frameSignal, pool.frameSignal.value.load() + 1);
     sampleShare(callingWorker);
     meet(pool.meeting);

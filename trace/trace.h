@@ -148,12 +148,94 @@ struct RayCounters {
 // Adds the counts of b to a.
 void addRayCounters(RayCounters& a, const RayCounters& b);
 
+// ---- The frame's scene, packed for the tracer ----
+
+// The objects of objectList side by side, a kind at a time, with what the frame's view makes
+// of them, so that the tracer tests several at once (four with SSE2, eight with AVX2) and
+// calls no virtual operation in its searches. Made once per frame by packScene, after every
+// object's prepareFrame, and read only while the frame is traced; the tracer gives the same
+// samples with it as without.
+constexpr int packedLanesMost = 8;
+// Room for every object, and for a full group of lanes read from the last one on.
+constexpr int packedRoom = static_cast<int>(objectCapacity) + packedLanesMost;
+
+// A frame's screen rectangles: coversAll is -1 where set.
+struct PackedRects {
+    alignas(32) int32_t minColumn[packedRoom];
+    alignas(32) int32_t maxColumn[packedRoom];
+    alignas(32) int32_t minRow[packedRoom];
+    alignas(32) int32_t maxRow[packedRoom];
+    alignas(32) int32_t coversAll[packedRoom];
+};
+
+struct PackedPlanes {
+    alignas(32) float normal[3][packedRoom];
+    alignas(32) float planeConstant[packedRoom];
+    alignas(32) float primaryNumerator[packedRoom];
+};
+
+struct PackedSpheres {
+    alignas(32) float centre[3][packedRoom];
+    alignas(32) float radiusSquared[packedRoom];
+    alignas(32) float inverseRadius[packedRoom];
+    alignas(32) float eyeToCentre[3][packedRoom];
+    alignas(32) float eyeDistanceSquared[packedRoom];
+    PackedRects rects;
+};
+
+struct PackedBoxes {
+    alignas(32) float low[3][packedRoom];   // centre - halfSize, as the slab test forms it
+    alignas(32) float high[3][packedRoom];  // centre + halfSize
+    alignas(32) float lowWithTolerance[3][packedRoom];   // low - faceTolerance
+    alignas(32) float highWithTolerance[3][packedRoom];  // high + faceTolerance
+    alignas(32) float centre[3][packedRoom];
+    alignas(32) float inverseHalfSize[3][packedRoom];
+    // From the eye, per axis: the face a primary ray may enter (all bits set where the eye
+    // lies below the slab, or above it) and the numerator of its distance, face - eye.
+    alignas(32) int32_t eyeBelow[3][packedRoom];
+    alignas(32) int32_t eyeAbove[3][packedRoom];
+    alignas(32) float eyeNumerator[3][packedRoom];
+    PackedRects rects;
+};
+
+enum PackedKind { packedPlane, packedSphere, packedBox, packedKinds };
+
+struct TraceScene {
+    // Consecutive positions of objectList holding objects of one kind, in list order.
+    struct Run {
+        int kind;
+        int first;        // position in objectList
+        int count;
+        int packedFirst;  // index in its kind's arrays
+    };
+    Run runs[objectCapacity];
+    int runCount = 0;
+    int runOf[objectCapacity];  // the run of each list position
+    SceneObject* objects[objectCapacity];
+    int objectCount = 0;
+    int packedCount[packedKinds] = {};
+    Vec3 eye = {0.0f, 0.0f, 0.0f};
+    int lanes = 4;  // objects tested at once: 8 where the processor has AVX2, else 4
+    PackedPlanes planes;
+    PackedSpheres spheres;
+    PackedBoxes boxes;
+};
+
+// Packs objectList as it stands, for the view every object was prepared for. False, with
+// nothing packed, when an object is of a class the packing does not know (a Plane, Box or
+// Sphere exactly): the tracer then asks every object through its virtual operations.
+bool packScene(TraceScene& scene, const Camera& view);
+
 // What one tracing thread carries from ray to ray: the rays it counted and its shadow cache,
 // the object that last blocked a shadow ray towards each light. The cache outlives frames;
-// a new scene must forget it, since it may point at objects no longer in the list.
+// a new scene must forget it, since it may point at objects no longer in the list. With a
+// packed scene the tracer searches that; without, it asks the objects themselves.
 struct TraceState {
     RayCounters counters;
     SceneObject* lastOccluder[lightCapacity] = {};
+    // Where each last occluder was in the packed scene, so that it need not be looked for.
+    int lastOccluderPosition[lightCapacity] = {-1, -1, -1, -1};
+    const TraceScene* scene = nullptr;
 };
 
 void forgetShadowCache(TraceState& state);

@@ -1,4 +1,5 @@
 // tracer.cpp -- the lights, and tracing one ray: nearest hit, shading, shadows, reflection
+#include "trace/packed_scene.h"
 #include "trace/trace.h"
 
 Light lights[lightCapacity];
@@ -14,8 +15,10 @@ void addRayCounters(RayCounters& a, const RayCounters& b)
 
 void forgetShadowCache(TraceState& state)
 {
-    for (SceneObject*& occluder : state.lastOccluder)
-        occluder = nullptr;
+    for (int light = 0; light < lightCapacity; light++) {
+        state.lastOccluder[light] = nullptr;
+        state.lastOccluderPosition[light] = -1;
+    }
 }
 
 constexpr float ambientFactor = 0.2f;
@@ -61,18 +64,42 @@ static void findNearestHit(Ray& ray, int level, int column, int row, Hit& neares
     }
 }
 
+// shadowed over the packed scene, which finds the cache's object by its list position.
+static bool shadowedPacked(TraceState& state, const TraceScene& scene, const Ray& shadow,
+                           int light, int shadedPosition)
+{
+    const SceneObject* cached = state.lastOccluder[light];
+    int cachedPosition = state.lastOccluderPosition[light];
+    if (cachedPosition < 0 || cachedPosition >= scene.objectCount ||
+        scene.objects[cachedPosition] != cached)
+        cachedPosition = listPosition(scene, cached);
+    const PackedOccluder found = findOccluderPacked(scene, shadow, shadedPosition, cachedPosition);
+    if (found.cached) {
+        state.counters.shadowCacheHits++;
+        return true;
+    }
+    if (found.position < 0)
+        return false;
+    state.lastOccluder[light] = scene.objects[found.position];
+    state.lastOccluderPosition[light] = found.position;
+    return true;
+}
+
 // Does anything block the shadow ray before the light? The light's last occluder is tried
 // first, unless it is the shaded object; otherwise the first blocker found in the list
 // becomes the new last occluder. The shaded object is never asked: the ray leaves its
 // surface, and by rounding it could "block" its own point. So whether a point is in shadow
 // does not depend on what the cache holds.
-static bool shadowed(TraceState& state, const Ray& shadow, int light, const SceneObject* shaded)
+static bool shadowed(TraceState& state, const Ray& shadow, int light, const SceneObject* shaded,
+                     int shadedPosition)
 {
     state.counters.shadowRays++;
     state.counters.raysTotal++;
-    Hit hit;
     SceneObject*& lastOccluder = state.lastOccluder[light];
     SceneObject* cached = lastOccluder;
+    if (state.scene != nullptr)
+        return shadowedPacked(state, *state.scene, shadow, light, shadedPosition);
+    Hit hit;
     if (cached && cached != shaded && cached->intersect(shadow, hit) &&
         acceptedDistance(hit.t[0], shadow.nearest)) {
         state.counters.shadowCacheHits++;
@@ -100,7 +127,10 @@ void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column
     state.counters.raysTotal++;
 
     Hit nearestHit;
-    findNearestHit(ray, level, column, row, nearestHit);
+    if (state.scene != nullptr)
+        findNearestPacked(*state.scene, ray, level, column, row, nearestHit);
+    else
+        findNearestHit(ray, level, column, row, nearestHit);
     const SceneObject* object = ray.hitObject;
     if (!object)
         return;
@@ -128,7 +158,7 @@ void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column
         // still give a highlight.
         if (c <= 0.0f) {
             c = 0.0f;
-        } else if (shadowed(state, shadow, static_cast<int>(i), object)) {
+        } else if (shadowed(state, shadow, static_cast<int>(i), object, ray.hitIndex - 1)) {
             bits |= 1u << (shadowBitShift + i);
             continue;
         }
@@ -147,7 +177,7 @@ void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column
     if (level != 0 || object->reflectivity == 0.0f)
         return;
 
-    Ray reflection = {hit, R, farAway, ray.hitObject, 0};
+    Ray reflection = {hit, R, farAway, ray.hitObject, ray.hitIndex};
     Sample reflected;
     traceRay(state, reflection, reflected, 1, 0, 0);
     if (reflection.hitObject) {

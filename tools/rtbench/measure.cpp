@@ -53,6 +53,7 @@ void replayRays(FrameFigures& figures)
         replayedSamples.resize(tracedPixels.size());
 
     TraceState replay;
+    replay.scene = frameTraceScene();
     replay.counters.primaryRays = static_cast<int>(tracedPixels.size());
     double start = processCpuMilliseconds();
     for (size_t k = 0; k < tracedPixels.size(); ++k) {

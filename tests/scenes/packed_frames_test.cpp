@@ -1,0 +1,107 @@
+// packed_frames_test.cpp -- whole frames of both programs' scenes, traced through the packed
+// scene, against the same primary rays traced again through the objects' virtual tests: the
+// same samples to the bit and the same ray counts, the shadow-cache hits included
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "frame/frame.h"
+#include "scenes/boxes/box_scene.h"
+#include "scenes/spheres/sphere_scene.h"
+
+// The camera's orbit, a scene hook: set for each frame's scene here.
+float orbitRadius = boxes::orbitRadius;
+
+namespace {
+
+struct FrameCase {
+    bool spheres;
+    int resolutionIndex;
+    int gridStep;
+    uint32_t tick;
+};
+
+void setUpFrame(const FrameCase& c)
+{
+    if (c.spheres) {
+        spheres::buildScene();
+        spheres::animateScene(animTime(c.tick));
+    } else {
+        boxes::buildScene();
+        boxes::animateScene(animTime(c.tick));
+    }
+    orbitRadius = c.spheres ? spheres::orbitRadius : boxes::orbitRadius;
+    changeRenderSettings(c.resolutionIndex, c.gridStep, false, false);
+    updateCamera(c.tick);
+}
+
+bool sameSample(const Sample& a, const Sample& b)
+{
+    return a.signature == b.signature && std::memcmp(&a.colour, &b.colour, sizeof a.colour) == 0;
+}
+
+class PackedFrames : public ::testing::TestWithParam<FrameCase> {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(allocateSampleStore(sampleCapacity)); }
+};
+
+// The frame's traced slots hold their primary rays' samples in the order they were traced;
+// tracing the same rays in that order from empty caches, with no packed scene, must find
+// every one of them again and count every ray alike.
+TEST_P(PackedFrames, SampleAndCountAsTheObjectsOwnTests)
+{
+    setUpFrame(GetParam());
+    forgetShadowCaches();
+    RayCounters frameRays;
+    traceFrame(camera, GetParam().gridStep, frameRays);
+    ASSERT_NE(frameTraceScene(), nullptr) << "the scene was not packed";
+
+    TraceState objectsOwn;
+    int mismatches = 0;
+    const SampleStore& store = sampleStore;
+    for (int slot = 0; slot < store.slotsUsed; ++slot) {
+        const int32_t* position = &store.vertexPositions[positionComponents * slot];
+        if (position[0] < 0 || !store.traced[slot])
+            continue;
+        Ray ray = primaryRayThrough(camera, position[0], position[1]);
+        Sample sample;
+        objectsOwn.counters.primaryRays++;
+        traceRay(objectsOwn, ray, sample, 0, position[0], position[1]);
+        if (!sameSample(sample, store.pool[slot]) && ++mismatches <= 5)
+            ADD_FAILURE() << "pixel (" << position[0] << ", " << position[1] << "): signature "
+                          << store.pool[slot].signature << " packed, " << sample.signature
+                          << " through the objects";
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(frameRays.raysTotal, objectsOwn.counters.raysTotal);
+    EXPECT_EQ(frameRays.primaryRays, objectsOwn.counters.primaryRays);
+    EXPECT_EQ(frameRays.shadowRays, objectsOwn.counters.shadowRays);
+    EXPECT_EQ(frameRays.shadowCacheHits, objectsOwn.counters.shadowCacheHits);
+}
+
+// Both scenes at the programs' start settings and at every pixel, at ticks around the
+// orbit, including its lowest point and the counter's last values.
+std::vector<FrameCase> frameCases()
+{
+    const uint32_t ticks[] = {0, 9425, 15000, 123456, 4294967295u};
+    std::vector<FrameCase> cases;
+    for (bool spheres : {false, true})
+        for (uint32_t tick : ticks) {
+            cases.push_back(FrameCase{spheres, 2, 4, tick});
+            cases.push_back(FrameCase{spheres, 1, 1, tick});
+        }
+    cases.push_back(FrameCase{false, 5, 8, 777});
+    cases.push_back(FrameCase{true, 5, 2, 31337});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothScenes, PackedFrames, ::testing::ValuesIn(frameCases()),
+                         [](const ::testing::TestParamInfo<FrameCase>& info) {
+                             const FrameCase& c = info.param;
+                             return std::string(c.spheres ? "Spheres" : "Boxes") + "Resolution" +
+                                    std::to_string(c.resolutionIndex) + "Grid" +
+                                    std::to_string(c.gridStep) + "Tick" + std::to_string(c.tick);
+                         });
+
+}  // namespace

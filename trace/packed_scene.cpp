@@ -1,0 +1,628 @@
+// packed_scene.cpp -- the tracer's fast path: the frame's objects packed by kind, and the
+// nearest-hit and shadow searches over them, a group of objects at a time
+//
+// Every test here is the objects' own test (plane.cpp, box.cpp, sphere.cpp) done in the lanes
+// of a vector: the same operations in the same order on the same 32-bit floats, the
+// divisions and square roots of SSE and AVX being IEEE's as the scalar ones are. Which object
+// wins is still decided in list order. The searches are written once over a lane type: four
+// lanes with SSE2, which every x86-64 has, or eight with AVX2 where the processor has it.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+#include <typeinfo>
+
+#include "trace/packed_scene.h"
+#include "trace/trace.h"
+
+// The eight-lane searches are compiled for AVX2 by flattening them into entry points marked
+// for it, so that their vectors never pass through a call: GCC's note that passing them
+// would depend on AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+// ---- Lanes ----
+
+// A lane type names its vectors of floats and of masks (each lane all bits set or none) and
+// offers what GCC's vector arithmetic does not: broadcasts, square roots, and the lanes' sign
+// bits as an int, lane 0 in bit 0.
+struct NarrowLanes {
+    static constexpr int width = 4;
+    using Floats = __m128;
+    typedef int32_t Masks __attribute__((vector_size(16)));
+    static Floats splat(float v) { return _mm_set1_ps(v); }
+    static Masks splatMask(int32_t v) { return (Masks)_mm_set1_epi32(v); }
+    static Floats root(Floats v) { return _mm_sqrt_ps(v); }
+    static int signs(Floats v) { return _mm_movemask_ps(v); }
+    static int signs(Masks m) { return _mm_movemask_ps((__m128)m); }
+};
+
+struct WideLanes {
+    static constexpr int width = 8;
+    using Floats = __m256;
+    typedef int32_t Masks __attribute__((vector_size(32)));
+    [[gnu::target("avx2")]] static Floats splat(float v) { return _mm256_set1_ps(v); }
+    [[gnu::target("avx2")]] static Masks splatMask(int32_t v)
+    {
+        return (Masks)_mm256_set1_epi32(v);
+    }
+    [[gnu::target("avx2")]] static Floats root(Floats v) { return _mm256_sqrt_ps(v); }
+    [[gnu::target("avx2")]] static int signs(Floats v) { return _mm256_movemask_ps(v); }
+    [[gnu::target("avx2")]] static int signs(Masks m) { return _mm256_movemask_ps((__m256)m); }
+};
+
+// A group may start at any object of its kind, so loads and stores are unaligned.
+template <class Vector, class T>
+Vector load(const T* from)
+{
+    Vector v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+template <class Vector, class T>
+void store(T* to, Vector v)
+{
+    std::memcpy(to, &v, sizeof v);
+}
+
+template <class L>
+constexpr int allLanes = (1 << L::width) - 1;
+
+// The lanes of a group that hold objects of its run, when left of them remain from its first.
+template <class L>
+int lanesHeld(int left)
+{
+    return left >= L::width ? allLanes<L> : (1 << left) - 1;
+}
+
+// The lane of list position p in the group whose first lane is list position first, as a
+// bit; none where p lies outside the group (-1 included).
+template <class L>
+int laneOf(int p, int first)
+{
+    const unsigned lane = static_cast<unsigned>(p - first);
+    return lane < static_cast<unsigned>(L::width) ? 1 << lane : 0;
+}
+
+// ---- The tests, a group at a time ----
+
+// A ray's origin and direction in every lane, and the direction's sense on each axis as the
+// slab test asks it.
+template <class L>
+struct LaneRay {
+    typename L::Floats origin[3];
+    typename L::Floats direction[3];
+    typename L::Masks upward[3];    // !(d <= 0): towards a face above the origin
+    typename L::Masks downward[3];  // !(d >= 0)
+};
+
+template <class L>
+LaneRay<L> laneRay(const Vec3& origin, const Vec3& direction)
+{
+    const float o[3] = {origin.x, origin.y, origin.z};
+    const float d[3] = {direction.x, direction.y, direction.z};
+    const typename L::Floats zero = L::splat(0.0f);
+    LaneRay<L> ray;
+    for (int a = 0; a < 3; a++) {
+        ray.origin[a] = L::splat(o[a]);
+        ray.direction[a] = L::splat(d[a]);
+        ray.upward[a] = ~(ray.direction[a] <= zero);
+        ray.downward[a] = ~(ray.direction[a] >= zero);
+    }
+    return ray;
+}
+
+// What a group's test found: the lanes with a hit, their distances, and a box's entered face.
+template <class L>
+struct GroupHits {
+    typename L::Floats distance;
+    typename L::Masks axis;  // 0, 1 or 2
+    int hits;
+};
+
+// The end of the slab test, once each axis has its candidate distance (-1 for none): the
+// farthest candidate wins, ties going to the lower axis; a sign bit there misses; the hit
+// point's other two coordinates must lie on the face, tolerance included.
+template <class L>
+GroupHits<L> enteredFaces(const PackedBoxes& boxes, int at,
+                          const typename L::Floats candidate[3], const LaneRay<L>& ray)
+{
+    using Floats = typename L::Floats;
+    using Masks = typename L::Masks;
+    const Masks yBeyond = candidate[1] > candidate[0];
+    Floats distance = yBeyond ? candidate[1] : candidate[0];
+    Masks axis = yBeyond & L::splatMask(1);
+    const Masks zBeyond = candidate[2] > distance;
+    distance = zBeyond ? candidate[2] : distance;
+    axis = zBeyond ? L::splatMask(2) : axis;
+
+    Masks off = L::splatMask(0);
+    for (int a = 0; a < 3; a++) {
+        const Floats p = distance * ray.direction[a] + ray.origin[a];
+        const Masks outside = (p < load<Floats>(boxes.lowWithTolerance[a] + at)) |
+                              (p > load<Floats>(boxes.highWithTolerance[a] + at));
+        off |= outside & (axis != L::splatMask(a));
+    }
+    const int missed = L::signs(distance) | L::signs(off);
+    return GroupHits<L>{distance, axis, ~missed & allLanes<L>};
+}
+
+// Box::intersect: only a face the origin lies outside of, and that the ray moves towards, has
+// a candidate; the division is made in every lane and kept where it is one.
+template <class L>
+GroupHits<L> testBoxes(const PackedBoxes& boxes, int at, const LaneRay<L>& ray)
+{
+    using Floats = typename L::Floats;
+    using Masks = typename L::Masks;
+    Floats candidate[3];
+    for (int a = 0; a < 3; a++) {
+        const Floats low = load<Floats>(boxes.low[a] + at);
+        const Floats high = load<Floats>(boxes.high[a] + at);
+        const Masks below = ray.origin[a] < low;
+        const Masks above = ~below & (ray.origin[a] > high);
+        const Masks towards = (below & ray.upward[a]) | (above & ray.downward[a]);
+        const Floats t = ((below ? low : high) - ray.origin[a]) / ray.direction[a];
+        candidate[a] = towards ? t : L::splat(-1.0f);
+    }
+    return enteredFaces<L>(boxes, at, candidate, ray);
+}
+
+// The same from the eye, whose side of every slab, and the numerators of whose distances,
+// the packing worked out for the frame.
+template <class L>
+GroupHits<L> testBoxesFromEye(const PackedBoxes& boxes, int at, const LaneRay<L>& ray)
+{
+    using Floats = typename L::Floats;
+    using Masks = typename L::Masks;
+    Floats candidate[3];
+    for (int a = 0; a < 3; a++) {
+        const Masks below = load<Masks>(boxes.eyeBelow[a] + at);
+        const Masks above = load<Masks>(boxes.eyeAbove[a] + at);
+        const Masks towards = (below & ray.upward[a]) | (above & ray.downward[a]);
+        const Floats t = load<Floats>(boxes.eyeNumerator[a] + at) / ray.direction[a];
+        candidate[a] = towards ? t : L::splat(-1.0f);
+    }
+    return enteredFaces<L>(boxes, at, candidate, ray);
+}
+
+// The spheres' test of a negative value: the sign bit set, except -0.
+template <class L>
+typename L::Masks negative(typename L::Floats value)
+{
+    using Masks = typename L::Masks;
+    const Masks bits = (Masks)value;
+    return (bits < L::splatMask(0)) & (bits != L::splatMask(INT32_MIN));
+}
+
+// Sphere::intersect: the first root not behind the origin.
+template <class L>
+GroupHits<L> testSpheres(const PackedSpheres& spheres, int at, const LaneRay<L>& ray)
+{
+    using Floats = typename L::Floats;
+    const Floats lx = load<Floats>(spheres.centre[0] + at) - ray.origin[0];
+    const Floats ly = load<Floats>(spheres.centre[1] + at) - ray.origin[1];
+    const Floats lz = load<Floats>(spheres.centre[2] + at) - ray.origin[2];
+    const Floats b = lx * ray.direction[0] + ly * ray.direction[1] + lz * ray.direction[2];
+    const Floats ll = lx * lx + ly * ly + lz * lz;
+    const Floats h = load<Floats>(spheres.radiusSquared + at) - (ll - b * b);
+    const Floats s = L::root(h);
+    const Floats t0 = b - s;
+    const Floats t1 = b + s;
+    const typename L::Masks t0Behind = negative<L>(t0);
+    const int missed = L::signs(negative<L>(b) | negative<L>(h) | (t0Behind & negative<L>(t1)));
+    return GroupHits<L>{t0Behind ? t1 : t0, L::splatMask(0), ~missed & allLanes<L>};
+}
+
+// Sphere::intersectPrimary, with the frame's eye values.
+template <class L>
+GroupHits<L> testSpheresFromEye(const PackedSpheres& spheres, int at, const LaneRay<L>& ray)
+{
+    using Floats = typename L::Floats;
+    const Floats b = load<Floats>(spheres.eyeToCentre[0] + at) * ray.direction[0] +
+                     load<Floats>(spheres.eyeToCentre[1] + at) * ray.direction[1] +
+                     load<Floats>(spheres.eyeToCentre[2] + at) * ray.direction[2];
+    const Floats h = load<Floats>(spheres.radiusSquared + at) -
+                     (load<Floats>(spheres.eyeDistanceSquared + at) - b * b);
+    const int missed = L::signs(negative<L>(b) | negative<L>(h));
+    return GroupHits<L>{b - L::root(h), L::splatMask(0), ~missed & allLanes<L>};
+}
+
+// Plane::intersectPrimary and Plane::intersect: no hit where the ray runs along the plane.
+template <class L, bool fromEye>
+GroupHits<L> testPlanes(const PackedPlanes& planes, int at, const LaneRay<L>& ray)
+{
+    using Floats = typename L::Floats;
+    const Floats nx = load<Floats>(planes.normal[0] + at);
+    const Floats ny = load<Floats>(planes.normal[1] + at);
+    const Floats nz = load<Floats>(planes.normal[2] + at);
+    const Floats den = nx * ray.direction[0] + ny * ray.direction[1] + nz * ray.direction[2];
+    Floats distance;
+    if (fromEye) {
+        distance = load<Floats>(planes.primaryNumerator + at) / den;
+    } else {
+        const Floats side = nx * ray.origin[0] + ny * ray.origin[1] + nz * ray.origin[2];
+        distance = -(side + load<Floats>(planes.planeConstant + at)) / den;
+    }
+    return GroupHits<L>{distance, L::splatMask(0), L::signs(den != L::splat(0.0f))};
+}
+
+// The primary rays' or the other rays' test of the group at `at` of a kind.
+template <class L, bool fromEye>
+GroupHits<L> testGroup(const TraceScene& scene, int kind, int at, const LaneRay<L>& ray)
+{
+    if (kind == packedBox)
+        return fromEye ? testBoxesFromEye<L>(scene.boxes, at, ray)
+                       : testBoxes<L>(scene.boxes, at, ray);
+    if (kind == packedSphere)
+        return fromEye ? testSpheresFromEye<L>(scene.spheres, at, ray)
+                       : testSpheres<L>(scene.spheres, at, ray);
+    return testPlanes<L, fromEye>(scene.planes, at, ray);
+}
+
+// The lanes whose hit lies strictly between the origin and bound.
+template <class L>
+int acceptedLanes(const GroupHits<L>& found, float bound)
+{
+    return found.hits & L::signs((found.distance > L::splat(0.0f)) &
+                                 (found.distance < L::splat(bound)));
+}
+
+// The primary rays' rectangle test of coversPixel, both ends included, or coversAll.
+template <class L>
+int coveringLanes(const PackedRects& rects, int at, int column, int row)
+{
+    using Masks = typename L::Masks;
+    const Masks c = L::splatMask(column);
+    const Masks r = L::splatMask(row);
+    const Masks outside = (load<Masks>(rects.minColumn + at) > c) |
+                          (c > load<Masks>(rects.maxColumn + at)) |
+                          (load<Masks>(rects.minRow + at) > r) | (r > load<Masks>(rects.maxRow + at));
+    return L::signs(load<Masks>(rects.coversAll + at) | ~outside);
+}
+
+const PackedRects& rectsOf(const TraceScene& scene, int kind)
+{
+    return kind == packedBox ? scene.boxes.rects : scene.spheres.rects;
+}
+
+// ---- The searches ----
+
+// The search's best so far, with what the hit's normal needs.
+struct Nearest {
+    int position = -1;
+    int kind = 0;
+    int packed = 0;  // index in its kind's arrays
+    int axis = 0;
+};
+
+// Every group in list order; within a group the lanes in order, each hit kept where it is
+// nearer than the nearest so far.
+template <class L, bool fromEye>
+Nearest searchNearest(const TraceScene& scene, Ray& ray, int skip, int column, int row)
+{
+    const LaneRay<L> lanes = laneRay<L>(fromEye ? scene.eye : ray.origin, ray.direction);
+    Nearest best;
+    for (int r = 0; r < scene.runCount; r++) {
+        const TraceScene::Run& run = scene.runs[r];
+        for (int k = 0; k < run.count; k += L::width) {
+            const int at = run.packedFirst + k;
+            const int first = run.first + k;
+            int usable = lanesHeld<L>(run.count - k) & ~laneOf<L>(skip, first);
+            if (fromEye && run.kind != packedPlane)
+                usable &= coveringLanes<L>(rectsOf(scene, run.kind), at, column, row);
+            if (usable == 0)
+                continue;
+            const GroupHits<L> found = testGroup<L, fromEye>(scene, run.kind, at, lanes);
+            int accepted = usable & acceptedLanes<L>(found, ray.nearest);
+            if (accepted == 0)
+                continue;
+            float t[L::width];
+            int32_t axis[L::width];
+            store(t, found.distance);
+            store(axis, found.axis);
+            for (; accepted != 0; accepted &= accepted - 1) {
+                const int lane = __builtin_ctz(static_cast<unsigned>(accepted));
+                if (t[lane] < ray.nearest) {
+                    ray.nearest = t[lane];
+                    best = Nearest{first + lane, run.kind, at + lane, axis[lane]};
+                }
+            }
+        }
+    }
+    return best;
+}
+
+// The light's last occluder first, by the group that holds it; that group's other lanes are
+// kept for the search that follows when it does not block.
+template <class L>
+PackedOccluder searchOccluder(const TraceScene& scene, const Ray& shadow, int shaded, int cached)
+{
+    const LaneRay<L> lanes = laneRay<L>(shadow.origin, shadow.direction);
+    int cachedRun = -1;
+    int cachedK = -1;
+    int cachedGroup = 0;
+    if (cached >= 0 && cached != shaded) {
+        cachedRun = scene.runOf[cached];
+        const TraceScene::Run& run = scene.runs[cachedRun];
+        cachedK = (cached - run.first) / L::width * L::width;
+        cachedGroup = acceptedLanes<L>(
+            testGroup<L, false>(scene, run.kind, run.packedFirst + cachedK, lanes), shadow.nearest);
+        if ((cachedGroup & laneOf<L>(cached, run.first + cachedK)) != 0)
+            return PackedOccluder{cached, true};
+    }
+    for (int r = 0; r < scene.runCount; r++) {
+        const TraceScene::Run& run = scene.runs[r];
+        for (int k = 0; k < run.count; k += L::width) {
+            const int first = run.first + k;
+            const int usable = lanesHeld<L>(run.count - k) & ~laneOf<L>(shaded, first) &
+                               ~laneOf<L>(cached, first);
+            if (usable == 0)
+                continue;
+            const int blocking =
+                usable & (r == cachedRun && k == cachedK
+                              ? cachedGroup
+                              : acceptedLanes<L>(testGroup<L, false>(scene, run.kind,
+                                                                     run.packedFirst + k, lanes),
+                                                 shadow.nearest));
+            if (blocking != 0)
+                return PackedOccluder{first + __builtin_ctz(static_cast<unsigned>(blocking)),
+                                      false};
+        }
+    }
+    return PackedOccluder{-1, false};
+}
+
+// The object a reflection leaves: where its hit index says, if the index is its own.
+int leftPosition(const TraceScene& scene, const Ray& ray)
+{
+    const int p = ray.hitIndex - 1;
+    if (p >= 0 && p < scene.objectCount && scene.objects[p] == ray.hitObject)
+        return p;
+    return listPosition(scene, ray.hitObject);
+}
+
+template <class L>
+Nearest nearestWith(const TraceScene& scene, Ray& ray, int level, int column, int row)
+{
+    if (level == 0)
+        return searchNearest<L, true>(scene, ray, -1, column, row);
+    return searchNearest<L, false>(scene, ray, leftPosition(scene, ray), 0, 0);
+}
+
+[[gnu::flatten]] Nearest nearestNarrow(const TraceScene& scene, Ray& ray, int level, int column,
+                                       int row)
+{
+    return nearestWith<NarrowLanes>(scene, ray, level, column, row);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] Nearest nearestWide(const TraceScene& scene, Ray& ray,
+                                                          int level, int column, int row)
+{
+    return nearestWith<WideLanes>(scene, ray, level, column, row);
+}
+
+[[gnu::flatten]] PackedOccluder occluderNarrow(const TraceScene& scene, const Ray& shadow,
+                                               int shaded, int cached)
+{
+    return searchOccluder<NarrowLanes>(scene, shadow, shaded, cached);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] PackedOccluder occluderWide(const TraceScene& scene,
+                                                                  const Ray& shadow, int shaded,
+                                                                  int cached)
+{
+    return searchOccluder<WideLanes>(scene, shadow, shaded, cached);
+}
+
+float component(const Vec3& v, int axis)
+{
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+// Box::intersect's normal of the entered face: the one the origin lies outside of on the
+// winning axis.
+Vec3 enteredFaceNormal(const PackedBoxes& boxes, int at, int axis, const Vec3& origin)
+{
+    const float low = boxes.low[axis][at];
+    const float face = component(origin, axis) < low ? low : boxes.high[axis][at];
+    const float n = (face - boxes.centre[axis][at]) * boxes.inverseHalfSize[axis][at];
+    return Vec3{axis == 0 ? n : 0.0f, axis == 1 ? n : 0.0f, axis == 2 ? n : 0.0f};
+}
+
+// ---- Packing ----
+
+void packRect(PackedRects& rects, int at, const SceneObject& object)
+{
+    rects.minColumn[at] = object.screenRect.minColumn;
+    rects.maxColumn[at] = object.screenRect.maxColumn;
+    rects.minRow[at] = object.screenRect.minRow;
+    rects.maxRow[at] = object.screenRect.maxRow;
+    rects.coversAll[at] = object.coversAll ? -1 : 0;
+}
+
+void packPlane(PackedPlanes& planes, int at, const Plane& plane)
+{
+    for (int axis = 0; axis < 3; axis++)
+        planes.normal[axis][at] = component(plane.normal, axis);
+    planes.planeConstant[at] = plane.planeConstant;
+    planes.primaryNumerator[at] = plane.primaryNumerator;
+}
+
+void packSphere(PackedSpheres& spheres, int at, const Sphere& sphere)
+{
+    for (int axis = 0; axis < 3; axis++) {
+        spheres.centre[axis][at] = component(sphere.centre, axis);
+        spheres.eyeToCentre[axis][at] = component(sphere.eyeToCentre, axis);
+    }
+    spheres.radiusSquared[at] = sphere.radiusSquared;
+    spheres.inverseRadius[at] = sphere.inverseRadius;
+    spheres.eyeDistanceSquared[at] = sphere.eyeDistanceSquared;
+    packRect(spheres.rects, at, sphere);
+}
+
+void packBox(PackedBoxes& boxes, int at, const Box& box, const Vec3& eye)
+{
+    const Vec3 low = subtract(box.centre, box.halfSize);
+    const Vec3 high = add(box.centre, box.halfSize);
+    for (int axis = 0; axis < 3; axis++) {
+        const float l = component(low, axis);
+        const float h = component(high, axis);
+        const float e = component(eye, axis);
+        boxes.low[axis][at] = l;
+        boxes.high[axis][at] = h;
+        boxes.lowWithTolerance[axis][at] = l - faceTolerance;
+        boxes.highWithTolerance[axis][at] = h + faceTolerance;
+        boxes.centre[axis][at] = component(box.centre, axis);
+        boxes.inverseHalfSize[axis][at] = component(box.inverseHalfSize, axis);
+        const bool below = e < l;
+        const bool above = !below && e > h;
+        boxes.eyeBelow[axis][at] = below ? -1 : 0;
+        boxes.eyeAbove[axis][at] = above ? -1 : 0;
+        boxes.eyeNumerator[axis][at] = below ? l - e : h - e;
+    }
+    packRect(boxes.rects, at, box);
+}
+
+// Lanes past the last object of a kind are masked off, but their arithmetic still runs:
+// zeros keep it from meeting whatever an earlier frame, or nothing, left there.
+template <class T, size_t N>
+void clearLanesFrom(T (&array)[N], int from)
+{
+    std::fill(array + from, array + std::min<size_t>(N, from + packedLanesMost), T(0));
+}
+
+void clearRects(PackedRects& rects, int from)
+{
+    clearLanesFrom(rects.minColumn, from);
+    clearLanesFrom(rects.maxColumn, from);
+    clearLanesFrom(rects.minRow, from);
+    clearLanesFrom(rects.maxRow, from);
+    clearLanesFrom(rects.coversAll, from);
+}
+
+void clearUnusedLanes(TraceScene& scene)
+{
+    const int planes = scene.packedCount[packedPlane];
+    const int spheres = scene.packedCount[packedSphere];
+    const int boxes = scene.packedCount[packedBox];
+    for (int axis = 0; axis < 3; axis++) {
+        clearLanesFrom(scene.planes.normal[axis], planes);
+        clearLanesFrom(scene.spheres.centre[axis], spheres);
+        clearLanesFrom(scene.spheres.eyeToCentre[axis], spheres);
+        clearLanesFrom(scene.boxes.low[axis], boxes);
+        clearLanesFrom(scene.boxes.high[axis], boxes);
+        clearLanesFrom(scene.boxes.lowWithTolerance[axis], boxes);
+        clearLanesFrom(scene.boxes.highWithTolerance[axis], boxes);
+        clearLanesFrom(scene.boxes.centre[axis], boxes);
+        clearLanesFrom(scene.boxes.inverseHalfSize[axis], boxes);
+        clearLanesFrom(scene.boxes.eyeBelow[axis], boxes);
+        clearLanesFrom(scene.boxes.eyeAbove[axis], boxes);
+        clearLanesFrom(scene.boxes.eyeNumerator[axis], boxes);
+    }
+    clearLanesFrom(scene.planes.planeConstant, planes);
+    clearLanesFrom(scene.planes.primaryNumerator, planes);
+    clearLanesFrom(scene.spheres.radiusSquared, spheres);
+    clearLanesFrom(scene.spheres.inverseRadius, spheres);
+    clearLanesFrom(scene.spheres.eyeDistanceSquared, spheres);
+    clearRects(scene.spheres.rects, spheres);
+    clearRects(scene.boxes.rects, boxes);
+}
+
+int kindOf(const SceneObject& object)
+{
+    const std::type_info& type = typeid(object);
+    if (type == typeid(Plane))
+        return packedPlane;
+    if (type == typeid(Sphere))
+        return packedSphere;
+    if (type == typeid(Box))
+        return packedBox;
+    return -1;
+}
+
+void packObject(TraceScene& scene, int kind, int at, const SceneObject& object)
+{
+    if (kind == packedPlane)
+        packPlane(scene.planes, at, static_cast<const Plane&>(object));
+    else if (kind == packedSphere)
+        packSphere(scene.spheres, at, static_cast<const Sphere&>(object));
+    else
+        packBox(scene.boxes, at, static_cast<const Box&>(object), scene.eye);
+}
+
+}  // namespace
+
+int widestPackedLanes()
+{
+    static const int lanes = __builtin_cpu_supports("avx2") ? 8 : 4;
+    return lanes;
+}
+
+int listPosition(const TraceScene& scene, const SceneObject* object)
+{
+    if (object == nullptr)
+        return -1;
+    for (int i = 0; i < scene.objectCount; i++)
+        if (scene.objects[i] == object)
+            return i;
+    return -1;
+}
+
+bool packScene(TraceScene& scene, const Camera& view)
+{
+    scene.runCount = 0;
+    scene.objectCount = 0;
+    for (int& count : scene.packedCount)
+        count = 0;
+    scene.eye = view.eye;
+    scene.lanes = widestPackedLanes();
+    for (uint32_t i = 0; i < objectCount; i++) {
+        const SceneObject& object = *objectList[i];
+        const int kind = kindOf(object);
+        if (kind < 0) {
+            scene.runCount = 0;
+            return false;
+        }
+        const int position = static_cast<int>(i);
+        if (scene.runCount == 0 || scene.runs[scene.runCount - 1].kind != kind)
+            scene.runs[scene.runCount++] =
+                TraceScene::Run{kind, position, 0, scene.packedCount[kind]};
+        scene.runs[scene.runCount - 1].count++;
+        scene.runOf[position] = scene.runCount - 1;
+        scene.objects[position] = objectList[i];
+        packObject(scene, kind, scene.packedCount[kind]++, object);
+    }
+    scene.objectCount = static_cast<int>(objectCount);
+    clearUnusedLanes(scene);
+    return true;
+}
+
+void findNearestPacked(const TraceScene& scene, Ray& ray, int level, int column, int row,
+                       Hit& nearestHit)
+{
+    const Nearest best = scene.lanes == WideLanes::width
+                             ? nearestWide(scene, ray, level, column, row)
+                             : nearestNarrow(scene, ray, level, column, row);
+    ray.hitObject = nullptr;
+    ray.hitIndex = 0;
+    if (best.position < 0)
+        return;
+    ray.hitObject = scene.objects[best.position];
+    ray.hitIndex = best.position + 1;
+    nearestHit.t[0] = ray.nearest;
+    nearestHit.part = 0;
+    if (best.kind == packedBox) {
+        nearestHit.part = best.axis;
+        nearestHit.normal = enteredFaceNormal(scene.boxes, best.packed, best.axis,
+                                              level == 0 ? scene.eye : ray.origin);
+    }
+}
+
+PackedOccluder findOccluderPacked(const TraceScene& scene, const Ray& shadow, int shaded,
+                                  int cached)
+{
+    return scene.lanes == WideLanes::width ? occluderWide(scene, shadow, shaded, cached)
+                                           : occluderNarrow(scene, shadow, shaded, cached);
+}
