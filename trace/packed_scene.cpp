@@ -25,8 +25,8 @@ namespace {
 // ---- Lanes ----
 
 // A lane type names its vectors of floats and of masks (each lane all bits set or none) and
-// offers what GCC's vector arithmetic does not: broadcasts, square roots, and the lanes' sign
-// bits as an int, lane 0 in bit 0.
+// offers what GCC's vector arithmetic does not: broadcasts, square roots, the lanes' sign
+// bits as an int (lane 0 in bit 0), and a choice by mask that takes the mask as it is.
 struct NarrowLanes {
     static constexpr int width = 4;
     using Floats = __m128;
@@ -36,6 +36,11 @@ struct NarrowLanes {
     static Floats root(Floats v) { return _mm_sqrt_ps(v); }
     static int signs(Floats v) { return _mm_movemask_ps(v); }
     static int signs(Masks m) { return _mm_movemask_ps((__m128)m); }
+    static Floats select(Masks m, Floats yes, Floats no)
+    {
+        return _mm_or_ps(_mm_and_ps((__m128)m, yes), _mm_andnot_ps((__m128)m, no));
+    }
+    static Masks select(Masks m, Masks yes, Masks no) { return (m & yes) | (~m & no); }
 };
 
 struct WideLanes {
@@ -50,6 +55,14 @@ struct WideLanes {
     [[gnu::target("avx2")]] static Floats root(Floats v) { return _mm256_sqrt_ps(v); }
     [[gnu::target("avx2")]] static int signs(Floats v) { return _mm256_movemask_ps(v); }
     [[gnu::target("avx2")]] static int signs(Masks m) { return _mm256_movemask_ps((__m256)m); }
+    [[gnu::target("avx2")]] static Floats select(Masks m, Floats yes, Floats no)
+    {
+        return _mm256_blendv_ps(no, yes, (__m256)m);
+    }
+    [[gnu::target("avx2")]] static Masks select(Masks m, Masks yes, Masks no)
+    {
+        return (Masks)_mm256_blendv_epi8((__m256i)no, (__m256i)yes, (__m256i)m);
+    }
 };
 
 // A group may start at any object of its kind, so loads and stores are unaligned.
@@ -132,19 +145,20 @@ GroupHits<L> enteredFaces(const PackedBoxes& boxes, int at,
     using Floats = typename L::Floats;
     using Masks = typename L::Masks;
     const Masks yBeyond = candidate[1] > candidate[0];
-    Floats distance = yBeyond ? candidate[1] : candidate[0];
-    Masks axis = yBeyond & L::splatMask(1);
-    const Masks zBeyond = candidate[2] > distance;
-    distance = zBeyond ? candidate[2] : distance;
-    axis = zBeyond ? L::splatMask(2) : axis;
+    const Floats xy = L::select(yBeyond, candidate[1], candidate[0]);
+    const Masks zBeyond = candidate[2] > xy;
+    const Floats distance = L::select(zBeyond, candidate[2], xy);
+    const Masks yWins = ~zBeyond & yBeyond;
+    const Masks axis = L::select(zBeyond, L::splatMask(2), yBeyond & L::splatMask(1));
 
-    Masks off = L::splatMask(0);
+    Masks outside[3];
     for (int a = 0; a < 3; a++) {
         const Floats p = distance * ray.direction[a] + ray.origin[a];
-        const Masks outside = (p < load<Floats>(boxes.lowWithTolerance[a] + at)) |
-                              (p > load<Floats>(boxes.highWithTolerance[a] + at));
-        off |= outside & (axis != L::splatMask(a));
+        outside[a] = (p < load<Floats>(boxes.lowWithTolerance[a] + at)) |
+                     (p > load<Floats>(boxes.highWithTolerance[a] + at));
     }
+    const Masks off = (outside[0] & (yBeyond | zBeyond)) | (outside[1] & ~yWins) |
+                      (outside[2] & ~zBeyond);
     const int missed = L::signs(distance) | L::signs(off);
     return GroupHits<L>{distance, axis, ~missed & allLanes<L>};
 }
@@ -163,8 +177,8 @@ GroupHits<L> testBoxes(const PackedBoxes& boxes, int at, const LaneRay<L>& ray)
         const Masks below = ray.origin[a] < low;
         const Masks above = ~below & (ray.origin[a] > high);
         const Masks towards = (below & ray.upward[a]) | (above & ray.downward[a]);
-        const Floats t = ((below ? low : high) - ray.origin[a]) / ray.direction[a];
-        candidate[a] = towards ? t : L::splat(-1.0f);
+        const Floats t = (L::select(below, low, high) - ray.origin[a]) / ray.direction[a];
+        candidate[a] = L::select(towards, t, L::splat(-1.0f));
     }
     return enteredFaces<L>(boxes, at, candidate, ray);
 }
@@ -182,18 +196,18 @@ GroupHits<L> testBoxesFromEye(const PackedBoxes& boxes, int at, const LaneRay<L>
         const Masks above = load<Masks>(boxes.eyeAbove[a] + at);
         const Masks towards = (below & ray.upward[a]) | (above & ray.downward[a]);
         const Floats t = load<Floats>(boxes.eyeNumerator[a] + at) / ray.direction[a];
-        candidate[a] = towards ? t : L::splat(-1.0f);
+        candidate[a] = L::select(towards, t, L::splat(-1.0f));
     }
     return enteredFaces<L>(boxes, at, candidate, ray);
 }
 
-// The spheres' test of a negative value: the sign bit set, except -0.
+// The spheres' test of a negative value: the sign bit set, except -0. Read as unsigned, the
+// bits exceed those of -0; with the sign bit flipped, that is a signed compare with zero.
 template <class L>
 typename L::Masks negative(typename L::Floats value)
 {
     using Masks = typename L::Masks;
-    const Masks bits = (Masks)value;
-    return (bits < L::splatMask(0)) & (bits != L::splatMask(INT32_MIN));
+    return ((Masks)value ^ L::splatMask(INT32_MIN)) > L::splatMask(0);
 }
 
 // Sphere::intersect: the first root not behind the origin.
@@ -212,7 +226,7 @@ GroupHits<L> testSpheres(const PackedSpheres& spheres, int at, const LaneRay<L>&
     const Floats t1 = b + s;
     const typename L::Masks t0Behind = negative<L>(t0);
     const int missed = L::signs(negative<L>(b) | negative<L>(h) | (t0Behind & negative<L>(t1)));
-    return GroupHits<L>{t0Behind ? t1 : t0, L::splatMask(0), ~missed & allLanes<L>};
+    return GroupHits<L>{L::select(t0Behind, t1, t0), L::splatMask(0), ~missed & allLanes<L>};
 }
 
 // Sphere::intersectPrimary, with the frame's eye values.
@@ -304,74 +318,74 @@ Nearest searchNearest(const TraceScene& scene, Ray& ray, int skip, int column, i
 {
     const LaneRay<L> lanes = laneRay<L>(fromEye ? scene.eye : ray.origin, ray.direction);
     Nearest best;
-    for (int r = 0; r < scene.runCount; r++) {
-        const TraceScene::Run& run = scene.runs[r];
-        for (int k = 0; k < run.count; k += L::width) {
-            const int at = run.packedFirst + k;
-            const int first = run.first + k;
-            int usable = lanesHeld<L>(run.count - k) & ~laneOf<L>(skip, first);
-            if (fromEye && run.kind != packedPlane)
-                usable &= coveringLanes<L>(rectsOf(scene, run.kind), at, column, row);
-            if (usable == 0)
-                continue;
-            const GroupHits<L> found = testGroup<L, fromEye>(scene, run.kind, at, lanes);
-            int accepted = usable & acceptedLanes<L>(found, ray.nearest);
-            if (accepted == 0)
-                continue;
-            float t[L::width];
-            int32_t axis[L::width];
-            store(t, found.distance);
-            store(axis, found.axis);
-            for (; accepted != 0; accepted &= accepted - 1) {
-                const int lane = __builtin_ctz(static_cast<unsigned>(accepted));
-                if (t[lane] < ray.nearest) {
-                    ray.nearest = t[lane];
-                    best = Nearest{first + lane, run.kind, at + lane, axis[lane]};
-                }
+    for (int g = 0; g < scene.groupCount; g++) {
+        const TraceScene::Group& group = scene.groups[g];
+        int usable = group.held & ~laneOf<L>(skip, group.first);
+        if (fromEye && group.kind != packedPlane)
+            usable &= coveringLanes<L>(rectsOf(scene, group.kind), group.at, column, row);
+        if (usable == 0)
+            continue;
+        const GroupHits<L> found = testGroup<L, fromEye>(scene, group.kind, group.at, lanes);
+        int accepted = usable & acceptedLanes<L>(found, ray.nearest);
+        if (accepted == 0)
+            continue;
+        float t[L::width];
+        int32_t axis[L::width];
+        store(t, found.distance);
+        store(axis, found.axis);
+        for (; accepted != 0; accepted &= accepted - 1) {
+            const int lane = __builtin_ctz(static_cast<unsigned>(accepted));
+            if (t[lane] < ray.nearest) {
+                ray.nearest = t[lane];
+                best = Nearest{group.first + lane, group.kind, group.at + lane, axis[lane]};
             }
         }
     }
     return best;
 }
 
-// The light's last occluder first, by the group that holds it; that group's other lanes are
-// kept for the search that follows when it does not block.
+// Every object that blocks the shadow ray before its nearest, as bits by list position in
+// words of 64 (no group straddles two). Each group is tested whatever the others found: the
+// answer costs the same for every ray, and no branch waits on a hit.
+constexpr int listWords = (static_cast<int>(objectCapacity) + 63) / 64;
+
+struct ListBits {
+    uint64_t words[listWords];
+};
+
 template <class L>
-PackedOccluder searchOccluder(const TraceScene& scene, const Ray& shadow, int shaded, int cached)
+ListBits blockers(const TraceScene& scene, const Ray& shadow)
 {
     const LaneRay<L> lanes = laneRay<L>(shadow.origin, shadow.direction);
-    int cachedRun = -1;
-    int cachedK = -1;
-    int cachedGroup = 0;
-    if (cached >= 0 && cached != shaded) {
-        cachedRun = scene.runOf[cached];
-        const TraceScene::Run& run = scene.runs[cachedRun];
-        cachedK = (cached - run.first) / L::width * L::width;
-        cachedGroup = acceptedLanes<L>(
-            testGroup<L, false>(scene, run.kind, run.packedFirst + cachedK, lanes), shadow.nearest);
-        if ((cachedGroup & laneOf<L>(cached, run.first + cachedK)) != 0)
-            return PackedOccluder{cached, true};
+    ListBits found = {};
+    for (int g = 0; g < scene.groupCount; g++) {
+        const TraceScene::Group& group = scene.groups[g];
+        const unsigned bits = static_cast<unsigned>(
+            group.held & acceptedLanes<L>(testGroup<L, false>(scene, group.kind, group.at, lanes),
+                                          shadow.nearest));
+        found.words[group.first >> 6] |= static_cast<uint64_t>(bits) << (group.first & 63);
     }
-    for (int r = 0; r < scene.runCount; r++) {
-        const TraceScene::Run& run = scene.runs[r];
-        for (int k = 0; k < run.count; k += L::width) {
-            const int first = run.first + k;
-            const int usable = lanesHeld<L>(run.count - k) & ~laneOf<L>(shaded, first) &
-                               ~laneOf<L>(cached, first);
-            if (usable == 0)
-                continue;
-            const int blocking =
-                usable & (r == cachedRun && k == cachedK
-                              ? cachedGroup
-                              : acceptedLanes<L>(testGroup<L, false>(scene, run.kind,
-                                                                     run.packedFirst + k, lanes),
-                                                 shadow.nearest));
-            if (blocking != 0)
-                return PackedOccluder{first + __builtin_ctz(static_cast<unsigned>(blocking)),
-                                      false};
-        }
-    }
-    return PackedOccluder{-1, false};
+    return found;
+}
+
+bool hasBit(const ListBits& bits, int position)
+{
+    return position >= 0 && (bits.words[position >> 6] >> (position & 63) & 1) != 0;
+}
+
+void clearBit(ListBits& bits, int position)
+{
+    if (position >= 0)
+        bits.words[position >> 6] &= ~(static_cast<uint64_t>(1) << (position & 63));
+}
+
+// The lowest position set, or -1.
+int lowestBit(const ListBits& bits)
+{
+    for (int w = 0; w < listWords; w++)
+        if (bits.words[w] != 0)
+            return 64 * w + __builtin_ctzll(bits.words[w]);
+    return -1;
 }
 
 // The object a reflection leaves: where its hit index says, if the index is its own.
@@ -403,17 +417,15 @@ Nearest nearestWith(const TraceScene& scene, Ray& ray, int level, int column, in
     return nearestWith<WideLanes>(scene, ray, level, column, row);
 }
 
-[[gnu::flatten]] PackedOccluder occluderNarrow(const TraceScene& scene, const Ray& shadow,
-                                               int shaded, int cached)
+[[gnu::flatten]] ListBits blockersNarrow(const TraceScene& scene, const Ray& shadow)
 {
-    return searchOccluder<NarrowLanes>(scene, shadow, shaded, cached);
+    return blockers<NarrowLanes>(scene, shadow);
 }
 
-[[gnu::target("avx2"), gnu::flatten]] PackedOccluder occluderWide(const TraceScene& scene,
-                                                                  const Ray& shadow, int shaded,
-                                                                  int cached)
+[[gnu::target("avx2"), gnu::flatten]] ListBits blockersWide(const TraceScene& scene,
+                                                            const Ray& shadow)
 {
-    return searchOccluder<WideLanes>(scene, shadow, shaded, cached);
+    return blockers<WideLanes>(scene, shadow);
 }
 
 float component(const Vec3& v, int axis)
@@ -429,6 +441,18 @@ Vec3 enteredFaceNormal(const PackedBoxes& boxes, int at, int axis, const Vec3& o
     const float face = component(origin, axis) < low ? low : boxes.high[axis][at];
     const float n = (face - boxes.centre[axis][at]) * boxes.inverseHalfSize[axis][at];
     return Vec3{axis == 0 ? n : 0.0f, axis == 1 ? n : 0.0f, axis == 2 ? n : 0.0f};
+}
+
+// Sphere::surfaceNormal and Plane::surfaceNormal.
+Vec3 sphereNormal(const PackedSpheres& spheres, int at, const Vec3& point)
+{
+    const Vec3 centre = {spheres.centre[0][at], spheres.centre[1][at], spheres.centre[2][at]};
+    return scale(subtract(point, centre), spheres.inverseRadius[at]);
+}
+
+Vec3 planeNormal(const PackedPlanes& planes, int at)
+{
+    return Vec3{planes.normal[0][at], planes.normal[1][at], planes.normal[2][at]};
 }
 
 // ---- Packing ----
@@ -570,31 +594,48 @@ int listPosition(const TraceScene& scene, const SceneObject* object)
     return -1;
 }
 
-bool packScene(TraceScene& scene, const Camera& view)
+// The groups of lanes: each run of consecutive objects of one kind, cut into groups.
+static void groupRuns(TraceScene& scene, const int kinds[])
 {
-    scene.runCount = 0;
+    scene.groupCount = 0;
+    int packed[packedKinds] = {};
+    for (int first = 0; first < scene.objectCount;) {
+        const int kind = kinds[first];
+        int end = first;
+        while (end < scene.objectCount && kinds[end] == kind)
+            end++;
+        for (int k = first; k < end;) {
+            // A group's lanes stay within one word of the shadow search's bits.
+            const int held = std::min({end - k, scene.lanes, 64 - k % 64});
+            scene.groups[scene.groupCount++] =
+                TraceScene::Group{kind, packed[kind] + k - first, k, (1 << held) - 1};
+            k += held;
+        }
+        packed[kind] += end - first;
+        first = end;
+    }
+}
+
+bool packScene(TraceScene& scene, const Camera& view, int lanes)
+{
+    scene.groupCount = 0;
     scene.objectCount = 0;
     for (int& count : scene.packedCount)
         count = 0;
     scene.eye = view.eye;
-    scene.lanes = widestPackedLanes();
+    scene.lanes = lanes == 8 && widestPackedLanes() == 8 ? 8 : 4;
+    int kinds[objectCapacity];
     for (uint32_t i = 0; i < objectCount; i++) {
-        const SceneObject& object = *objectList[i];
-        const int kind = kindOf(object);
-        if (kind < 0) {
-            scene.runCount = 0;
+        kinds[i] = kindOf(*objectList[i]);
+        if (kinds[i] < 0)
             return false;
-        }
-        const int position = static_cast<int>(i);
-        if (scene.runCount == 0 || scene.runs[scene.runCount - 1].kind != kind)
-            scene.runs[scene.runCount++] =
-                TraceScene::Run{kind, position, 0, scene.packedCount[kind]};
-        scene.runs[scene.runCount - 1].count++;
-        scene.runOf[position] = scene.runCount - 1;
-        scene.objects[position] = objectList[i];
-        packObject(scene, kind, scene.packedCount[kind]++, object);
+    }
+    for (uint32_t i = 0; i < objectCount; i++) {
+        scene.objects[i] = objectList[i];
+        packObject(scene, kinds[i], scene.packedCount[kinds[i]]++, *objectList[i]);
     }
     scene.objectCount = static_cast<int>(objectCount);
+    groupRuns(scene, kinds);
     clearUnusedLanes(scene);
     return true;
 }
@@ -617,12 +658,22 @@ void findNearestPacked(const TraceScene& scene, Ray& ray, int level, int column,
         nearestHit.part = best.axis;
         nearestHit.normal = enteredFaceNormal(scene.boxes, best.packed, best.axis,
                                               level == 0 ? scene.eye : ray.origin);
+    } else if (best.kind == packedSphere) {
+        nearestHit.normal = sphereNormal(scene.spheres, best.packed,
+                                         add(ray.origin, scale(ray.direction, ray.nearest)));
+    } else {
+        nearestHit.normal = planeNormal(scene.planes, best.packed);
     }
 }
 
 PackedOccluder findOccluderPacked(const TraceScene& scene, const Ray& shadow, int shaded,
                                   int cached)
 {
-    return scene.lanes == WideLanes::width ? occluderWide(scene, shadow, shaded, cached)
-                                           : occluderNarrow(scene, shadow, shaded, cached);
+    ListBits blocking = scene.lanes == WideLanes::width ? blockersWide(scene, shadow)
+                                                        : blockersNarrow(scene, shadow);
+    clearBit(blocking, shaded);
+    if (hasBit(blocking, cached))
+        return PackedOccluder{cached, true};
+    clearBit(blocking, cached);
+    return PackedOccluder{lowestBit(blocking), false};
 }

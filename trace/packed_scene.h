@@ -6,8 +6,9 @@
 // The nearest hit of a ray among the packed objects, as the objects' virtual operations find
 // it: list order decides equal distances, primary rays (level 0) skip objects whose rectangle
 // excludes the pixel, a reflection skips the object it leaves (ray.hitObject, at
-// ray.hitIndex - 1). Fills the ray's nearest, hitObject and hitIndex, and nearestHit
-// (distance, part, a box's normal).
+// ray.hitIndex - 1). Fills the ray's nearest, hitObject and hitIndex, and nearestHit with
+// the distance, the part and the surface normal at the hit point (the point traceRay moves
+// the ray's origin to), as the object's hitPart and surfaceNormal give them.
 void findNearestPacked(const TraceScene& scene, Ray& ray, int level, int column, int row,
                        Hit& nearestHit);
 
@@ -26,6 +27,3 @@ PackedOccluder findOccluderPacked(const TraceScene& scene, const Ray& shadow, in
 
 // The object's position in the packed scene, or -1 (also for none).
 int listPosition(const TraceScene& scene, const SceneObject* object);
-
-// The most objects this processor tests at once: 8 with AVX2, else 4.
-int widestPackedLanes();

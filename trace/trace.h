@@ -201,30 +201,33 @@ struct PackedBoxes {
 enum PackedKind { packedPlane, packedSphere, packedBox, packedKinds };
 
 struct TraceScene {
-    // Consecutive positions of objectList holding objects of one kind, in list order.
-    struct Run {
+    // Consecutive objects of one kind in list order, tested in the lanes of one vector.
+    struct Group {
         int kind;
-        int first;        // position in objectList
-        int count;
-        int packedFirst;  // index in its kind's arrays
+        int at;     // its first lane's index in the kind's arrays
+        int first;  // its first lane's position in objectList
+        int held;   // the lanes that hold its objects, as bits
     };
-    Run runs[objectCapacity];
-    int runCount = 0;
-    int runOf[objectCapacity];  // the run of each list position
+    Group groups[objectCapacity];
+    int groupCount = 0;
     SceneObject* objects[objectCapacity];
     int objectCount = 0;
     int packedCount[packedKinds] = {};
     Vec3 eye = {0.0f, 0.0f, 0.0f};
-    int lanes = 4;  // objects tested at once: 8 where the processor has AVX2, else 4
+    int lanes = 4;  // objects tested at once: 4 (SSE2) or 8 (AVX2)
     PackedPlanes planes;
     PackedSpheres spheres;
     PackedBoxes boxes;
 };
 
-// Packs objectList as it stands, for the view every object was prepared for. False, with
-// nothing packed, when an object is of a class the packing does not know (a Plane, Box or
-// Sphere exactly): the tracer then asks every object through its virtual operations.
-bool packScene(TraceScene& scene, const Camera& view);
+// The most objects this processor tests at once: 8 with AVX2, else 4.
+int widestPackedLanes();
+
+// Packs objectList as it stands, for the view every object was prepared for, to be tested
+// lanes at a time (4, or 8 where widestPackedLanes allows it). False, with nothing packed,
+// when an object is of a class the packing does not know (a Plane, Box or Sphere exactly):
+// the tracer then asks every object through its virtual operations.
+bool packScene(TraceScene& scene, const Camera& view, int lanes = widestPackedLanes());
 
 // What one tracing thread carries from ray to ray: the rays it counted and its shadow cache,
 // the object that last blocked a shadow ray towards each light. The cache outlives frames;

@@ -137,10 +137,17 @@ void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column
 
     addInPlace(ray.origin, scale(ray.direction, ray.nearest));
     const Vec3 hit = ray.origin;
+    // The packed search gives the normal and the part itself.
     Vec3 N;
-    object->surfaceNormal(hit, nearestHit, N);
-    uint32_t bits = static_cast<uint32_t>(ray.hitIndex) |
-                    static_cast<uint32_t>(object->hitPart(nearestHit)) << partShift;
+    int part;
+    if (state.scene != nullptr) {
+        N = nearestHit.normal;
+        part = nearestHit.part;
+    } else {
+        object->surfaceNormal(hit, nearestHit, N);
+        part = object->hitPart(nearestHit);
+    }
+    uint32_t bits = static_cast<uint32_t>(ray.hitIndex) | static_cast<uint32_t>(part) << partShift;
 
     const Vec3& K = object->colour;
     Vec3 A = scale(K, ambientFactor);

@@ -81,7 +81,7 @@ PackedOccluder scalarOccluder(const Ray& shadow, int shaded, int cached)
 
 // ---- Scenes and rays ----
 
-enum SceneMix { planesOnly, boxesOnly, spheresOnly, mixedRuns };
+enum SceneMix { planesOnly, boxesOnly, spheresOnly, mixedRuns, crowded };
 
 struct PackedCase {
     const char* name;
@@ -118,28 +118,29 @@ float componentOf(const Vec3& v, int axis)
 class PackedSearches : public ::testing::TestWithParam<PackedCase> {
 protected:
     static constexpr int planeCount = 3;
-    static constexpr int boxCount = 19;
-    static constexpr int sphereCount = 13;
+    static constexpr int boxCount = 64;
+    static constexpr int sphereCount = 30;
     Plane planes[planeCount];
     Box boxes[boxCount];
     Sphere spheres[sphereCount];
-    TraceScene scene;
+    TraceScene packedAt[2];  // in four lanes, and in eight where the processor has AVX2
+    int widthCount = 1;
     Camera view = {};
     TestRandom random{GetParam().seed};
-    std::vector<int> widths;
 
     void SetUp() override
     {
-        widths = {4};
-        if (widestPackedLanes() > 4)
-            widths.push_back(widestPackedLanes());
         makeObjects();
         objectCount = 0;
         listObjects(GetParam().mix);
         view = randomOrbitView(random, 640, 480);
         for (uint32_t i = 0; i < objectCount; i++)
             objectList[i]->prepareFrame(view);
-        ASSERT_TRUE(packScene(scene, view));
+        ASSERT_TRUE(packScene(packedAt[0], view, 4));
+        if (widestPackedLanes() == 8) {
+            ASSERT_TRUE(packScene(packedAt[1], view, 8));
+            widthCount = 2;
+        }
     }
 
     // Boxes near one another, some sharing a face or an edge, some flat; spheres of every
@@ -193,6 +194,18 @@ protected:
                 addObject(&sphere);
             return;
         }
+        if (mix == crowded) {
+            // More objects than one word of the shadow search's bits holds, a run across it.
+            addObject(&planes[0]);
+            for (int k = 0; k < 40; k++)
+                addObject(&boxes[k]);
+            for (int k = 0; k < sphereCount; k++)
+                addObject(&spheres[k]);
+            for (int k = 40; k < boxCount; k++)
+                addObject(&boxes[k]);
+            addObject(&planes[1]);
+            return;
+        }
         // Runs of each kind, some shorter and some longer than a group, some kinds twice.
         addObject(&planes[0]);
         for (int k = 0; k < 3; k++)
@@ -202,9 +215,9 @@ protected:
         for (int k = 3; k < 14; k++)
             addObject(&boxes[k]);
         addObject(&planes[1]);
-        for (int k = 2; k < sphereCount; k++)
+        for (int k = 2; k < 13; k++)
             addObject(&spheres[k]);
-        for (int k = 14; k < boxCount; k++)
+        for (int k = 14; k < 19; k++)
             addObject(&boxes[k]);
         addObject(&planes[2]);
     }
@@ -324,8 +337,8 @@ TEST_P(PackedSearches, EachObjectBlocksAsItsOwnTestSays)
     for (int n = 0; n < 3000 && mismatches < 5; n++) {
         Ray ray = makeRay(n);
         ray.nearest = n % 3 == 0 ? farAway : static_cast<float>(random.uniform(0.0, 12.0));
-        for (int width : widths) {
-            scene.lanes = width;
+        for (int w = 0; w < widthCount; w++) {
+            const TraceScene& scene = packedAt[w];
             for (uint32_t i = 0; i < objectCount; i++) {
                 const bool own = objectBlocks(*objectList[i], ray, ray.nearest);
                 const PackedOccluder found = findOccluderPacked(scene, ray, -1, static_cast<int>(i));
@@ -333,7 +346,7 @@ TEST_P(PackedSearches, EachObjectBlocksAsItsOwnTestSays)
                     continue;
                 ++mismatches;
                 ADD_FAILURE() << "object " << i << (own ? " blocks" : " does not block") << ": "
-                              << describe(ray, width);
+                              << describe(ray, scene.lanes);
             }
         }
     }
@@ -355,8 +368,8 @@ TEST_P(PackedSearches, NearestHitIsTheListsNearest)
             ray.hitIndex = n % 6 == 1 ? 0 : left + 1;  // an index not given is looked up
         }
         const NearestFound expected = scalarNearest(ray, level, column, row, left);
-        for (int width : widths) {
-            scene.lanes = width;
+        for (int w = 0; w < widthCount; w++) {
+            const TraceScene& scene = packedAt[w];
             Ray packed = ray;
             Hit hit = {};
             findNearestPacked(scene, packed, level, column, row, hit);
@@ -372,7 +385,7 @@ TEST_P(PackedSearches, NearestHitIsTheListsNearest)
             ++mismatches;
             ADD_FAILURE() << "level " << level << ": hit index " << packed.hitIndex << " at "
                           << packed.nearest << " instead of " << expected.hitIndex << " at "
-                          << expected.nearest << ", " << describe(ray, width);
+                          << expected.nearest << ", " << describe(ray, scene.lanes);
         }
     }
 }
@@ -392,8 +405,8 @@ TEST_P(PackedSearches, ShadowQueryFindsTheFirstBlockerInListOrder)
         const int shaded = n % 4 == 0 ? -1 : static_cast<int>(random.uniform(0, objectCount));
         const int cached = n % 3 == 0 ? -1 : n % 7 == 0 ? shaded : static_cast<int>(random.uniform(0, objectCount));
         const PackedOccluder expected = scalarOccluder(shadow, shaded, cached);
-        for (int width : widths) {
-            scene.lanes = width;
+        for (int w = 0; w < widthCount; w++) {
+            const TraceScene& scene = packedAt[w];
             const PackedOccluder found = findOccluderPacked(scene, shadow, shaded, cached);
             if (found.position == expected.position && found.cached == expected.cached)
                 continue;
@@ -401,7 +414,7 @@ TEST_P(PackedSearches, ShadowQueryFindsTheFirstBlockerInListOrder)
             ADD_FAILURE() << "blocker " << found.position << (found.cached ? " (cached)" : "")
                           << " instead of " << expected.position
                           << (expected.cached ? " (cached)" : "") << ", shaded " << shaded
-                          << ", cached " << cached << ", " << describe(shadow, width);
+                          << ", cached " << cached << ", " << describe(shadow, scene.lanes);
         }
     }
 }
@@ -412,7 +425,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, PackedSearches,
                                            PackedCase{"MoreBoxes", boxesOnly, 3},
                                            PackedCase{"Spheres", spheresOnly, 4},
                                            PackedCase{"Mixed", mixedRuns, 5},
-                                           PackedCase{"MoreMixed", mixedRuns, 6}),
+                                           PackedCase{"MoreMixed", mixedRuns, 6},
+                                           PackedCase{"Crowded", crowded, 7}),
                          [](const ::testing::TestParamInfo<PackedCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -428,7 +442,7 @@ TEST(PackScene, RefusesAnObjectOfAnotherClass)
     addObject(&box);
     TraceScene scene;
     EXPECT_FALSE(packScene(scene, handView(Vec3{0, 1, -5}, Vec3{0, 0, 1}, Vec3{1, 0, 0}, Vec3{0, 1, 0})));
-    EXPECT_EQ(scene.runCount, 0);
+    EXPECT_EQ(scene.groupCount, 0);
 }
 
 }  // namespace
