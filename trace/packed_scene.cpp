@@ -13,6 +13,7 @@
 #include <typeinfo>
 
 #include "trace/packed_scene.h"
+#include "trace/shading.h"
 #include "trace/trace.h"
 
 // The eight-lane searches are compiled for AVX2 by flattening them into entry points marked
@@ -397,37 +398,6 @@ int leftPosition(const TraceScene& scene, const Ray& ray)
     return listPosition(scene, ray.hitObject);
 }
 
-template <class L>
-Nearest nearestWith(const TraceScene& scene, Ray& ray, int level, int column, int row)
-{
-    if (level == 0)
-        return searchNearest<L, true>(scene, ray, -1, column, row);
-    return searchNearest<L, false>(scene, ray, leftPosition(scene, ray), 0, 0);
-}
-
-[[gnu::flatten]] Nearest nearestNarrow(const TraceScene& scene, Ray& ray, int level, int column,
-                                       int row)
-{
-    return nearestWith<NarrowLanes>(scene, ray, level, column, row);
-}
-
-[[gnu::target("avx2"), gnu::flatten]] Nearest nearestWide(const TraceScene& scene, Ray& ray,
-                                                          int level, int column, int row)
-{
-    return nearestWith<WideLanes>(scene, ray, level, column, row);
-}
-
-[[gnu::flatten]] ListBits blockersNarrow(const TraceScene& scene, const Ray& shadow)
-{
-    return blockers<NarrowLanes>(scene, shadow);
-}
-
-[[gnu::target("avx2"), gnu::flatten]] ListBits blockersWide(const TraceScene& scene,
-                                                            const Ray& shadow)
-{
-    return blockers<WideLanes>(scene, shadow);
-}
-
 float component(const Vec3& v, int axis)
 {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
@@ -453,6 +423,137 @@ Vec3 sphereNormal(const PackedSpheres& spheres, int at, const Vec3& point)
 Vec3 planeNormal(const PackedPlanes& planes, int at)
 {
     return Vec3{planes.normal[0][at], planes.normal[1][at], planes.normal[2][at]};
+}
+
+// The search's answer as the tracer takes it.
+void fillNearest(const TraceScene& scene, const Nearest& best, Ray& ray, int level,
+                 Hit& nearestHit)
+{
+    ray.hitObject = nullptr;
+    ray.hitIndex = 0;
+    if (best.position < 0)
+        return;
+    ray.hitObject = scene.objects[best.position];
+    ray.hitIndex = best.position + 1;
+    nearestHit.t[0] = ray.nearest;
+    nearestHit.part = 0;
+    if (best.kind == packedBox) {
+        nearestHit.part = best.axis;
+        nearestHit.normal = enteredFaceNormal(scene.boxes, best.packed, best.axis,
+                                              level == 0 ? scene.eye : ray.origin);
+    } else if (best.kind == packedSphere) {
+        nearestHit.normal = sphereNormal(scene.spheres, best.packed,
+                                         add(ray.origin, scale(ray.direction, ray.nearest)));
+    } else {
+        nearestHit.normal = planeNormal(scene.planes, best.packed);
+    }
+}
+
+template <class L>
+void findNearestWith(const TraceScene& scene, Ray& ray, int level, int column, int row,
+                     Hit& nearestHit)
+{
+    const Nearest best = level == 0
+                             ? searchNearest<L, true>(scene, ray, -1, column, row)
+                             : searchNearest<L, false>(scene, ray, leftPosition(scene, ray), 0, 0);
+    fillNearest(scene, best, ray, level, nearestHit);
+}
+
+// The cache's answer from the blockers: the shaded object never blocks its own point.
+PackedOccluder occluderAmong(ListBits blocking, int shaded, int cached)
+{
+    clearBit(blocking, shaded);
+    if (hasBit(blocking, cached))
+        return PackedOccluder{cached, true};
+    clearBit(blocking, cached);
+    return PackedOccluder{lowestBit(blocking), false};
+}
+
+// The packed scene as shadeRay searches it. The light's last occluder is found by its list
+// position, kept beside it.
+template <class L>
+struct PackedSearch {
+    const TraceScene& scene;
+
+    void nearest(Ray& ray, int level, int column, int row, Hit& nearestHit) const
+    {
+        findNearestWith<L>(scene, ray, level, column, row, nearestHit);
+    }
+    void surface(const SceneObject&, const Vec3&, const Hit& nearestHit, Vec3& normal,
+                 int& part) const
+    {
+        normal = nearestHit.normal;
+        part = nearestHit.part;
+    }
+    bool shadowed(TraceState& state, const Ray& shadow, int light, int shaded) const
+    {
+        const SceneObject* cached = state.lastOccluder[light];
+        int cachedPosition = state.lastOccluderPosition[light];
+        if (cachedPosition < 0 || cachedPosition >= scene.objectCount ||
+            scene.objects[cachedPosition] != cached)
+            cachedPosition = listPosition(scene, cached);
+        const PackedOccluder found =
+            occluderAmong(blockers<L>(scene, shadow), shaded, cachedPosition);
+        if (found.cached) {
+            state.counters.shadowCacheHits++;
+            return true;
+        }
+        if (found.position < 0)
+            return false;
+        state.lastOccluder[light] = scene.objects[found.position];
+        state.lastOccluderPosition[light] = found.position;
+        return true;
+    }
+};
+
+template <class L>
+void traceWith(TraceState& state, const TraceScene& scene, Ray& ray, Sample& sample, int level,
+               int column, int row)
+{
+    if (level == 0)
+        shadeRay<0>(state, ray, sample, column, row, PackedSearch<L>{scene});
+    else
+        shadeRay<1>(state, ray, sample, column, row, PackedSearch<L>{scene});
+}
+
+// The entry points of each lane width, every search and test compiled into them.
+[[gnu::flatten]] void traceNarrow(TraceState& state, const TraceScene& scene, Ray& ray,
+                                  Sample& sample, int level, int column, int row)
+{
+    traceWith<NarrowLanes>(state, scene, ray, sample, level, column, row);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] void traceWide(TraceState& state, const TraceScene& scene,
+                                                     Ray& ray, Sample& sample, int level,
+                                                     int column, int row)
+{
+    traceWith<WideLanes>(state, scene, ray, sample, level, column, row);
+}
+
+[[gnu::flatten]] void nearestNarrow(const TraceScene& scene, Ray& ray, int level, int column,
+                                    int row, Hit& nearestHit)
+{
+    findNearestWith<NarrowLanes>(scene, ray, level, column, row, nearestHit);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] void nearestWide(const TraceScene& scene, Ray& ray,
+                                                       int level, int column, int row,
+                                                       Hit& nearestHit)
+{
+    findNearestWith<WideLanes>(scene, ray, level, column, row, nearestHit);
+}
+
+[[gnu::flatten]] PackedOccluder occluderNarrow(const TraceScene& scene, const Ray& shadow,
+                                               int shaded, int cached)
+{
+    return occluderAmong(blockers<NarrowLanes>(scene, shadow), shaded, cached);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] PackedOccluder occluderWide(const TraceScene& scene,
+                                                                  const Ray& shadow, int shaded,
+                                                                  int cached)
+{
+    return occluderAmong(blockers<WideLanes>(scene, shadow), shaded, cached);
 }
 
 // ---- Packing ----
@@ -640,40 +741,27 @@ bool packScene(TraceScene& scene, const Camera& view, int lanes)
     return true;
 }
 
+void tracePacked(TraceState& state, const TraceScene& scene, Ray& ray, Sample& sample,
+                 int level, int column, int row)
+{
+    if (scene.lanes == WideLanes::width)
+        traceWide(state, scene, ray, sample, level, column, row);
+    else
+        traceNarrow(state, scene, ray, sample, level, column, row);
+}
+
 void findNearestPacked(const TraceScene& scene, Ray& ray, int level, int column, int row,
                        Hit& nearestHit)
 {
-    const Nearest best = scene.lanes == WideLanes::width
-                             ? nearestWide(scene, ray, level, column, row)
-                             : nearestNarrow(scene, ray, level, column, row);
-    ray.hitObject = nullptr;
-    ray.hitIndex = 0;
-    if (best.position < 0)
-        return;
-    ray.hitObject = scene.objects[best.position];
-    ray.hitIndex = best.position + 1;
-    nearestHit.t[0] = ray.nearest;
-    nearestHit.part = 0;
-    if (best.kind == packedBox) {
-        nearestHit.part = best.axis;
-        nearestHit.normal = enteredFaceNormal(scene.boxes, best.packed, best.axis,
-                                              level == 0 ? scene.eye : ray.origin);
-    } else if (best.kind == packedSphere) {
-        nearestHit.normal = sphereNormal(scene.spheres, best.packed,
-                                         add(ray.origin, scale(ray.direction, ray.nearest)));
-    } else {
-        nearestHit.normal = planeNormal(scene.planes, best.packed);
-    }
+    if (scene.lanes == WideLanes::width)
+        nearestWide(scene, ray, level, column, row, nearestHit);
+    else
+        nearestNarrow(scene, ray, level, column, row, nearestHit);
 }
 
 PackedOccluder findOccluderPacked(const TraceScene& scene, const Ray& shadow, int shaded,
                                   int cached)
 {
-    ListBits blocking = scene.lanes == WideLanes::width ? blockersWide(scene, shadow)
-                                                        : blockersNarrow(scene, shadow);
-    clearBit(blocking, shaded);
-    if (hasBit(blocking, cached))
-        return PackedOccluder{cached, true};
-    clearBit(blocking, cached);
-    return PackedOccluder{lowestBit(blocking), false};
+    return scene.lanes == WideLanes::width ? occluderWide(scene, shadow, shaded, cached)
+                                           : occluderNarrow(scene, shadow, shaded, cached);
 }

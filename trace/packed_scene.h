@@ -3,6 +3,11 @@
 
 #include "trace/trace.h"
 
+// traceRay over the packed scene: the same samples, counts and cache as through the objects'
+// own tests, with every search and test compiled into one function for the lane width.
+void tracePacked(TraceState& state, const TraceScene& scene, Ray& ray, Sample& sample,
+                 int level, int column, int row);
+
 // The nearest hit of a ray among the packed objects, as the objects' virtual operations find
 // it: list order decides equal distances, primary rays (level 0) skip objects whose rectangle
 // excludes the pixel, a reflection skips the object it leaves (ray.hitObject, at
