@@ -106,12 +106,20 @@ struct ObjectsOwnTests {
 
 }  // namespace
 
+// Kept out of traceRay, so that the packed scene's rays pass through a call and nothing more.
+[[gnu::noinline]] static void traceThroughObjects(TraceState& state, Ray& ray, Sample& sample,
+                                                  int level, int column, int row)
+{
+    if (level == 0)
+        shadeRay<0>(state, ray, sample, column, row, ObjectsOwnTests{});
+    else
+        shadeRay<1>(state, ray, sample, column, row, ObjectsOwnTests{});
+}
+
 void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column, int row)
 {
     if (state.scene != nullptr)
         tracePacked(state, *state.scene, ray, sample, level, column, row);
-    else if (level == 0)
-        shadeRay<0>(state, ray, sample, column, row, ObjectsOwnTests{});
     else
-        shadeRay<1>(state, ray, sample, column, row, ObjectsOwnTests{});
+        traceThroughObjects(state, ray, sample, level, column, row);
 }
