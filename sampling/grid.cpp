@@ -17,8 +17,7 @@ static Sample* traceNewSampleAlong(SamplingWorker& worker, int column, int row,
     Ray ray = primaryRay(worker.view->eye, direction);
     worker.tracing.counters.primaryRays++;
     traceRay(worker.tracing, ray, *sample, 0, column, row);
-    commitSample(worker, column, row, sample);
-    sampleStore.traced[vertexOf(sample)] = 1;
+    commitSample(worker, column, row, sample, true);
     return sample;
 }
 
@@ -55,19 +54,24 @@ static const Sample* makeMidpoint(SamplingWorker& worker, int column, int row,
     Sample* sample = takeSample(worker);
     sample->signature = first->signature;
     sample->colour = scale(add(first->colour, second->colour), 0.5f);
-    commitSample(worker, column, row, sample);
-    sampleStore.traced[vertexOf(sample)] = 0;
+    commitSample(worker, column, row, sample, false);
     return sample;
 }
 
 // subdivideCell with the cell's corner Samples already in hand. A Sample never leaves its
 // pixel within a frame, so the quarters get theirs from here instead of from the pixel map.
+static inline bool cornersAgree(const Sample* c00, const Sample* c10, const Sample* c11,
+                                const Sample* c01)
+{
+    return c00->signature == c10->signature && c10->signature == c01->signature &&
+           c01->signature == c11->signature;
+}
+
 static void examineCell(SamplingWorker& worker, int column, int row, int size,
                         const Sample* c00, const Sample* c10, const Sample* c11,
                         const Sample* c01)
 {
-    if (size == 1 || (c00->signature == c10->signature && c10->signature == c01->signature &&
-                      c01->signature == c11->signature)) {
+    if (size == 1 || cornersAgree(c00, c10, c11, c01)) {
         emitQuad(worker, c00, c10, c11, c01);
         return;
     }
@@ -81,6 +85,14 @@ static void examineCell(SamplingWorker& worker, int column, int row, int size,
     const Sample* left = makeMidpoint(worker, column, row + h, c00, c01);
     const Sample* centre = centreSample(worker, column + h, row + h);
 
+    if (h == 1) {
+        // Quarters of one pixel are quads as they stand.
+        emitQuad(worker, c00, top, centre, left);
+        emitQuad(worker, top, c10, right, centre);
+        emitQuad(worker, left, centre, bottom, c01);
+        emitQuad(worker, centre, right, c11, bottom);
+        return;
+    }
     examineCell(worker, column, row, h, c00, top, centre, left);
     examineCell(worker, column + h, row, h, top, c10, right, centre);
     examineCell(worker, column, row + h, h, left, centre, bottom, c01);
@@ -99,16 +111,19 @@ void subdivideCell(SamplingWorker& worker, int column, int row, int size)
 
 // Pass 1 over one row of grid points, left to right. It runs right after the reset and meets
 // each grid point once, so no point can hold a Sample yet: traceGridPoint's look-up is
-// skipped. The next point's direction is worked out before this point is traced, so that its
-// square root and division overlap the tracing instead of stalling the start of the next ray.
+// skipped. The row's directions are worked out together first, so that their square roots
+// and divisions do not stall the start of each ray.
 void traceGridRow(SamplingWorker& worker, int row, int gridStep)
 {
     const Camera& view = *worker.view;
-    Vec3 next = unitPixelDirection(view, 0, row);
-    for (int column = 0; column < view.traceWidth; column += gridStep) {
-        const Vec3 direction = next;
-        next = unitPixelDirection(view, column + gridStep, row);  // unused past the last one
-        traceNewSampleAlong(worker, column, row, direction);
+    constexpr int chunk = 64;
+    Vec3 directions[chunk];
+    const int points = (view.traceWidth + gridStep - 1) / gridStep;
+    for (int first = 0; first < points; first += chunk) {
+        const int count = points - first < chunk ? points - first : chunk;
+        unitPixelDirections(view, row, first * gridStep, gridStep, count, directions);
+        for (int k = 0; k < count; k++)
+            traceNewSampleAlong(worker, (first + k) * gridStep, row, directions[k]);
     }
 }
 
@@ -117,8 +132,23 @@ void traceGridRow(SamplingWorker& worker, int row, int gridStep)
 void examineCellRun(SamplingWorker& worker, int row, int firstColumn, int endColumn,
                     int gridStep)
 {
-    for (int column = firstColumn; column < endColumn; column += gridStep)
-        subdivideCell(worker, column, row, gridStep);
+    if (firstColumn >= endColumn)
+        return;
+    // Each cell's right corners are the next one's left corners.
+    const int farRow = row + gridStep;
+    const Sample* c00 = sampleAt(firstColumn, row);
+    const Sample* c01 = sampleAt(firstColumn, farRow);
+    for (int column = firstColumn; column < endColumn; column += gridStep) {
+        const Sample* c10 = sampleAt(column + gridStep, row);
+        const Sample* c11 = sampleAt(column + gridStep, farRow);
+        // Most cells' corners agree: their quad is made here, without the call.
+        if (cornersAgree(c00, c10, c11, c01))
+            emitQuad(worker, c00, c10, c11, c01);
+        else
+            examineCell(worker, column, row, gridStep, c00, c10, c11, c01);
+        c00 = c10;
+        c01 = c11;
+    }
 }
 
 SamplingWorker& beginSampling(const Camera& view)

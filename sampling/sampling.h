@@ -117,11 +117,13 @@ inline Sample* takeSample(SamplingWorker& worker)
 }
 
 // Enters a filled Sample at its pixel: the vertex gets the position and a copy of the colour,
-// laid out for OpenGL, and the pixel map the slot.
-inline void commitSample(SamplingWorker& worker, int column, int row, Sample* sample)
+// laid out for OpenGL, the pixel map the slot, and the slot whether a ray made the Sample.
+inline void commitSample(SamplingWorker& worker, int column, int row, Sample* sample,
+                         bool traced)
 {
     SampleStore& store = sampleStore;
     const uint32_t slot = vertexOf(sample);
+    store.traced[slot] = traced ? 1 : 0;
     int32_t* position = &store.vertexPositions[slot * positionComponents];
     position[0] = column;
     position[1] = row;

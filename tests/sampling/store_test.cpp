@@ -24,7 +24,7 @@ protected:
         Sample* sample = takeSample(*worker);
         sample->signature = signature;
         sample->colour = colour;
-        commitSample(*worker, column, row, sample);
+        commitSample(*worker, column, row, sample, false);
     }
 
     Camera view = orbitView(0, 512, 384);
@@ -66,7 +66,7 @@ TEST_F(SamplingStore, CommitEntersVertexAndMapEntryInSlotOrder)
     Sample* second = takeSample(*worker);
     second->signature = 9;
     second->colour = Vec3{-1.0f, 4.0f, 0.0f};
-    commitSample(*worker, 511, 383, second);
+    commitSample(*worker, 511, 383, second, false);
     second->colour = Vec3{9.0f, 9.0f, 9.0f};
     endSampling(*worker);
 
