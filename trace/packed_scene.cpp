@@ -297,10 +297,6 @@ int coveringLanes(const PackedRects& rects, int at, int column, int row)
     return L::signs(load<Masks>(rects.coversAll + at) | ~outside);
 }
 
-const PackedRects& rectsOf(const TraceScene& scene, int kind)
-{
-    return kind == packedBox ? scene.boxes.rects : scene.spheres.rects;
-}
 
 // ---- The searches ----
 
@@ -323,7 +319,7 @@ Nearest searchNearest(const TraceScene& scene, Ray& ray, int skip, int column, i
         const TraceScene::Group& group = scene.groups[g];
         int usable = group.held & ~laneOf<L>(skip, group.first);
         if (fromEye && group.kind != packedPlane)
-            usable &= coveringLanes<L>(rectsOf(scene, group.kind), group.at, column, row);
+            usable &= coveringLanes<L>(scene.rects, group.first, column, row);
         if (usable == 0)
             continue;
         const GroupHits<L> found = testGroup<L, fromEye>(scene, group.kind, group.at, lanes);
@@ -346,47 +342,69 @@ Nearest searchNearest(const TraceScene& scene, Ray& ray, int skip, int column, i
 }
 
 // Every object that blocks the shadow ray before its nearest, as bits by list position in
-// words of 64 (no group straddles two). Each group is tested whatever the others found: the
-// answer costs the same for every ray, and no branch waits on a hit.
-constexpr int listWords = (static_cast<int>(objectCapacity) + 63) / 64;
-
+// words of 64 (no group straddles two); a list of up to 64 objects needs one. Each group is
+// tested whatever the others found: the answer costs the same for every ray, and no branch
+// waits on a hit.
+template <int words>
 struct ListBits {
-    uint64_t words[listWords];
+    uint64_t word[words];
 };
 
-template <class L>
-ListBits blockers(const TraceScene& scene, const Ray& shadow)
+template <int words>
+int wordOf(int position)
+{
+    if constexpr (words == 1)
+        return 0;
+    else
+        return position >> 6;
+}
+
+template <class L, int words>
+ListBits<words> blockers(const TraceScene& scene, const Ray& shadow)
 {
     const LaneRay<L> lanes = laneRay<L>(shadow.origin, shadow.direction);
-    ListBits found = {};
+    ListBits<words> found = {};
     for (int g = 0; g < scene.groupCount; g++) {
         const TraceScene::Group& group = scene.groups[g];
         const unsigned bits = static_cast<unsigned>(
             group.held & acceptedLanes<L>(testGroup<L, false>(scene, group.kind, group.at, lanes),
                                           shadow.nearest));
-        found.words[group.first >> 6] |= static_cast<uint64_t>(bits) << (group.first & 63);
+        found.word[wordOf<words>(group.first)] |= static_cast<uint64_t>(bits) << (group.first & 63);
     }
     return found;
 }
 
-bool hasBit(const ListBits& bits, int position)
+uint64_t bitOf(int position)
 {
-    return position >= 0 && (bits.words[position >> 6] >> (position & 63) & 1) != 0;
+    return static_cast<uint64_t>(1) << (position & 63);
 }
 
-void clearBit(ListBits& bits, int position)
+// The cache's answer from the blockers: the shaded object never blocks its own point.
+template <int words>
+PackedOccluder occluderAmong(ListBits<words> blocking, int shaded, int cached)
 {
-    if (position >= 0)
-        bits.words[position >> 6] &= ~(static_cast<uint64_t>(1) << (position & 63));
+    if (shaded >= 0)
+        blocking.word[wordOf<words>(shaded)] &= ~bitOf(shaded);
+    if (cached >= 0) {
+        uint64_t& word = blocking.word[wordOf<words>(cached)];
+        if ((word & bitOf(cached)) != 0)
+            return PackedOccluder{cached, true};
+        word &= ~bitOf(cached);
+    }
+    for (int w = 0; w < words; w++)
+        if (blocking.word[w] != 0)
+            return PackedOccluder{64 * w + __builtin_ctzll(blocking.word[w]), false};
+    return PackedOccluder{-1, false};
 }
 
-// The lowest position set, or -1.
-int lowestBit(const ListBits& bits)
+template <class L>
+PackedOccluder findOccluderWith(const TraceScene& scene, const Ray& shadow, int shaded,
+                                int cached)
 {
-    for (int w = 0; w < listWords; w++)
-        if (bits.words[w] != 0)
-            return 64 * w + __builtin_ctzll(bits.words[w]);
-    return -1;
+    static_assert(objectCapacity <= 128, "two words of bits hold every list");
+    if (scene.objectCount <= 64)
+        return occluderAmong<1>(blockers<L, 1>(scene, shadow), shaded, cached);
+    return occluderAmong<2>(blockers<L, 2>(scene, shadow), shaded, cached);
 }
 
 // The object a reflection leaves: where its hit index says, if the index is its own.
@@ -459,16 +477,6 @@ void findNearestWith(const TraceScene& scene, Ray& ray, int level, int column, i
     fillNearest(scene, best, ray, level, nearestHit);
 }
 
-// The cache's answer from the blockers: the shaded object never blocks its own point.
-PackedOccluder occluderAmong(ListBits blocking, int shaded, int cached)
-{
-    clearBit(blocking, shaded);
-    if (hasBit(blocking, cached))
-        return PackedOccluder{cached, true};
-    clearBit(blocking, cached);
-    return PackedOccluder{lowestBit(blocking), false};
-}
-
 // The packed scene as shadeRay searches it. The light's last occluder is found by its list
 // position, kept beside it.
 template <class L>
@@ -492,8 +500,7 @@ struct PackedSearch {
         if (cachedPosition < 0 || cachedPosition >= scene.objectCount ||
             scene.objects[cachedPosition] != cached)
             cachedPosition = listPosition(scene, cached);
-        const PackedOccluder found =
-            occluderAmong(blockers<L>(scene, shadow), shaded, cachedPosition);
+        const PackedOccluder found = findOccluderWith<L>(scene, shadow, shaded, cachedPosition);
         if (found.cached) {
             state.counters.shadowCacheHits++;
             return true;
@@ -546,25 +553,26 @@ void traceWith(TraceState& state, const TraceScene& scene, Ray& ray, Sample& sam
 [[gnu::flatten]] PackedOccluder occluderNarrow(const TraceScene& scene, const Ray& shadow,
                                                int shaded, int cached)
 {
-    return occluderAmong(blockers<NarrowLanes>(scene, shadow), shaded, cached);
+    return findOccluderWith<NarrowLanes>(scene, shadow, shaded, cached);
 }
 
 [[gnu::target("avx2"), gnu::flatten]] PackedOccluder occluderWide(const TraceScene& scene,
                                                                   const Ray& shadow, int shaded,
                                                                   int cached)
 {
-    return occluderAmong(blockers<WideLanes>(scene, shadow), shaded, cached);
+    return findOccluderWith<WideLanes>(scene, shadow, shaded, cached);
 }
 
 // ---- Packing ----
 
-void packRect(PackedRects& rects, int at, const SceneObject& object)
+// coversPixel as a rectangle: a plane covers every pixel.
+void packRect(PackedRects& rects, int position, int kind, const SceneObject& object)
 {
-    rects.minColumn[at] = object.screenRect.minColumn;
-    rects.maxColumn[at] = object.screenRect.maxColumn;
-    rects.minRow[at] = object.screenRect.minRow;
-    rects.maxRow[at] = object.screenRect.maxRow;
-    rects.coversAll[at] = object.coversAll ? -1 : 0;
+    rects.minColumn[position] = object.screenRect.minColumn;
+    rects.maxColumn[position] = object.screenRect.maxColumn;
+    rects.minRow[position] = object.screenRect.minRow;
+    rects.maxRow[position] = object.screenRect.maxRow;
+    rects.coversAll[position] = object.coversAll || kind == packedPlane ? -1 : 0;
 }
 
 void packPlane(PackedPlanes& planes, int at, const Plane& plane)
@@ -584,7 +592,6 @@ void packSphere(PackedSpheres& spheres, int at, const Sphere& sphere)
     spheres.radiusSquared[at] = sphere.radiusSquared;
     spheres.inverseRadius[at] = sphere.inverseRadius;
     spheres.eyeDistanceSquared[at] = sphere.eyeDistanceSquared;
-    packRect(spheres.rects, at, sphere);
 }
 
 void packBox(PackedBoxes& boxes, int at, const Box& box, const Vec3& eye)
@@ -607,7 +614,6 @@ void packBox(PackedBoxes& boxes, int at, const Box& box, const Vec3& eye)
         boxes.eyeAbove[axis][at] = above ? -1 : 0;
         boxes.eyeNumerator[axis][at] = below ? l - e : h - e;
     }
-    packRect(boxes.rects, at, box);
 }
 
 // Lanes past the last object of a kind are masked off, but their arithmetic still runs:
@@ -651,8 +657,7 @@ void clearUnusedLanes(TraceScene& scene)
     clearLanesFrom(scene.spheres.radiusSquared, spheres);
     clearLanesFrom(scene.spheres.inverseRadius, spheres);
     clearLanesFrom(scene.spheres.eyeDistanceSquared, spheres);
-    clearRects(scene.spheres.rects, spheres);
-    clearRects(scene.boxes.rects, boxes);
+    clearRects(scene.rects, scene.objectCount);
 }
 
 int kindOf(const SceneObject& object)
@@ -733,6 +738,7 @@ bool packScene(TraceScene& scene, const Camera& view, int lanes)
     }
     for (uint32_t i = 0; i < objectCount; i++) {
         scene.objects[i] = objectList[i];
+        packRect(scene.rects, static_cast<int>(i), kinds[i], *objectList[i]);
         packObject(scene, kinds[i], scene.packedCount[kinds[i]]++, *objectList[i]);
     }
     scene.objectCount = static_cast<int>(objectCount);

@@ -159,7 +159,7 @@ constexpr int packedLanesMost = 8;
 // Room for every object, and for a full group of lanes read from the last one on.
 constexpr int packedRoom = static_cast<int>(objectCapacity) + packedLanesMost;
 
-// A frame's screen rectangles: coversAll is -1 where set.
+// A frame's screen rectangles, by list position: coversAll is -1 where set, and for planes.
 struct PackedRects {
     alignas(32) int32_t minColumn[packedRoom];
     alignas(32) int32_t maxColumn[packedRoom];
@@ -180,7 +180,6 @@ struct PackedSpheres {
     alignas(32) float inverseRadius[packedRoom];
     alignas(32) float eyeToCentre[3][packedRoom];
     alignas(32) float eyeDistanceSquared[packedRoom];
-    PackedRects rects;
 };
 
 struct PackedBoxes {
@@ -195,7 +194,6 @@ struct PackedBoxes {
     alignas(32) int32_t eyeBelow[3][packedRoom];
     alignas(32) int32_t eyeAbove[3][packedRoom];
     alignas(32) float eyeNumerator[3][packedRoom];
-    PackedRects rects;
 };
 
 enum PackedKind { packedPlane, packedSphere, packedBox, packedKinds };
@@ -215,6 +213,7 @@ struct TraceScene {
     int packedCount[packedKinds] = {};
     Vec3 eye = {0.0f, 0.0f, 0.0f};
     int lanes = 4;  // objects tested at once: 4 (SSE2) or 8 (AVX2)
+    PackedRects rects;
     PackedPlanes planes;
     PackedSpheres spheres;
     PackedBoxes boxes;
