@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <typeinfo>
 
@@ -110,7 +111,11 @@ struct LaneRay {
     typename L::Floats direction[3];
     typename L::Masks upward[3];    // !(d <= 0): towards a face above the origin
     typename L::Masks downward[3];  // !(d >= 0)
+    typename L::Floats originReach; // what rounding near the origin adds to a box's reach
 };
+
+// The rounding of the slab test grows with the size of the coordinates it meets.
+constexpr float reachPerUnit = 1e-5f;
 
 template <class L>
 LaneRay<L> laneRay(const Vec3& origin, const Vec3& direction)
@@ -125,6 +130,8 @@ LaneRay<L> laneRay(const Vec3& origin, const Vec3& direction)
         ray.upward[a] = ~(ray.direction[a] <= zero);
         ray.downward[a] = ~(ray.direction[a] >= zero);
     }
+    const float largest = std::max({std::fabs(o[0]), std::fabs(o[1]), std::fabs(o[2])});
+    ray.originReach = L::splat(reachPerUnit * largest);
     return ray;
 }
 
@@ -200,6 +207,29 @@ GroupHits<L> testBoxesFromEye(const PackedBoxes& boxes, int at, const LaneRay<L>
         candidate[a] = L::select(towards, t, L::splat(-1.0f));
     }
     return enteredFaces<L>(boxes, at, candidate, ray);
+}
+
+// The boxes that no ray along a unit direction can hit ahead of its origin, as lanes: the
+// line passes farther from the centre than the box's reach, or the box lies wholly behind
+// the origin. Only a box the slab test certainly misses is left out, so what the search
+// finds does not change: the reach holds the face tolerance and the rounding of the test
+// many times over, and the rounding here (of b against the true projection, of the squared
+// distance, and of a direction that is unit only to rounding) is allowed for in proportion
+// to the distance from the origin. A lane whose figures are not numbers is never left out.
+template <class L>
+int boxesOutOfReach(const PackedBoxes& boxes, int at, const LaneRay<L>& ray)
+{
+    using Floats = typename L::Floats;
+    const Floats lx = load<Floats>(boxes.centre[0] + at) - ray.origin[0];
+    const Floats ly = load<Floats>(boxes.centre[1] + at) - ray.origin[1];
+    const Floats lz = load<Floats>(boxes.centre[2] + at) - ray.origin[2];
+    const Floats b = lx * ray.direction[0] + ly * ray.direction[1] + lz * ray.direction[2];
+    const Floats ll = lx * lx + ly * ly + lz * lz;
+    const Floats reach = load<Floats>(boxes.reach + at) + ray.originReach;
+    const Floats slack = L::splat(reachPerUnit) * (L::splat(1.0f) + ll);
+    const typename L::Masks far = (ll - b * b) > reach * reach + L::splat(10.0f * reachPerUnit) * ll;
+    const typename L::Masks behind = b < L::splat(0.0f) - reach - slack;
+    return L::signs(far | behind);
 }
 
 // The spheres' test of a negative value: the sign bit set, except -0. Read as unsigned, the
@@ -320,6 +350,8 @@ Nearest searchNearest(const TraceScene& scene, Ray& ray, int skip, int column, i
         int usable = group.held & ~laneOf<L>(skip, group.first);
         if (fromEye && group.kind != packedPlane)
             usable &= coveringLanes<L>(scene.rects, group.first, column, row);
+        if (!fromEye && group.kind == packedBox)
+            usable &= ~boxesOutOfReach<L>(scene.boxes, group.at, lanes);
         if (usable == 0)
             continue;
         const GroupHits<L> found = testGroup<L, fromEye>(scene, group.kind, group.at, lanes);
@@ -366,6 +398,9 @@ ListBits<words> blockers(const TraceScene& scene, const Ray& shadow)
     ListBits<words> found = {};
     for (int g = 0; g < scene.groupCount; g++) {
         const TraceScene::Group& group = scene.groups[g];
+        if (group.kind == packedBox && (group.held & ~boxesOutOfReach<L>(scene.boxes, group.at,
+                                                                        lanes)) == 0)
+            continue;
         const unsigned bits = static_cast<unsigned>(
             group.held & acceptedLanes<L>(testGroup<L, false>(scene, group.kind, group.at, lanes),
                                           shadow.nearest));
@@ -598,6 +633,7 @@ void packBox(PackedBoxes& boxes, int at, const Box& box, const Vec3& eye)
 {
     const Vec3 low = subtract(box.centre, box.halfSize);
     const Vec3 high = add(box.centre, box.halfSize);
+    float largest = 0.0f;
     for (int axis = 0; axis < 3; axis++) {
         const float l = component(low, axis);
         const float h = component(high, axis);
@@ -608,12 +644,16 @@ void packBox(PackedBoxes& boxes, int at, const Box& box, const Vec3& eye)
         boxes.highWithTolerance[axis][at] = h + faceTolerance;
         boxes.centre[axis][at] = component(box.centre, axis);
         boxes.inverseHalfSize[axis][at] = component(box.inverseHalfSize, axis);
+        largest = std::max({largest, std::fabs(l), std::fabs(h)});
         const bool below = e < l;
         const bool above = !below && e > h;
         boxes.eyeBelow[axis][at] = below ? -1 : 0;
         boxes.eyeAbove[axis][at] = above ? -1 : 0;
         boxes.eyeNumerator[axis][at] = below ? l - e : h - e;
     }
+    const Vec3 half = box.halfSize;
+    boxes.reach[at] = std::sqrt(dot(half, half)) * (1.0f + reachPerUnit) + 10.0f * faceTolerance +
+                      reachPerUnit * largest;
 }
 
 // Lanes past the last object of a kind are masked off, but their arithmetic still runs:
@@ -652,6 +692,7 @@ void clearUnusedLanes(TraceScene& scene)
         clearLanesFrom(scene.boxes.eyeAbove[axis], boxes);
         clearLanesFrom(scene.boxes.eyeNumerator[axis], boxes);
     }
+    clearLanesFrom(scene.boxes.reach, boxes);
     clearLanesFrom(scene.planes.planeConstant, planes);
     clearLanesFrom(scene.planes.primaryNumerator, planes);
     clearLanesFrom(scene.spheres.radiusSquared, spheres);

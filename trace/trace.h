@@ -189,6 +189,9 @@ struct PackedBoxes {
     alignas(32) float highWithTolerance[3][packedRoom];  // high + faceTolerance
     alignas(32) float centre[3][packedRoom];
     alignas(32) float inverseHalfSize[3][packedRoom];
+    // How far from the centre a point the slab test hits can lie: the half diagonal, the
+    // face tolerance and room for rounding, many times over.
+    alignas(32) float reach[packedRoom];
     // From the eye, per axis: the face a primary ray may enter (all bits set where the eye
     // lies below the slab, or above it) and the numerator of its distance, face - eye.
     alignas(32) int32_t eyeBelow[3][packedRoom];
