@@ -42,8 +42,8 @@ static double millisecondsBetween(std::chrono::steady_clock::time_point start,
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
-// CPU time of the whole process: the sampler runs on this thread alone, while OpenGL's
-// software rasteriser works on threads of its own only while drawing.
+// CPU time of the whole process: the sampling threads', while OpenGL's software rasteriser
+// works on threads of its own only while clearing and drawing.
 double processCpuMilliseconds()
 {
     timespec now{};
@@ -57,6 +57,9 @@ FrameTimes renderHeadlessFrame(uint32_t tick)
     auto begun = std::chrono::steady_clock::now();
     clearFrame();
     beginFrame(tick);
+    // The rasteriser's threads clear the frame while the calling thread goes on: done first,
+    // their work is not counted in the sampler's CPU time.
+    glFinish();
     auto start = std::chrono::steady_clock::now();
     double cpuStart = processCpuMilliseconds();
     sampleFrame();
