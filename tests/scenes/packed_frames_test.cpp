@@ -1,6 +1,7 @@
 // packed_frames_test.cpp -- whole frames of both programs' scenes, traced through the packed
-// scene, against the same primary rays traced again through the objects' virtual tests: the
-// same samples to the bit and the same ray counts, the shadow-cache hits included
+// scene, against the same primary rays traced again through the objects' virtual tests and
+// through the scene packed in four lanes: the same samples to the bit and the same ray
+// counts, the shadow-cache hits included
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -57,27 +58,38 @@ TEST_P(PackedFrames, SampleAndCountAsTheObjectsOwnTests)
     traceFrame(camera, GetParam().gridStep, frameRays);
     ASSERT_NE(frameTraceScene(), nullptr) << "the scene was not packed";
 
+    // The same rays through the objects' own tests, and through the scene packed in four
+    // lanes, the width of processors without AVX2.
+    static TraceScene fourLanes;
+    ASSERT_TRUE(packScene(fourLanes, camera, 4));
     TraceState objectsOwn;
+    TraceState narrow;
+    narrow.scene = &fourLanes;
     int mismatches = 0;
     const SampleStore& store = sampleStore;
     for (int slot = 0; slot < store.slotsUsed; ++slot) {
         const int32_t* position = &store.vertexPositions[positionComponents * slot];
         if (position[0] < 0 || !store.traced[slot])
             continue;
-        Ray ray = primaryRayThrough(camera, position[0], position[1]);
-        Sample sample;
-        objectsOwn.counters.primaryRays++;
-        traceRay(objectsOwn, ray, sample, 0, position[0], position[1]);
-        if (!sameSample(sample, store.pool[slot]) && ++mismatches <= 5)
-            ADD_FAILURE() << "pixel (" << position[0] << ", " << position[1] << "): signature "
-                          << store.pool[slot].signature << " packed, " << sample.signature
-                          << " through the objects";
+        for (TraceState* state : {&objectsOwn, &narrow}) {
+            Ray ray = primaryRayThrough(camera, position[0], position[1]);
+            Sample sample;
+            state->counters.primaryRays++;
+            traceRay(*state, ray, sample, 0, position[0], position[1]);
+            if (!sameSample(sample, store.pool[slot]) && ++mismatches <= 5)
+                ADD_FAILURE() << "pixel (" << position[0] << ", " << position[1]
+                              << "): signature " << store.pool[slot].signature << " in the frame, "
+                              << sample.signature
+                              << (state == &narrow ? " in four lanes" : " through the objects");
+        }
     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_EQ(frameRays.raysTotal, objectsOwn.counters.raysTotal);
-    EXPECT_EQ(frameRays.primaryRays, objectsOwn.counters.primaryRays);
-    EXPECT_EQ(frameRays.shadowRays, objectsOwn.counters.shadowRays);
-    EXPECT_EQ(frameRays.shadowCacheHits, objectsOwn.counters.shadowCacheHits);
+    for (const TraceState* state : {&objectsOwn, &narrow}) {
+        EXPECT_EQ(frameRays.raysTotal, state->counters.raysTotal);
+        EXPECT_EQ(frameRays.primaryRays, state->counters.primaryRays);
+        EXPECT_EQ(frameRays.shadowRays, state->counters.shadowRays);
+        EXPECT_EQ(frameRays.shadowCacheHits, state->counters.shadowCacheHits);
+    }
 }
 
 // Both scenes at the programs' start settings and at every pixel, at ticks around the
