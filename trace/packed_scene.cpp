@@ -727,8 +727,14 @@ void packObject(TraceScene& scene, int kind, int at, const SceneObject& object)
 
 int widestPackedLanes()
 {
+#if defined(__OPTIMIZE__)
     static const int lanes = __builtin_cpu_supports("avx2") ? 8 : 4;
     return lanes;
+#else
+    // The eight-lane code works only inlined into its entry points, which an unoptimised
+    // build does not do: its vectors would cross calls between code for two processors.
+    return 4;
+#endif
 }
 
 int listPosition(const TraceScene& scene, const SceneObject* object)
