@@ -19,8 +19,15 @@
 
 // The eight-lane searches are compiled for AVX2 by flattening them into entry points marked
 // for it, so that their vectors never pass through a call: GCC's note that passing them
-// would depend on AVX does not apply.
+// would depend on AVX does not apply. Only an optimising GCC inlines them that way (clang
+// and unoptimised builds would pass the vectors between code for two processors), so other
+// builds have the four-lane searches alone.
+#if defined(__OPTIMIZE__) && !defined(__clang__)
+#define RT_WIDE_LANES 1
 #pragma GCC diagnostic ignored "-Wpsabi"
+#else
+#define RT_WIDE_LANES 0
+#endif
 
 namespace {
 
@@ -45,6 +52,7 @@ struct NarrowLanes {
     static Masks select(Masks m, Masks yes, Masks no) { return (m & yes) | (~m & no); }
 };
 
+#if RT_WIDE_LANES
 struct WideLanes {
     static constexpr int width = 8;
     using Floats = __m256;
@@ -66,6 +74,7 @@ struct WideLanes {
         return (Masks)_mm256_blendv_epi8((__m256i)no, (__m256i)yes, (__m256i)m);
     }
 };
+#endif
 
 // A group may start at any object of its kind, so loads and stores are unaligned.
 template <class Vector, class T>
@@ -565,17 +574,24 @@ void traceWith(TraceState& state, const TraceScene& scene, Ray& ray, Sample& sam
     traceWith<NarrowLanes>(state, scene, ray, sample, level, column, row);
 }
 
+[[gnu::flatten]] void nearestNarrow(const TraceScene& scene, Ray& ray, int level, int column,
+                                    int row, Hit& nearestHit)
+{
+    findNearestWith<NarrowLanes>(scene, ray, level, column, row, nearestHit);
+}
+
+[[gnu::flatten]] PackedOccluder occluderNarrow(const TraceScene& scene, const Ray& shadow,
+                                               int shaded, int cached)
+{
+    return findOccluderWith<NarrowLanes>(scene, shadow, shaded, cached);
+}
+
+#if RT_WIDE_LANES
 [[gnu::target("avx2"), gnu::flatten]] void traceWide(TraceState& state, const TraceScene& scene,
                                                      Ray& ray, Sample& sample, int level,
                                                      int column, int row)
 {
     traceWith<WideLanes>(state, scene, ray, sample, level, column, row);
-}
-
-[[gnu::flatten]] void nearestNarrow(const TraceScene& scene, Ray& ray, int level, int column,
-                                    int row, Hit& nearestHit)
-{
-    findNearestWith<NarrowLanes>(scene, ray, level, column, row, nearestHit);
 }
 
 [[gnu::target("avx2"), gnu::flatten]] void nearestWide(const TraceScene& scene, Ray& ray,
@@ -585,18 +601,13 @@ void traceWith(TraceState& state, const TraceScene& scene, Ray& ray, Sample& sam
     findNearestWith<WideLanes>(scene, ray, level, column, row, nearestHit);
 }
 
-[[gnu::flatten]] PackedOccluder occluderNarrow(const TraceScene& scene, const Ray& shadow,
-                                               int shaded, int cached)
-{
-    return findOccluderWith<NarrowLanes>(scene, shadow, shaded, cached);
-}
-
 [[gnu::target("avx2"), gnu::flatten]] PackedOccluder occluderWide(const TraceScene& scene,
                                                                   const Ray& shadow, int shaded,
                                                                   int cached)
 {
     return findOccluderWith<WideLanes>(scene, shadow, shaded, cached);
 }
+#endif
 
 // ---- Packing ----
 
@@ -727,12 +738,10 @@ void packObject(TraceScene& scene, int kind, int at, const SceneObject& object)
 
 int widestPackedLanes()
 {
-#if defined(__OPTIMIZE__)
+#if RT_WIDE_LANES
     static const int lanes = __builtin_cpu_supports("avx2") ? 8 : 4;
     return lanes;
 #else
-    // The eight-lane code works only inlined into its entry points, which an unoptimised
-    // build does not do: its vectors would cross calls between code for two processors.
     return 4;
 #endif
 }
@@ -797,24 +806,33 @@ bool packScene(TraceScene& scene, const Camera& view, int lanes)
 void tracePacked(TraceState& state, const TraceScene& scene, Ray& ray, Sample& sample,
                  int level, int column, int row)
 {
-    if (scene.lanes == WideLanes::width)
+#if RT_WIDE_LANES
+    if (scene.lanes == WideLanes::width) {
         traceWide(state, scene, ray, sample, level, column, row);
-    else
-        traceNarrow(state, scene, ray, sample, level, column, row);
+        return;
+    }
+#endif
+    traceNarrow(state, scene, ray, sample, level, column, row);
 }
 
 void findNearestPacked(const TraceScene& scene, Ray& ray, int level, int column, int row,
                        Hit& nearestHit)
 {
-    if (scene.lanes == WideLanes::width)
+#if RT_WIDE_LANES
+    if (scene.lanes == WideLanes::width) {
         nearestWide(scene, ray, level, column, row, nearestHit);
-    else
-        nearestNarrow(scene, ray, level, column, row, nearestHit);
+        return;
+    }
+#endif
+    nearestNarrow(scene, ray, level, column, row, nearestHit);
 }
 
 PackedOccluder findOccluderPacked(const TraceScene& scene, const Ray& shadow, int shaded,
                                   int cached)
 {
-    return scene.lanes == WideLanes::width ? occluderWide(scene, shadow, shaded, cached)
-                                           : occluderNarrow(scene, shadow, shaded, cached);
+#if RT_WIDE_LANES
+    if (scene.lanes == WideLanes::width)
+        return occluderWide(scene, shadow, shaded, cached);
+#endif
+    return occluderNarrow(scene, shadow, shaded, cached);
 }
