@@ -6,8 +6,9 @@
 #                                sanitizer builds' tests (AddressSanitizer with UBSan, and
 #                                ThreadSanitizer) and a one-minute fuzz of the BMP decoder
 #   ./dev.sh build               build everything, tests included
-#   ./dev.sh plot CSV PNG [--resolution WxH]
+#   ./dev.sh plot CSV PNG [--resolution WxH | --speedup [--grid N]]
 #                                install matplotlib if missing, draw rtbench's CSV as a picture
+#                                (--speedup: sampling speed-up against threads)
 #   ./dev.sh fuzz [SECONDS]      fuzz the BMP decoder for SECONDS (default 3600)
 #   ./dev.sh soak                the long soaks: 200 full-screen switches, 100,000 frames,
 #                                2,000 frames on one thread against several
@@ -170,7 +171,7 @@ case "${1:-}" in
     exec /usr/bin/python3 "$script" "$@"
     ;;
   *)
-    echo "usage: $0 run [boxtrace|spheretrace] | test | build | fuzz [SECONDS] | soak | plot CSV PNG" >&2
+    echo "usage: $0 run [boxtrace|spheretrace] | test | build | fuzz [SECONDS] | soak | plot CSV PNG [...]" >&2
     exit 2
     ;;
 esac
