@@ -1,5 +1,6 @@
 // quit_signals.cpp -- SIGINT, SIGTERM and SIGHUP as a request to quit, in every state
 #include "shell/quit_signals.h"
+#include "shell/shell.h"
 
 #include <dirent.h>
 #include <pthread.h>
@@ -32,19 +33,6 @@ long millisecondsSince(const timespec& start)
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-}
-
-// The last resort, for a main thread that does not end: dies by the signal, so that the
-// status tells that the end was not the orderly one.
-[[noreturn]] void endBySignal(int signalNumber)
-{
-    signal(signalNumber, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signalNumber);
-    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signalNumber);
-    _exit(128 + signalNumber);  // not reached: the default action of these signals ends us
 }
 
 // Ends one child process, unless it is gone and its number given to another process since
@@ -116,6 +104,17 @@ void* watchForQuitSignals(void*)
 }
 
 }  // namespace
+
+void endBySignal(int signalNumber)
+{
+    signal(signalNumber, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signalNumber);
+    _exit(128 + signalNumber);  // not reached: the default action of these signals ends us
+}
 
 void startQuitSignalWatch()
 {

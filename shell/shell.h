@@ -22,6 +22,11 @@ extern bool fullscreen;  // current display mode
 // sampled on every hardware thread, or on as many as VEXLAR_THREADS says.
 int runProgram();
 
+// Ends the process by the signal's default action, from the calling thread, so that the
+// exit status tells that it was the signal (128 + signal): the last resort of the programs'
+// and the tools' signal handling.
+[[noreturn]] void endBySignal(int signalNumber);
+
 constexpr const char* threadsVariable = "VEXLAR_THREADS";
 // The sampling threads the environment asks for: VEXLAR_THREADS, or every hardware thread
 // when it is not set; a value that is no count from 1 to 256 is refused with one line on

@@ -25,32 +25,7 @@ fi
 require_tools openbox xdotool xwininfo xprop wmctrl
 [ -x "$program" ] || fail "no program at $program"
 
-# A screen of 1024 x 768 that also knows a 640 x 480 mode.
-cat >"$work/dummy.conf" <<'EOF'
-Section "Monitor"
-  Identifier "Monitor0"
-  HorizSync 5.0-1000.0
-  VertRefresh 5.0-200.0
-  Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
-  Modeline "640x480" 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
-EndSection
-Section "Device"
-  Identifier "Card0"
-  Driver "dummy"
-  VideoRam 65536
-EndSection
-Section "Screen"
-  Identifier "Screen0"
-  Device "Card0"
-  Monitor "Monitor0"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Modes "1024x768" "640x480"
-    Virtual 1024 768
-  EndSubSection
-EndSection
-EOF
+write_dummy_screen_config "$work/dummy.conf"
 
 screen_is() {
   [ "$(screen_size)" = "$1" ]

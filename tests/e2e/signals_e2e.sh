@@ -125,32 +125,7 @@ if [ "$variant" = fullscreen ]; then
     echo "$name e2e: skipped: Xorg with the dummy video driver is not installed"
     exit 77
   fi
-  # The screen of fullscreen_e2e.sh: 1024 x 768 that also knows a 640 x 480 mode.
-  cat >"$work/dummy.conf" <<'EOF'
-Section "Monitor"
-  Identifier "Monitor0"
-  HorizSync 5.0-1000.0
-  VertRefresh 5.0-200.0
-  Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
-  Modeline "640x480" 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
-EndSection
-Section "Device"
-  Identifier "Card0"
-  Driver "dummy"
-  VideoRam 65536
-EndSection
-Section "Screen"
-  Identifier "Screen0"
-  Device "Card0"
-  Monitor "Monitor0"
-  DefaultDepth 24
-  SubSection "Display"
-    Depth 24
-    Modes "1024x768" "640x480"
-    Virtual 1024 768
-  EndSubSection
-EndSection
-EOF
+  write_dummy_screen_config "$work/dummy.conf"
   start_display Xorg -config "$work/dummy.conf" -noreset -logfile "$work/xorg.log"
   screen_is "$desktop" || fail "the server's screen is $(screen_size), expected $desktop"
   check_full_screen

@@ -205,3 +205,33 @@ window_size() {
 screen_size() {
   xwininfo -root 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
 }
+
+# write_dummy_screen_config FILE: an Xorg configuration for the dummy video driver, a screen of
+# 1024 x 768 that also knows a 640 x 480 mode, so that full screen really changes the mode.
+write_dummy_screen_config() {
+  cat >"$1" <<'EOF'
+Section "Monitor"
+  Identifier "Monitor0"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+  Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+  Modeline "640x480" 25.18 640 656 752 800 480 490 492 525 -hsync -vsync
+EndSection
+Section "Device"
+  Identifier "Card0"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Screen"
+  Identifier "Screen0"
+  Device "Card0"
+  Monitor "Monitor0"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1024x768" "640x480"
+    Virtual 1024 768
+  EndSubSection
+EndSection
+EOF
+}

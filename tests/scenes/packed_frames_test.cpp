@@ -10,6 +10,7 @@
 #include "frame/frame.h"
 #include "scenes/boxes/box_scene.h"
 #include "scenes/spheres/sphere_scene.h"
+#include "tests/support/scene_frame.h"
 
 // The camera's orbit, a scene hook: set for each frame's scene here.
 float orbitRadius = boxes::orbitRadius;
@@ -23,19 +24,6 @@ struct FrameCase {
     uint32_t tick;
 };
 
-void setUpFrame(const FrameCase& c)
-{
-    if (c.spheres) {
-        spheres::buildScene();
-        spheres::animateScene(animTime(c.tick));
-    } else {
-        boxes::buildScene();
-        boxes::animateScene(animTime(c.tick));
-    }
-    orbitRadius = c.spheres ? spheres::orbitRadius : boxes::orbitRadius;
-    changeRenderSettings(c.resolutionIndex, c.gridStep, false, false);
-    updateCamera(c.tick);
-}
 
 bool sameSample(const Sample& a, const Sample& b)
 {
@@ -52,10 +40,11 @@ protected:
 // every one of them again and count every ray alike.
 TEST_P(PackedFrames, SampleAndCountAsTheObjectsOwnTests)
 {
-    setUpFrame(GetParam());
+    const FrameCase& c = GetParam();
+    setUpSceneFrame(c.spheres, c.resolutionIndex, c.gridStep, c.tick);
     forgetShadowCaches();
     RayCounters frameRays;
-    traceFrame(camera, GetParam().gridStep, frameRays);
+    traceFrame(camera, c.gridStep, frameRays);
     ASSERT_NE(frameTraceScene(), nullptr) << "the scene was not packed";
 
     // The same rays through the objects' own tests, and through the scene packed in four

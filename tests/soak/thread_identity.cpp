@@ -21,6 +21,7 @@
 #include "frame/frame.h"
 #include "scenes/boxes/box_scene.h"
 #include "scenes/spheres/sphere_scene.h"
+#include "tests/support/scene_frame.h"
 
 // The camera's orbit, a scene hook: this program sets it for each frame's scene.
 float orbitRadius = boxes::orbitRadius;
@@ -218,16 +219,7 @@ int main(int argc, char** argv)
     long compared = 0;
     for (int frame = 0; frame < options.frames; ++frame) {
         const FrameCase c = caseFor(frame, random);
-        if (c.spheres) {
-            spheres::buildScene();
-            spheres::animateScene(animTime(c.tick));
-        } else {
-            boxes::buildScene();
-            boxes::animateScene(animTime(c.tick));
-        }
-        orbitRadius = c.spheres ? spheres::orbitRadius : boxes::orbitRadius;
-        changeRenderSettings(c.resolutionIndex, c.gridStep, false, false);
-        updateCamera(c.tick);
+        setUpSceneFrame(c.spheres, c.resolutionIndex, c.gridStep, c.tick);
 
         const FrameResult one = sampleOn(1, c.gridStep);
         if (!one.fault.empty()) {

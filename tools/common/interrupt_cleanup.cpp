@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "shell/shell.h"
+
 namespace {
 
 // The signals that end a tool; what their clean-up removes, and the lock that keeps it from
@@ -24,18 +26,6 @@ void removeTemporaryFiles()
     for (const std::string& path : temporaryFiles)
         unlink(path.c_str());
     temporaryFiles.clear();
-}
-
-// Dies by the signal with its default action, in this thread, so that the status tells it.
-[[noreturn]] void endBySignal(int signalNumber)
-{
-    signal(signalNumber, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signalNumber);
-    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signalNumber);
-    _exit(128 + signalNumber);  // not reached: the default action of these signals ends us
 }
 
 void* waitForSignal(void*)
