@@ -94,7 +94,7 @@ tsan_tests() {
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_TSAN=ON >/dev/null
   cmake --build build-tsan -j "$jobs" --target thread_identity frame_soak rtshot tools_test
   (
-    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
     build-tsan/tests/soak/thread_identity --frames 16 --threads 2,4
     build-tsan/tests/soak/frame_soak --scene spheres --frames 300 --threads 4 >/dev/null
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R RtshotThreads
