@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "shell/shell.h"
-#include "tests/tools/tool_process.h"
+#include "tests/tools/run_tool.h"
 
 namespace {
 
@@ -89,8 +89,8 @@ protected:
         keys = folder / "data" / "keys.bmp";
         // The frame and the memory of a run with the program's own picture, to compare with.
         fs::copy_file(fs::path(SOURCE_DIR) / "data" / "keys.bmp", keys);
-        ToolResult run = runToolIn(rtshot, shot, folder.string());
-        ASSERT_EQ(run.status, 0) << run.err;
+        ToolRun run = runTool(rtshot, shot, folder.string());
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
         ASSERT_EQ(run.err, "");
         usualFrame = readText(folder / "frame.png");
         usualPeakKb = run.peakResidentKb;
@@ -103,7 +103,7 @@ protected:
         fs::remove_all(folder, ignored);
     }
 
-    ToolResult runShot()
+    ToolRun runShot()
     {
         ToolProcess process = startTool(rtshot, shot, folder.string());
         return finishTool(process, hangDeadlineSeconds);
@@ -137,9 +137,9 @@ TEST_P(NotARegularFile, RefusedAtOnceWithTheLoadersMessage)
         ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         close(server);
     }
-    ToolResult run = runShot();
+    ToolRun run = runShot();
     EXPECT_FALSE(run.timedOut) << "rtshot hung on a " << kind;
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(lineCount(run.err), 1u) << run.err;
     EXPECT_NE(run.err.find("Bilddatei \"./data/keys.bmp\" konnte nicht geladen werden: keine "
                            "reguläre Datei"),
@@ -168,9 +168,9 @@ TEST_F(HelpFile, FileLongerThanItsPictureIsReadOnlyAsFarAsThePicture)
 {
     // The program's picture followed by a 2 GB hole.
     writeSparse(keys, readText(fs::path(SOURCE_DIR) / "data" / "keys.bmp"), uint64_t(2) << 30);
-    ToolResult run = runShot();
+    ToolRun run = runShot();
     ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(readText(folder / "frame.png"), usualFrame) << "not the usual picture";
     if (memoryJudged) {
@@ -183,9 +183,9 @@ TEST_F(HelpFile, LargestPictureLoadsWithinASmallMultipleOfItsSize)
     // All black (a hole), so the frame is the scene under a black picture.
     uint64_t pixelBytes = uint64_t(maxBitmapSide) * maxBitmapSide * 3;
     writeSparse(keys, bmpHeader(maxBitmapSide, maxBitmapSide), 54 + pixelBytes);
-    ToolResult run = runShot();
+    ToolRun run = runShot();
     ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
     long pictureKb = long(pixelBytes / 1024);
     RecordProperty("peakAboveUsualKb", std::to_string(run.peakResidentKb - usualPeakKb));
@@ -206,9 +206,9 @@ TEST_F(HelpFile, LargerPicturesAreRefusedBeforeAnyOfThemIsRead)
         SCOPED_TRACE(std::to_string(side.width) + " x " + std::to_string(side.height));
         uint64_t stride = (uint64_t(side.width) * 3 + 3) / 4 * 4;
         writeSparse(keys, bmpHeader(side.width, side.height), 54 + stride * side.height);
-        ToolResult run = runShot();
+        ToolRun run = runShot();
         ASSERT_FALSE(run.timedOut);
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
         EXPECT_EQ(lineCount(run.err), 1u) << run.err;
         EXPECT_NE(run.err.find("ungültige Bildgröße"), std::string::npos) << run.err;
         if (memoryJudged) {

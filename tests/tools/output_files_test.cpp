@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/tools/tool_process.h"
+#include "tests/tools/run_tool.h"
 #include "tools/common/image.h"
 
 namespace {
@@ -109,6 +109,16 @@ std::string kindOf(const fs::path& path)
     return "other";
 }
 
+// The tool run with its standard output on stdoutPath, or captured when that is empty.
+ToolRun runWithStdoutOn(const std::string& tool, const Args& arguments, const fs::path& folder,
+                        const std::string& stdoutPath)
+{
+    ToolLaunch launch;
+    launch.stdoutPath = stdoutPath;
+    ToolProcess process = startTool(tool, arguments, folder.string(), launch);
+    return finishTool(process);
+}
+
 bool isPng(const std::string& bytes)
 {
     return bytes.size() > 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0;
@@ -136,8 +146,8 @@ protected:
     // The samples text of the small frame, written to a plain file: what any target must get.
     std::string referenceSamples()
     {
-        ToolResult run = runToolIn(rtshot, shotOf({"--samples", "reference.txt"}), folder);
-        EXPECT_EQ(run.status, 0) << run.err;
+        ToolRun run = runTool(rtshot, shotOf({"--samples", "reference.txt"}), folder);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
         std::string text = readText(folder / "reference.txt");
         fs::remove(folder / "reference.txt");
         return text;
@@ -241,8 +251,8 @@ TEST_P(OutputTarget, WrittenThroughOrRefusedAndNeverReplaced)
     if (kind == "fifo")
         reader = std::make_unique<FifoReader>(target);
     Args outputs = {shot ? "--samples" : "--csv", "target"};
-    ToolResult run = runToolIn(shot ? rtshot : rtbench, shot ? shotOf(outputs) : benchOf(outputs),
-                               folder);
+    ToolRun run = runTool(shot ? rtshot : rtbench, shot ? shotOf(outputs) : benchOf(outputs),
+                          folder);
     std::string arrived = reader ? reader->finish() : "";
 
     EXPECT_FALSE(run.timedOut) << "the tool hung";
@@ -252,12 +262,12 @@ TEST_P(OutputTarget, WrittenThroughOrRefusedAndNeverReplaced)
     known.insert("pointee.txt");  // made through the dangling symlink
     EXPECT_EQ(strayEntries(folder, known), std::vector<std::string>{});
     if (!c.written) {
-        EXPECT_EQ(run.status, exitBadUse) << run.err;
+        EXPECT_EQ(run.exitStatus, exitBadUse) << run.err;
         EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
         EXPECT_NE(run.err.find("\"target\""), std::string::npos) << run.err;
         return;
     }
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
     if (!reader)
         arrived = readText(pointee);
     if (shot) {
@@ -350,9 +360,9 @@ DeviceRun runAgainstDevice(const fs::path& folder, const DeviceCase& c)
         Args outputs = {c.option, "dev/node"};
         if (shot)
             outputs.insert(outputs.end(), {"--samples", "earlier.txt"});
-        ToolResult run = runToolIn(shot ? rtshot : rtbench,
-                                   shot ? shotOf(outputs) : benchOf(outputs), folder.string());
-        std::string report = std::to_string(run.status) + "\n" + std::to_string(run.signal) +
+        ToolRun run = runTool(shot ? rtshot : rtbench,
+                              shot ? shotOf(outputs) : benchOf(outputs), folder.string());
+        std::string report = std::to_string(run.exitStatus) + "\n" + std::to_string(run.signal) +
                              "\n" + kindOf(node) + "\n" +
                              std::to_string(folderEntries(dev).size()) + "\n" + run.err;
         send(report);
@@ -459,9 +469,9 @@ TEST_P(OutputSpelling, RefusedBeforeAnythingIsWritten)
     bool shot = std::string(c.tool) == "rtshot";
     Args outputs = shot ? Args{"--png", c.first, "--samples", second}
                         : Args{"--csv", c.first, "--frames", second};
-    ToolResult run = runToolIn(shot ? rtshot : rtbench, shot ? shotOf(outputs) : benchOf(outputs),
-                               folder);
-    EXPECT_EQ(run.status, exitBadUse) << run.err;
+    ToolRun run = runTool(shot ? rtshot : rtbench, shot ? shotOf(outputs) : benchOf(outputs),
+                          folder);
+    EXPECT_EQ(run.exitStatus, exitBadUse) << run.err;
     EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
     EXPECT_NE(run.err.find("name the same file"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
@@ -511,12 +521,12 @@ TEST_P(OutputRefusal, LeavesTheEarlierFileUntouched)
     std::set<std::string> before = folderEntries(folder);
 
     bool shot = std::string(c.tool) == "rtshot";
-    ToolResult run = runToolIn(shot ? rtshot : rtbench,
-                               shot ? shotOf(c.outputs) : benchOf(c.outputs), folder,
-                               c.stdoutFull ? "/dev/full" : "");
+    ToolRun run = runWithStdoutOn(shot ? rtshot : rtbench,
+                                  shot ? shotOf(c.outputs) : benchOf(c.outputs), folder,
+                                  c.stdoutFull ? "/dev/full" : "");
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.status, exitBadUse) << run.err;
+    EXPECT_EQ(run.exitStatus, exitBadUse) << run.err;
     EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
     EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
     EXPECT_EQ(folderEntries(folder), before) << "a file was left or made";
@@ -557,10 +567,10 @@ TEST_F(OutputFolder, NamesOfUpTo255BytesAreWritten)
     std::string csv = std::string(251, 'c') + ".csv";
     ASSERT_EQ(png.size(), 255u);
     ASSERT_EQ(samples.size(), 255u);
-    ToolResult shot = runToolIn(rtshot, shotOf({"--png", png, "--samples", samples}), folder);
-    EXPECT_EQ(shot.status, 0) << shot.err;
-    ToolResult bench = runToolIn(rtbench, benchOf({"--csv", csv}), folder);
-    EXPECT_EQ(bench.status, 0) << bench.err;
+    ToolRun shot = runTool(rtshot, shotOf({"--png", png, "--samples", samples}), folder);
+    EXPECT_EQ(shot.exitStatus, 0) << shot.err;
+    ToolRun bench = runTool(rtbench, benchOf({"--csv", csv}), folder);
+    EXPECT_EQ(bench.exitStatus, 0) << bench.err;
     EXPECT_TRUE(isPng(readText(folder / png)));
     EXPECT_EQ(readText(folder / samples).rfind(samplesHeader, 0), 0u);
     EXPECT_EQ(readText(folder / csv).rfind("scene,", 0), 0u);
@@ -584,15 +594,15 @@ TEST_F(OutputFolder, ReplacedFilesKeepTheirPermissionBitsAndNewOnesFollowTheUmas
     }
     mode_t mask = umask(0);
     umask(mask);
-    ToolResult run = runToolIn(rtshot, shotOf({"--png", "private.png", "--samples",
-                                               "shared.samples"}), folder);
-    ASSERT_EQ(run.status, 0) << run.err;
+    ToolRun run = runTool(rtshot, shotOf({"--png", "private.png", "--samples",
+                                          "shared.samples"}), folder);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(isPng(readText(folder / "private.png")));
     for (const Kept& k : kept)
         EXPECT_EQ(fs::status(folder / k.name).permissions(), k.mode) << k.name;
 
-    run = runToolIn(rtshot, shotOf({"--png", "new.png"}), folder);
-    ASSERT_EQ(run.status, 0) << run.err;
+    run = runTool(rtshot, shotOf({"--png", "new.png"}), folder);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(fs::status(folder / "new.png").permissions(), perms(0666 & ~mask));
 }
 
@@ -601,8 +611,8 @@ TEST_F(OutputFolder, NamesInMessagesStayOnOneLine)
     for (std::string name : {std::string("two\nlines/f.png"), std::string("tab\tand space/f.png"),
                              std::string("quote\"back\\slash/f.png")}) {
         SCOPED_TRACE(name);
-        ToolResult run = runToolIn(rtshot, shotOf({"--png", name}), folder);
-        EXPECT_EQ(run.status, exitBadUse);
+        ToolRun run = runTool(rtshot, shotOf({"--png", name}), folder);
+        EXPECT_EQ(run.exitStatus, exitBadUse);
         EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
         // The name in quotes, with what would break the line or the quotes escaped.
         std::string escaped;
@@ -626,8 +636,8 @@ TEST_F(OutputFolder, FailedStandardOutputIsReportedWithItsCause)
     for (const Case& c : {Case{rtshot, shotOf({"--stats"})}, Case{rtshot, {"--help"}},
                           Case{rtbench, benchOf({})}, Case{rtbench, {"--help"}}}) {
         SCOPED_TRACE(c.tool + " " + c.arguments.back());
-        ToolResult run = runToolIn(c.tool, c.arguments, folder, "/dev/full");
-        EXPECT_EQ(run.status, exitBadUse) << run.err;
+        ToolRun run = runWithStdoutOn(c.tool, c.arguments, folder, "/dev/full");
+        EXPECT_EQ(run.exitStatus, exitBadUse) << run.err;
         EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
         EXPECT_NE(run.err.find(std::string("standard output: writing failed (") +
                                std::strerror(ENOSPC) + ")"),
@@ -643,11 +653,13 @@ TEST_F(OutputFolder, ReaderThatGoesAwayEndsTheToolBySigpipe)
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     close(ends[0]);
-    ToolProcess process = startTool(rtshot, shotOf({"--png", "f.png", "--stats"}),
-                                    folder.string(), "", ends[1]);
+    ToolLaunch toPipe;
+    toPipe.stdoutDescriptor = ends[1];
+    ToolProcess process =
+        startTool(rtshot, shotOf({"--png", "f.png", "--stats"}), folder.string(), toPipe);
     close(ends[1]);
-    ToolResult run = finishTool(process);
-    EXPECT_EQ(run.signal, SIGPIPE) << "status " << run.status << ": " << run.err;
+    ToolRun run = finishTool(process);
+    EXPECT_EQ(run.signal, SIGPIPE) << "status " << run.exitStatus << ": " << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(folderEntries(folder), (std::set<std::string>{"data"}));
 }
@@ -700,7 +712,7 @@ TEST_P(OutputSignal, NoTemporaryFileAndNoHalfWrittenFile)
     while (c.tempBytes >= 0 && largestTemporaryFile(folder) < c.tempBytes && !ended())
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     kill(process.pid, c.signal);
-    ToolResult run = finishTool(process);
+    ToolRun run = finishTool(process);
     ASSERT_FALSE(run.timedOut);
 
     RecordProperty("endedBySignal", run.signal != 0 ? "yes" : "no, it was done first");
@@ -712,7 +724,7 @@ TEST_P(OutputSignal, NoTemporaryFileAndNoHalfWrittenFile)
         EXPECT_EQ(run.signal, c.signal);
     } else {
         // It was done before the signal came.
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
         EXPECT_TRUE(published);
     }
     // All or none, and never half a file: either the earlier file and no picture, or both

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,8 +10,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -204,8 +201,6 @@ struct TerminalRun {
 TerminalRun runBenchOnTerminal(const std::vector<std::string>& arguments)
 {
     TerminalRun run;
-    ScratchFolder capture;
-    std::string outPath = capture.path + "/out";
     int master = -1;
     int slave = -1;
     winsize size{};
@@ -213,30 +208,13 @@ TerminalRun runBenchOnTerminal(const std::vector<std::string>& arguments)
     size.ws_row = 24;
     if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
         return run;
-    std::vector<std::string> argvText = {RTBENCH_PATH};
-    argvText.insert(argvText.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvText)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    pid_t child = fork();
-    if (child == 0) {
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || dup2(out, 1) < 0 || dup2(slave, 2) < 0 || chdir(SOURCE_ROOT) != 0)
-            _exit(127);
-        close(master);
-        close(slave);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        execv(RTBENCH_PATH, argv.data());
-        _exit(127);
-    }
+    // The child keeps only its standard error on the terminal.
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    ToolLaunch launch;
+    launch.stderrDescriptor = slave;
+    ToolProcess process = startTool(RTBENCH_PATH, arguments, SOURCE_ROOT, launch);
     close(slave);
-    if (child < 0) {
-        close(master);
-        return run;
-    }
     // Read until every writer of the terminal is gone (Linux then answers EIO), so that the
     // child never blocks on a full terminal.
     char buffer[4096];
@@ -250,14 +228,9 @@ TerminalRun runBenchOnTerminal(const std::vector<std::string>& arguments)
             break;
     }
     close(master);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream stream(outPath, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    run.out = text.str();
+    ToolRun finished = finishTool(process);
+    run.exitStatus = finished.exitStatus;
+    run.out = finished.out;
     return run;
 }
 
