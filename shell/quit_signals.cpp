@@ -17,6 +17,7 @@
 namespace {
 
 sigset_t watchedSignals;
+void (*signalAction)(int) = nullptr;  // what the watching thread does with the first signal
 
 // Written by the watching thread, read by the main thread.
 std::atomic<int> quitSignal{0};
@@ -84,11 +85,10 @@ void endMessageBoxes()
     closedir(tasks);
 }
 
-void* watchForQuitSignals(void*)
+// The first quit signal: the main thread is asked to end, message boxes are closed until it
+// does, and it is ended by the signal if it does not in time.
+[[noreturn]] void quitOnSignal(int signalNumber)
 {
-    int signalNumber = 0;
-    while (sigwait(&watchedSignals, &signalNumber) != 0) {
-    }
     quitSignal.store(signalNumber);
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -101,6 +101,15 @@ void* watchForQuitSignals(void*)
         timespec pause{0, sweepIntervalMs * 1000000};
         nanosleep(&pause, nullptr);
     }
+}
+
+void* waitForWatchedSignal(void*)
+{
+    int signalNumber = 0;
+    while (sigwait(&watchedSignals, &signalNumber) != 0) {
+    }
+    signalAction(signalNumber);
+    return nullptr;
 }
 
 }  // namespace
@@ -116,7 +125,7 @@ void endBySignal(int signalNumber)
     _exit(128 + signalNumber);  // not reached: the default action of these signals ends us
 }
 
-void startQuitSignalWatch()
+void startSignalWatch(void (*onSignal)(int))
 {
     sigemptyset(&watchedSignals);
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
@@ -124,14 +133,20 @@ void startQuitSignalWatch()
         if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
             sigaddset(&watchedSignals, signalNumber);
     }
+    signalAction = onSignal;
     pthread_sigmask(SIG_BLOCK, &watchedSignals, nullptr);
     pthread_t watcher;
-    if (pthread_create(&watcher, nullptr, watchForQuitSignals, nullptr) != 0) {
-        // Without the thread the signals must at least still end the program.
+    if (pthread_create(&watcher, nullptr, waitForWatchedSignal, nullptr) != 0) {
+        // Without the thread the signals must at least still end the process.
         pthread_sigmask(SIG_UNBLOCK, &watchedSignals, nullptr);
         return;
     }
     pthread_detach(watcher);
+}
+
+void startQuitSignalWatch()
+{
+    startSignalWatch(quitOnSignal);
 }
 
 bool quitSignalPending()

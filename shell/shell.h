@@ -27,6 +27,12 @@ int runProgram();
 // and the tools' signal handling.
 [[noreturn]] void endBySignal(int signalNumber);
 
+// Blocks SIGINT, SIGTERM and SIGHUP, those not ignored at the start (a nohup stays), in the
+// calling thread and every thread it starts later, and starts a thread that waits for the
+// first of them and calls onSignal with it. Without that thread the signals stay unblocked,
+// so that they still end the process. The programs' quit watch and the tools' clean-up.
+void startSignalWatch(void (*onSignal)(int));
+
 constexpr const char* threadsVariable = "VEXLAR_THREADS";
 // The sampling threads the environment asks for: VEXLAR_THREADS, or every hardware thread
 // when it is not set; a value that is no count from 1 to 256 is refused with one line on
