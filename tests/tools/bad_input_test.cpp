@@ -2,8 +2,6 @@
 // unwritable outputs: a clear message, the right exit status, and no partial file
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,12 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/tools/run_tool.h"
 #include "tools/common/image.h"
 
 namespace {
@@ -33,60 +31,6 @@ constexpr int quadTop = frameHeight - 192;  // rows counted from the top, as PNG
 constexpr int quadWidth = 256;
 constexpr int quadHeight = 192;
 
-struct RunResult {
-    int status = -1;  // exit status, or -1 when the program did not exit normally
-    int signal = 0;
-    std::string out;
-    std::string err;
-};
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs the program with arguments in folder, its output captured in files there.
-RunResult runIn(const fs::path& folder, const std::string& program,
-                const std::vector<std::string>& arguments)
-{
-    fs::path outPath = folder / ".run.out";
-    fs::path errPath = folder / ".run.err";
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0 || !std::freopen(outPath.c_str(), "w", stdout) ||
-            !std::freopen(errPath.c_str(), "w", stderr))
-            _exit(127);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    RunResult result;
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-        return result;
-    if (WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        result.signal = WTERMSIG(status);
-    result.out = readText(outPath);
-    result.err = readText(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return result;
-}
-
-size_t lineCount(const std::string& text)
-{
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
 // Names in the folder, hidden files included (a temporary file left behind would be one).
 std::set<std::string> folderEntries(const fs::path& folder)
 {
@@ -96,23 +40,12 @@ std::set<std::string> folderEntries(const fs::path& folder)
     return names;
 }
 
-// A temporary folder per test, removed afterwards.
+// A temporary folder per test with the program's own help picture, removed afterwards.
 class ToolFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        folder = fs::temp_directory_path() /
-                 ("vexlar_reliability_" + std::to_string(getpid()) + "_" + name);
-        fs::remove_all(folder);
-        fs::create_directories(folder / "data");
-        // The program's own help picture, so that only what a test changes can go wrong.
-        fs::copy_file(fs::path(SOURCE_DIR) / "data" / "keys.bmp", folder / "data" / "keys.bmp");
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    fs::path folder;
+    void SetUp() override { copyHelpPictureInto(scratch.path, SOURCE_DIR); }
+    ScratchFolder scratch;
+    fs::path folder = scratch.path;
 };
 
 // ---- Help pictures ----
@@ -286,9 +219,9 @@ TEST_P(BadHelpPicture, MessageNamingTheFileAndAWhiteQuad)
     else if (kind != "missing")
         fs::copy_file(fs::path(SOURCE_DIR) / "tests/fuzz/corpus" / (kind + ".bmp"), keys);
 
-    RunResult run = runIn(folder, rtshot, shotArguments());
+    ToolRun run = runTool(rtshot, shotArguments(), folder);
     EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(namesHelpFile(run.err)) << "stderr: " << run.err;
     EXPECT_EQ(lineCount(run.err), 1u) << run.err;
     ASSERT_TRUE(fs::exists(folder / "frame.png"));
@@ -328,8 +261,8 @@ TEST_P(UnusualHelpPicture, ShownExactlyOrRefusedClearly)
 
     // The frame with a black picture of the same size: the scene under the quad.
     writeBmp(keys, c.width, c.height, 24, false, [](int, int) { return Rgb{0, 0, 0}; });
-    RunResult under = runIn(folder, rtshot, shotArguments());
-    ASSERT_EQ(under.status, 0) << under.err;
+    ToolRun under = runTool(rtshot, shotArguments(), folder);
+    ASSERT_EQ(under.exitStatus, 0) << under.err;
     RgbaImage underFrame = readFrame(folder / "frame.png");
     fs::remove(folder / "frame.png");
 
@@ -339,9 +272,9 @@ TEST_P(UnusualHelpPicture, ShownExactlyOrRefusedClearly)
         // A 1 x 1 picture is one colour over the whole quad.
         return w == 1 ? Rgb{patternLevel, 0, 0} : quadrantPattern(x, y, w, h);
     });
-    RunResult run = runIn(folder, rtshot, shotArguments());
+    ToolRun run = runTool(rtshot, shotArguments(), folder);
     EXPECT_EQ(run.signal, 0);
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
     RgbaImage frame = readFrame(folder / "frame.png");
     if (namesHelpFile(run.err)) {
         EXPECT_FALSE(c.mustLoad) << run.err;
@@ -425,11 +358,11 @@ std::string progressLinesBefore(const std::string& err, std::string& rest)
 // A refused request prints nothing else; an output that fails only once the work is done
 // may follow what the work printed (and, on stderr, rtbench's progress).
 enum class Found { beforeWork, afterWork };
-void expectRefusal(const RunResult& run, Tool tool, const fs::path& folder,
+void expectRefusal(const ToolRun& run, Tool tool, const fs::path& folder,
                    const std::set<std::string>& before, Found found)
 {
     EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(run.status, exitBadUse) << run.err;
+    EXPECT_EQ(run.exitStatus, exitBadUse) << run.err;
     std::string error = run.err;
     if (found == Found::afterWork) {
         std::stringstream progress(progressLinesBefore(run.err, error));
@@ -450,7 +383,7 @@ TEST_P(BadOption, RefusedWithStatus2AndNothingWritten)
 {
     const OptionCase& c = GetParam();
     std::set<std::string> before = folderEntries(folder);
-    RunResult run = runIn(folder, toolPath(c.tool), withOutput(c.tool, c.arguments));
+    ToolRun run = runTool(toolPath(c.tool), withOutput(c.tool, c.arguments), folder);
     expectRefusal(run, c.tool, folder, before, Found::beforeWork);
 }
 
@@ -513,7 +446,7 @@ TEST_P(UnwritableOutput, RefusedWithStatus2AndNoPartialFile)
         arguments = {"--quick", "--scene", "boxes", "--ticks", "1"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     std::set<std::string> before = folderEntries(folder);
-    expectRefusal(runIn(folder, toolPath(c.tool), arguments), c.tool, folder, before,
+    expectRefusal(runTool(toolPath(c.tool), arguments, folder), c.tool, folder, before,
                   Found::afterWork);
     EXPECT_TRUE(fs::is_empty(folder / "a_folder"));
 }

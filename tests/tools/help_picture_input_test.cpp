@@ -82,13 +82,8 @@ class HelpFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "vexlar_inputs_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        fs::create_directories(folder / "data");
-        keys = folder / "data" / "keys.bmp";
         // The frame and the memory of a run with the program's own picture, to compare with.
-        fs::copy_file(fs::path(SOURCE_DIR) / "data" / "keys.bmp", keys);
+        copyHelpPictureInto(scratch.path, SOURCE_DIR);
         ToolRun run = runTool(rtshot, shot, folder.string());
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         ASSERT_EQ(run.err, "");
@@ -97,11 +92,6 @@ protected:
         fs::remove(folder / "frame.png");
         fs::remove(keys);
     }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
 
     ToolRun runShot()
     {
@@ -109,8 +99,9 @@ protected:
         return finishTool(process, hangDeadlineSeconds);
     }
 
-    fs::path folder;
-    fs::path keys;
+    ScratchFolder scratch;
+    fs::path folder = scratch.path;
+    fs::path keys = folder / "data" / "keys.bmp";
     std::string usualFrame;
     long usualPeakKb = 0;
 };

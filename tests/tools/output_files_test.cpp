@@ -129,19 +129,7 @@ const std::string samplesHeader = "column\trow\tsignature\tred\tgreen\tblue\n";
 // A fresh folder per test, with the program's help picture, removed afterwards.
 class OutputFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "vexlar_outputs_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        fs::create_directories(folder / "data");
-        fs::copy_file(fs::path(SOURCE_DIR) / "data" / "keys.bmp", folder / "data" / "keys.bmp");
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
+    void SetUp() override { copyHelpPictureInto(scratch.path, SOURCE_DIR); }
 
     // The samples text of the small frame, written to a plain file: what any target must get.
     std::string referenceSamples()
@@ -165,7 +153,8 @@ protected:
         close(server);
     }
 
-    fs::path folder;
+    ScratchFolder scratch;
+    fs::path folder = scratch.path;
 };
 
 // ---- Targets that are not regular files, and symlinks ----

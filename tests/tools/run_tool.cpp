@@ -206,3 +206,11 @@ std::vector<std::string> ScratchFolder::entries() const
     std::sort(names.begin(), names.end());
     return names;
 }
+
+void copyHelpPictureInto(const std::string& folder, const std::string& sourceRoot)
+{
+    const std::filesystem::path data = std::filesystem::path(folder) / "data";
+    std::filesystem::create_directories(data);
+    std::filesystem::copy_file(std::filesystem::path(sourceRoot) / "data" / "keys.bmp",
+                               data / "keys.bmp");
+}

@@ -66,3 +66,7 @@ struct ScratchFolder {
     // Names of the entries in the folder, sorted.
     std::vector<std::string> entries() const;
 };
+
+// Copies the source tree's help picture to data/keys.bmp in folder, where the tools read it,
+// so that only what a test changes can go wrong.
+void copyHelpPictureInto(const std::string& folder, const std::string& sourceRoot);
