@@ -3,13 +3,9 @@
 // than its picture is read no further than the picture, with memory bounded by the picture
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -119,14 +115,7 @@ TEST_P(NotARegularFile, RefusedAtOnceWithTheLoadersMessage)
         // Read only: the system's /dev/zero is never written.
         fs::create_symlink("/dev/zero", keys);
     } else if (kind == "socket") {
-        int server = socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(server, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ASSERT_LT(keys.string().size(), sizeof address.sun_path);
-        std::strcpy(address.sun_path, keys.c_str());
-        ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        close(server);
+        ASSERT_TRUE(makeSocketFile(keys.string()));
     }
     ToolRun run = runShot();
     EXPECT_FALSE(run.timedOut) << "rtshot hung on a " << kind;

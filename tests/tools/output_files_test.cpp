@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -141,18 +139,6 @@ protected:
         return text;
     }
 
-    void makeSocket(const fs::path& path)
-    {
-        int server = socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(server, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ASSERT_LT(path.string().size(), sizeof address.sun_path);
-        std::strcpy(address.sun_path, path.c_str());
-        ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        close(server);
-    }
-
     ScratchFolder scratch;
     fs::path folder = scratch.path;
 };
@@ -225,7 +211,7 @@ TEST_P(OutputTarget, WrittenThroughOrRefusedAndNeverReplaced)
     if (kind == "fifo" || kind == "fifo without reader")
         ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
     else if (kind == "socket")
-        makeSocket(target);
+        ASSERT_TRUE(makeSocketFile(target.string()));
     else if (kind == "symlink to a file") {
         writeText(pointee, "earlier\n");
         fs::create_symlink("pointee.txt", target);
@@ -505,7 +491,7 @@ TEST_P(OutputRefusal, LeavesTheEarlierFileUntouched)
     writeText(folder / "earlier.out", "earlier\n");
     fs::permissions(folder / "earlier.out", fs::perms::owner_read | fs::perms::owner_write);
     fs::create_directory(folder / "a_folder");
-    makeSocket(folder / "a_socket");
+    ASSERT_TRUE(makeSocketFile((folder / "a_socket").string()));
     ASSERT_EQ(mkfifo((folder / "a_fifo").c_str(), 0644), 0);
     std::set<std::string> before = folderEntries(folder);
 

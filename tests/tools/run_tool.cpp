@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -213,4 +215,19 @@ void copyHelpPictureInto(const std::string& folder, const std::string& sourceRoo
     std::filesystem::create_directories(data);
     std::filesystem::copy_file(std::filesystem::path(sourceRoot) / "data" / "keys.bmp",
                                data / "keys.bmp");
+}
+
+bool makeSocketFile(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::strcpy(address.sun_path, path.c_str());
+    int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (server < 0)
+        return false;
+    bool bound = bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(server);
+    return bound;
 }

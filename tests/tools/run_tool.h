@@ -70,3 +70,7 @@ struct ScratchFolder {
 // Copies the source tree's help picture to data/keys.bmp in folder, where the tools read it,
 // so that only what a test changes can go wrong.
 void copyHelpPictureInto(const std::string& folder, const std::string& sourceRoot);
+
+// Leaves a socket file at path (bound, then closed): a file that no tool can read or write.
+// False when it could not be made, or path is too long for a socket's address.
+bool makeSocketFile(const std::string& path);
