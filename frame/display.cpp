@@ -1,8 +1,10 @@
 // display.cpp -- the window as the frame sees it: key state, client size, the display mapping
-// that places trace pixels on the client area, and the set-up of a new rendering context
+// that places trace pixels on the client area, the drawing path, and the set-up of a new
+// rendering context
 #include <GL/gl.h>
 
 #include "frame/frame.h"
+#include "frame/internal.h"
 
 bool keyDown[256] = {};
 int windowWidth = 0;
@@ -11,7 +13,60 @@ int windowHeight = 0;
 // OpenGL calls reach a context only from a set-up until the context is given up.
 static bool contextReady = false;
 
+static DisplayMapping mapping;
+
+static bool automaticPath = true;
+static DrawingPath requestedPath = meshPath;
+static DrawingPath pathInForce = meshPath;
+
+// The image path's picture, sized with the window and filled by render_frame.cpp.
+FrameImage frameImage;
+
 constexpr float clearGrey = 200.0f / 255.0f;
+const float clearColour[3] = {clearGrey, clearGrey, clearGrey};
+
+static void sizeImageForWindow();
+
+// With a context up, the request takes effect at once: the tools measure both paths in one
+// context.
+static void decideDrawingPath()
+{
+    pathInForce = automaticPath ? automaticDrawingPath() : requestedPath;
+    sizeImageForWindow();
+}
+
+void requestDrawingPath(DrawingPath path)
+{
+    automaticPath = false;
+    requestedPath = path;
+    if (contextReady)
+        decideDrawingPath();
+}
+
+void requestAutomaticDrawingPath()
+{
+    automaticPath = true;
+    if (contextReady)
+        decideDrawingPath();
+}
+
+DrawingPath drawingPathInForce()
+{
+    return pathInForce;
+}
+
+const DisplayMapping& currentDisplayMapping()
+{
+    return mapping;
+}
+
+// The image goes with the client size; without memory for it the mesh draws.
+static void sizeImageForWindow()
+{
+    if (pathInForce == imagePath &&
+        !sizeFrameImage(frameImage, mapping.windowWidth, mapping.windowHeight, sampleCapacity))
+        pathInForce = meshPath;
+}
 
 void applyDisplayMapping(int width, int height)
 {
@@ -24,26 +79,20 @@ void applyDisplayMapping(int width, int height)
     if (!contextReady)
         return;
 
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    // Trace pixel (x, y) lands at 2 (x + h) / traceWidth - 1, 2 (y + h) / traceHeight - 1:
-    // the trace area fills the client area, shifted by half a grid step.
-    glScalef(2.0f, 2.0f, 2.0f);
-    glTranslatef(-0.5f, -0.5f, 0.0f);
-    glScalef(1.0f / static_cast<float>(renderSettings.traceWidth),
-             1.0f / static_cast<float>(renderSettings.traceHeight), 1.0f);
-    float halfStep = static_cast<float>(renderSettings.gridStep / 2);
-    glTranslatef(halfStep, halfStep, 0.0f);
+    mapping.traceWidth = renderSettings.traceWidth;
+    mapping.traceHeight = renderSettings.traceHeight;
+    mapping.shift = renderSettings.gridStep / 2;
+    mapping.windowWidth = width;
+    mapping.windowHeight = height;
+    applyMappingToOpenGL(mapping);
+    sizeImageForWindow();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 // The state every new context starts with: a grey clear, depth testing with <=.
 static void setInitialGlState()
 {
-    glClearColor(clearGrey, clearGrey, clearGrey, 0.0f);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], 0.0f);
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -65,6 +114,8 @@ static void setMeshGlState()
 void setUpRenderingContext(int width, int height)
 {
     contextReady = true;
+    beginImageContext(frameImage);
+    pathInForce = automaticPath ? automaticDrawingPath() : requestedPath;
     applyDisplayMapping(width, height);
     setInitialGlState();
     setMeshGlState();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "drawing/drawing.h"
 #include "sampling/sampling.h"
 #include "trace/trace.h"
 
@@ -94,8 +95,18 @@ extern int windowHeight;
 
 // Records the client size and, while a rendering context is set up, sets the viewport and
 // matrices that place trace pixels on the client area (shifted by half the grid step in
-// force) and clears. A height of 0 (a minimised window) counts as 1.
+// force), sizes the image of the image path for it, and clears. A height of 0 (a minimised
+// window) counts as 1.
 void applyDisplayMapping(int width, int height);
+// The mapping as last applied: the trace size and grid step then in force, the client size.
+const DisplayMapping& currentDisplayMapping();
+
+// Which path draws the frames: the one asked for (the programs' VEXLAR_DRAW, the tools'
+// --draw), or without a request the one that suits the renderer. Decided at each set-up of a
+// rendering context, and at once when asked while one is set up.
+void requestDrawingPath(DrawingPath path);
+void requestAutomaticDrawingPath();
+DrawingPath drawingPathInForce();
 
 // Called by the shell once a new rendering context is current, with the client size: the
 // display mapping, the OpenGL state the frame draws with, the sample store, the help texture,
@@ -128,9 +139,17 @@ void renderFrame(uint32_t tick);
 void beginFrame(uint32_t tick);
 // Both sampling passes over the camera's view at the grid step in force, into rayCounters.
 void sampleFrame();
-// The three drawing steps: the frame's mesh (or another), object rectangles, help overlay.
+// The drawing steps: the frame's picture from its mesh (or another), object rectangles,
+// help overlay.
 void drawFrame();
 void drawFrame(const Mesh& mesh);
+// drawFrame's steps one by one, for the tools that time them: the picture's fill on the
+// sampling threads and its upload (on the image path; nothing on the mesh path), the picture
+// drawn by OpenGL (the image, or the mesh), then the object rectangles and the help overlay.
+void fillFramePicture(const Mesh& mesh);
+void uploadFramePicture();
+void drawFramePicture(const Mesh& mesh);
+void drawFrameOverlays();
 
 // ---- The help overlay ----
 

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include "frame/frame.h"
+#include "frame/internal.h"
 
 void clearFrame()
 {
@@ -21,11 +22,42 @@ void sampleFrame()
     traceFrame(camera, renderSettings.gridStep, rayCounters);
 }
 
-void drawFrame(const Mesh& mesh)
+// Whether this frame's picture is the image: on the image path, once its fill has succeeded.
+static bool imageFilled = false;
+
+void fillFramePicture(const Mesh& mesh)
 {
-    drawMesh(mesh, renderSettings.showSamplePoints);
+    imageFilled = drawingPathInForce() == imagePath &&
+                  fillFrameImage(frameImage, mesh, currentDisplayMapping(), clearColour,
+                                 renderSettings.showSamplePoints);
+}
+
+void uploadFramePicture()
+{
+    if (imageFilled)
+        uploadFrameImage(frameImage);
+}
+
+void drawFramePicture(const Mesh& mesh)
+{
+    if (imageFilled)
+        drawFrameImage(frameImage);
+    else
+        drawMesh(mesh, renderSettings.showSamplePoints);
+}
+
+void drawFrameOverlays()
+{
     drawObjectRects(renderSettings.showObjectRects);
     drawHelpOverlay();
+}
+
+void drawFrame(const Mesh& mesh)
+{
+    fillFramePicture(mesh);
+    uploadFramePicture();
+    drawFramePicture(mesh);
+    drawFrameOverlays();
 }
 
 void drawFrame()

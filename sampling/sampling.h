@@ -1,5 +1,5 @@
 // sampling.h -- what the sampler offers: the per-frame sample store, adaptive grid sampling
-// of a frame on every core, and drawing the mesh it leaves
+// of a frame on every core, the mesh it leaves, and its threads for other work between frames
 #pragma once
 
 #include <cstdint>
@@ -194,7 +194,20 @@ int samplingThreadCount();
 // Ends and joins the sampling threads; frames are then sampled by the calling thread alone.
 void stopSamplingThreads();
 
-// ---- Drawing ----
+// Work that the sampling threads share between frames: every thread runs each phase in turn,
+// and all of them finish a phase before any starts the next. thread counts from 0 (the
+// calling thread) to threads - 1.
+struct ThreadJob {
+    void (*run)(void* data, int phase, int thread, int threads);
+    void* data;
+    int phases;
+};
+
+// Runs the job on every sampling thread, the calling one included, and returns when all are
+// done. Not to be called while a frame is sampled.
+void runOnSamplingThreads(const ThreadJob& job);
+
+// ---- The mesh ----
 
 // A mesh as OpenGL draws it: positions (column, row) and colours of its vertices, and four
 // vertex numbers per quad.
@@ -207,7 +220,3 @@ struct Mesh {
 
 // The mesh of the frame in the store.
 Mesh frameMesh();
-// Draws the quads in one call, and then the sample points if asked.
-void drawMesh(const Mesh& mesh, bool showSamplePoints);
-// Outlines every object's screenRect, if asked.
-void drawObjectRects(bool showObjectRects);

@@ -147,3 +147,10 @@ void completeStore(int samplesMade, const SamplingWorker* alone)
         store.quadIndexCount = freeQuadIndex.load(std::memory_order_relaxed);
     }
 }
+
+Mesh frameMesh()
+{
+    const SampleStore& store = sampleStore;
+    return Mesh{store.vertexPositions, store.vertexColours, store.quadIndices,
+                store.pool != nullptr ? store.quadIndexCount : 0};
+}

@@ -92,7 +92,9 @@ void meet(Meeting& meeting)
 }
 
 // What every thread of a frame reads, set by the calling thread before it wakes the others.
+// With a job, the threads run its phases instead of sampling.
 struct FramePlan {
+    const ThreadJob* job = nullptr;
     const Camera* view = nullptr;
     int gridStep = 1;
     int gridRows = 0;      // rows of grid points, for pass 1
@@ -177,7 +179,17 @@ void sampleShare(SamplingWorker& worker)
     endWorkerFrame(worker);
 }
 
-void workerLoop(SamplingWorker* worker)
+// Every phase of the job on this thread, meeting the others after each. The job is a copy:
+// once the last meeting is over the caller may return and end the job's record.
+void jobShare(const ThreadJob job, int thread)
+{
+    for (int phase = 0; phase < job.phases; phase++) {
+        job.run(job.data, phase, thread, threadCount);
+        meet(pool.meeting);
+    }
+}
+
+void workerLoop(SamplingWorker* worker, int thread)
 {
     uint32_t seen = 0;
     for (;;) {
@@ -185,6 +197,10 @@ void workerLoop(SamplingWorker* worker)
         seen = pool.frameSignal.value.load(std::memory_order_acquire);
         if (pool.stopping.load(std::memory_order_acquire))
             return;
+        if (pool.plan.job != nullptr) {
+            jobShare(*pool.plan.job, thread);
+            continue;
+        }
         sampleShare(*worker);
         meet(pool.meeting);
     }
@@ -264,7 +280,7 @@ bool startSamplingThreads(int count)
     pool.meeting.threads = count;
     try {
         for (int i = 1; i < count; i++)
-            pool.threads.emplace_back(workerLoop, pool.workers[static_cast<size_t>(i)]);
+            pool.threads.emplace_back(workerLoop, pool.workers[static_cast<size_t>(i)], i);
     } catch (const std::system_error&) {
         pool.meeting.threads = static_cast<int>(pool.threads.size()) + 1;
         stopSamplingThreads();
@@ -279,6 +295,19 @@ void forgetShadowCaches()
     forgetShadowCache(callingWorker.tracing);
     for (SamplingWorker* worker : pool.workers)
         forgetShadowCache(worker->tracing);
+}
+
+void runOnSamplingThreads(const ThreadJob& job)
+{
+    if (threadCount == 1) {
+        for (int phase = 0; phase < job.phases; phase++)
+            job.run(job.data, phase, 0, 1);
+        return;
+    }
+    pool.plan.job = &job;
+    changeAndWake(pool.frameSignal, pool.frameSignal.value.load() + 1);
+    jobShare(job, 0);
+    pool.plan.job = nullptr;
 }
 
 void sampleOnThreads(const Camera& view, int gridStep, const TraceScene* scene,

@@ -32,6 +32,22 @@ int samplingThreadsWanted()
     return count;
 }
 
+void requestDrawingPathOfEnvironment()
+{
+    const char* wanted = std::getenv(drawVariable);
+    DrawingPath path = meshPath;
+    if (wanted == nullptr) {
+        requestAutomaticDrawingPath();
+    } else if (parseDrawingPath(wanted, path)) {
+        requestDrawingPath(path);
+    } else {
+        std::fprintf(stderr, "Vexlar: %s=\"%s\" ignored (%s); drawing by the path that suits "
+                             "the renderer\n",
+                     drawVariable, wanted, drawingPathRule);
+        requestAutomaticDrawingPath();
+    }
+}
+
 // The sampling threads live as long as the program; without them it samples on one.
 static void startThreads()
 {
@@ -56,6 +72,7 @@ int runProgram()
     }
 
     startThreads();
+    requestDrawingPathOfEnvironment();
     fullscreen = false;
     if (!openStartWindow())
         return finish(openFailureStatus());

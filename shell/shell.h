@@ -19,7 +19,8 @@ extern bool appActive;   // false while the window is minimised
 extern bool fullscreen;  // current display mode
 
 // Start, main loop and end of both programs; returns the exit status. The frames are
-// sampled on every hardware thread, or on as many as VEXLAR_THREADS says.
+// sampled on every hardware thread, or on as many as VEXLAR_THREADS says, and drawn by the
+// path that suits the renderer, or by the one VEXLAR_DRAW names.
 int runProgram();
 
 // Ends the process by the signal's default action, from the calling thread, so that the
@@ -38,6 +39,11 @@ constexpr const char* threadsVariable = "VEXLAR_THREADS";
 // when it is not set; a value that is no count from 1 to 256 is refused with one line on
 // stderr, and every hardware thread is used.
 int samplingThreadsWanted();
+
+constexpr const char* drawVariable = "VEXLAR_DRAW";
+// Asks the frame for the drawing path VEXLAR_DRAW names ("mesh" or "image"); without it, or
+// with any other value (refused with one line on stderr), for the renderer's choice.
+void requestDrawingPathOfEnvironment();
 
 // Opens the window, its rendering context and (in full screen) the display mode, then has the
 // frame set the context up (setUpRenderingContext), which builds the scene. False after

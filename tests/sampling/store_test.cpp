@@ -231,7 +231,6 @@ void allocateWithoutMemory()
     RayCounters counts;
     counts.primaryRays = 77;
     traceFrame(orbitView(0, 512, 384), 4, counts);
-    drawMesh(frameMesh(), true);
     std::exit(counts.primaryRays == 0 && frameMesh().quadIndexCount == 0 ? 0 : 7);
 }
 

@@ -22,6 +22,8 @@ struct ShotRequest {
     std::string pngPath;
     std::string samplesPath;
     int threads = 1;
+    bool drawGiven = false;
+    DrawingPath draw = meshPath;
     bool stats = false;
     bool help = false;
 };
@@ -30,6 +32,7 @@ const char* const usageHead =
     "usage: rtshot --scene boxes|spheres [--tick MS] [--resolution WxH] [--grid N]\n"
     "              [--lights 1|2] [--window WxH] [--overlays points,rects]\n"
     "              [--png FILE] [--samples FILE] [--stats] [--threads N]\n"
+    "              [--draw mesh|image]\n"
     "Renders the first frame after the scene's set-up without any display, as the\n"
     "program's frame step draws it.\n";
 
@@ -40,6 +43,9 @@ const char* const usageTail =
     "  --stats                  ray counters, sample and quad counts, times in ms\n"
     "  --threads N              threads that sample the frame, 1 to 256 (default 1); with\n"
     "                           more than 1 the samples file lists the samples row by row\n"
+    "  --draw mesh|image        how the picture is drawn: the mesh by OpenGL, or the image\n"
+    "                           filled by the sampling threads (default: the image where\n"
+    "                           OpenGL draws in software, else the mesh); the same picture\n"
     "  --help                   this text\n";
 
 int reportFailure(const std::string& problem)
@@ -62,7 +68,8 @@ bool parseArguments(int argc, char** argv, ShotRequest& request, std::string& er
             continue;
         }
         bool takesValue =
-            isFrameOption(name) || name == "--png" || name == "--samples" || name == "--threads";
+            isFrameOption(name) || name == "--png" || name == "--samples" || name == "--threads" ||
+            name == "--draw";
         if (!takesValue) {
             error = "unknown option \"" + name + "\" (see rtshot --help)";
             return false;
@@ -76,7 +83,13 @@ bool parseArguments(int argc, char** argv, ShotRequest& request, std::string& er
             error = name + " needs a file name, not an empty one";
             return false;
         }
-        if (name == "--threads") {
+        if (name == "--draw") {
+            if (!parseDrawingPath(value.c_str(), request.draw)) {
+                error = "--draw \"" + value + "\": " + drawingPathRule;
+                return false;
+            }
+            request.drawGiven = true;
+        } else if (name == "--threads") {
             if (!parseThreadCount(value.c_str(), request.threads)) {
                 error = "--threads \"" + value + "\": " + threadCountRule;
                 return false;
@@ -176,6 +189,8 @@ int main(int argc, char** argv)
         discardOutputFiles(outputs.all());
         return reportFailure("the sampling threads could not be started");
     }
+    if (request.drawGiven)
+        requestDrawingPath(request.draw);
     if (!openHeadless(request.frame, error)) {
         discardOutputFiles(outputs.all());
         return error.empty() ? exitFailure : reportFailure(error);

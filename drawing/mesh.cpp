@@ -1,14 +1,7 @@
-// mesh.cpp -- hands a frame's mesh to OpenGL and draws the two debug overlays
+// mesh.cpp -- the mesh path: a frame's quads handed to OpenGL, and the two debug overlays
 #include <GL/gl.h>
 
-#include "sampling/sampling.h"
-
-Mesh frameMesh()
-{
-    const SampleStore& store = sampleStore;
-    return Mesh{store.vertexPositions, store.vertexColours, store.quadIndices,
-                store.pool != nullptr ? store.quadIndexCount : 0};
-}
+#include "drawing/drawing.h"
 
 // The whole mesh in one indexed call, straight from its arrays; OpenGL's smooth shading
 // fills each quad from its corner colours.

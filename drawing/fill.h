@@ -1,0 +1,55 @@
+// fill.h -- what the image path's files share: the mapping in the rasteriser's own numbers,
+// and the fill of one band of rows, compiled once per instruction set (internal to drawing/)
+#pragma once
+
+#include <cstdint>
+
+#include "drawing/drawing.h"
+
+// A vertex's way from trace pixel to the rasteriser's window position, in the numbers and
+// roundings OpenGL (Mesa's llvmpipe) uses: the modelview matrix's entries as its matrix code
+// composes them, then the viewport's scale and translation, the rows flipped where its
+// buffer counts them from the top.
+struct FillTransform {
+    float columnScale, columnOffset;  // clip x = column * columnScale + columnOffset
+    float rowScale, rowOffset;        // clip y = row * rowScale + rowOffset
+    float scaleX, translateX;         // window x = clip x * scaleX + translateX
+    float scaleY, translateY;
+    int width, height;                // the framebuffer
+    bool rowsFromTop;
+    bool fused;                       // the viewport and the colours use fused multiply-adds
+};
+
+FillTransform fillTransformFor(const DisplayMapping& mapping, bool rowsFromTop, bool fused);
+
+// What a band of rows needs: the mesh, the picture, and each quad's rows (from quadRows).
+struct FillWork {
+    const Mesh* mesh;
+    FillTransform transform;
+    uint32_t* pixels;
+    const uint32_t* quadRows;
+    uint32_t background;  // a packed pixel
+};
+
+// The rasteriser rows the quad's bounding box covers, packed first | last << 16, or
+// emptyQuadRows when it covers none inside the framebuffer.
+constexpr uint32_t emptyQuadRows = 0xFFFFu;
+uint32_t quadRowsOf(const FillTransform& transform, const Mesh& mesh, int quad);
+
+// Clears rasteriser rows firstRow to endRow - 1 and fills every quad that touches them; the
+// rows outside are neither read nor written. One per instruction set, the same pixels from
+// each: one lane at a time (any processor, and the reference), four with SSE2 (multiply and
+// add apart, as llvmpipe computes where the processor has no FMA), eight with AVX2 and FMA.
+void fillBandOneLane(const FillWork& work, int firstRow, int endRow);
+void fillBandSse2(const FillWork& work, int firstRow, int endRow);
+void fillBandAvx2(const FillWork& work, int firstRow, int endRow);
+
+// The sample point at each corner of the quads first to end - 1, yellow, as OpenGL draws
+// points of size 1. Pixels are written as atomics, since neighbouring quads share corners.
+void plotSamplePoints(const FillWork& work, int firstQuad, int endQuad);
+
+// The fill this processor runs: eight lanes with AVX2 and FMA, one lane where there is FMA
+// without AVX2, four with SSE2 alone; each as llvmpipe rounds on that processor.
+using BandFill = void (*)(const FillWork& work, int firstRow, int endRow);
+BandFill bandFillForProcessor();
+bool processorFusesMultiplyAdd();

@@ -1,0 +1,216 @@
+// image.cpp -- the image path: the picture's memory, its fill shared out over the sampling
+// threads, and its way to the window as one texture
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+
+#include "drawing/drawing.h"
+#include "drawing/fill.h"
+
+namespace {
+
+// Bands per sampling thread: enough that a thread whose bands hold the most quads does not
+// hold up the rest, few enough that scanning the quads' rows once per band stays cheap.
+constexpr int bandsPerThread = 4;
+
+// A colour in [0, 1] as the rasteriser stores it in a byte.
+uint32_t byteOf(float value)
+{
+    const float scaled = std::nearbyint(std::min(std::max(value, 0.0f), 1.0f) * 255.0f);
+    return static_cast<uint32_t>(scaled);
+}
+
+uint32_t backgroundPixel(const float colour[3])
+{
+    return byteOf(colour[0]) << 16 | byteOf(colour[1]) << 8 | byteOf(colour[2]);
+}
+
+struct FillJob {
+    FillWork work;
+    BandFill fill;
+    int quads;
+    int bandRows;
+    int bands;
+    bool points;
+    std::atomic<int> nextBand{0};
+};
+
+// An even share of count items for one thread.
+void shareOf(int count, int thread, int threads, int& first, int& end)
+{
+    first = static_cast<int>(static_cast<int64_t>(count) * thread / threads);
+    end = static_cast<int>(static_cast<int64_t>(count) * (thread + 1) / threads);
+}
+
+enum FillPhase { phaseQuadRows, phaseBands, phasePoints };
+
+void runFillPhase(void* data, int phase, int thread, int threads)
+{
+    FillJob& job = *static_cast<FillJob*>(data);
+    int first = 0;
+    int end = 0;
+    switch (phase) {
+    case phaseQuadRows: {
+        shareOf(job.quads, thread, threads, first, end);
+        uint32_t* rows = const_cast<uint32_t*>(job.work.quadRows);
+        for (int quad = first; quad < end; quad++)
+            rows[quad] = quadRowsOf(job.work.transform, *job.work.mesh, quad);
+        break;
+    }
+    case phaseBands:
+        for (;;) {
+            const int band = job.nextBand.fetch_add(1, std::memory_order_relaxed);
+            if (band >= job.bands)
+                break;
+            const int firstRow = band * job.bandRows;
+            job.fill(job.work, firstRow, std::min(firstRow + job.bandRows, job.work.transform.height));
+        }
+        break;
+    case phasePoints:
+        if (job.points) {
+            shareOf(job.quads, thread, threads, first, end);
+            plotSamplePoints(job.work, first, end);
+        }
+        break;
+    }
+}
+
+}  // namespace
+
+void releaseFrameImage(FrameImage& image)
+{
+    delete[] image.pixels;
+    delete[] image.quadRows;
+    image.pixels = nullptr;
+    image.quadRows = nullptr;
+    image.pixelCapacity = 0;
+    image.quadCapacity = 0;
+    image.width = 0;
+    image.height = 0;
+}
+
+bool sizeFrameImage(FrameImage& image, int width, int height, int quadCapacity)
+{
+    const size_t pixels = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
+    if (pixels > image.pixelCapacity || quadCapacity > image.quadCapacity) {
+        const size_t pixelRoom = std::max(pixels, image.pixelCapacity);
+        const int quadRoom = std::max(quadCapacity, image.quadCapacity);
+        releaseFrameImage(image);
+        image.pixels = new (std::nothrow) uint32_t[pixelRoom];
+        image.quadRows = new (std::nothrow) uint32_t[static_cast<size_t>(quadRoom)];
+        if (image.pixels == nullptr || image.quadRows == nullptr) {
+            releaseFrameImage(image);
+            return false;
+        }
+        image.pixelCapacity = pixelRoom;
+        image.quadCapacity = quadRoom;
+    }
+    image.width = width;
+    image.height = height;
+    return true;
+}
+
+void beginImageContext(FrameImage& image)
+{
+    image.texture = 0;
+    image.textureWidth = 0;
+    image.textureHeight = 0;
+    // The window system's own buffer (framebuffer 0) keeps its rows from the top in Mesa,
+    // which turns the viewport's y over; a framebuffer object keeps OpenGL's order.
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    image.rowsFromTop = bound == 0;
+}
+
+bool fillFrameImage(FrameImage& image, const Mesh& mesh, const DisplayMapping& mapping,
+                    const float background[3], bool showSamplePoints)
+{
+    const int quads = mesh.quadIndexCount / cornersPerQuad;
+    if (image.pixels == nullptr || quads > image.quadCapacity ||
+        mapping.windowWidth != image.width || mapping.windowHeight != image.height)
+        return false;
+    if (image.width <= 0 || image.height <= 0)
+        return true;
+    FillJob job;
+    job.work.mesh = &mesh;
+    job.work.transform = fillTransformFor(mapping, image.rowsFromTop, processorFusesMultiplyAdd());
+    job.work.pixels = image.pixels;
+    job.work.quadRows = image.quadRows;
+    job.work.background = backgroundPixel(background);
+    job.fill = bandFillForProcessor();
+    job.quads = quads;
+    const int threads = samplingThreadCount();
+    const int wanted = threads == 1 ? 1 : bandsPerThread * threads;
+    job.bandRows = std::max((image.height + wanted - 1) / wanted, 1);
+    job.bands = (image.height + job.bandRows - 1) / job.bandRows;
+    job.points = showSamplePoints;
+    runOnSamplingThreads(ThreadJob{runFillPhase, &job, showSamplePoints ? 3 : 2});
+    return true;
+}
+
+void uploadFrameImage(FrameImage& image)
+{
+    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0)
+        return;
+    if (image.texture == 0) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        image.texture = name;
+        glBindTexture(GL_TEXTURE_2D, name);
+        // Texel for pixel: no filtering, no mipmaps, nothing from beyond the edges.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, image.texture);
+    }
+    // The pixels' layout, blue first, is the one the rasteriser's buffers keep.
+    if (image.textureWidth != image.width || image.textureHeight != image.height) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, image.pixels);
+        image.textureWidth = image.width;
+        image.textureHeight = image.height;
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_BGRA,
+                        GL_UNSIGNED_INT_8_8_8_8_REV, image.pixels);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void drawFrameImage(const FrameImage& image)
+{
+    if (image.texture == 0 || image.width <= 0 || image.height <= 0)
+        return;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBindTexture(GL_TEXTURE_2D, image.texture);
+    glEnable(GL_TEXTURE_2D);
+    // The texel as it stands, whatever the current colour.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_TRIANGLE_STRIP);
+    glTexCoord2i(0, 0);
+    glVertex2i(-1, -1);
+    glTexCoord2i(1, 0);
+    glVertex2i(1, -1);
+    glTexCoord2i(0, 1);
+    glVertex2i(-1, 1);
+    glTexCoord2i(1, 1);
+    glVertex2i(1, 1);
+    glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
