@@ -50,27 +50,33 @@ void drawObjectRects(bool showObjectRects);
 
 // ---- The image path ----
 
+struct FillVertex;
+
 // The window's picture as the sampling threads fill it, one 32-bit pixel (blue, green, red,
 // alpha from the lowest byte up) per window pixel, rows from the bottom as OpenGL takes
 // them, and the texture it is shown with. Sized with the window; nothing is allocated per
 // frame.
 struct FrameImage {
     uint32_t* pixels = nullptr;
-    uint32_t* quadRows = nullptr;  // by quad: the rasteriser rows it may touch, for the bands
+    uint32_t* quadRows = nullptr;      // by quad: the rasteriser rows it may touch, for the bands
+    FillVertex* vertices = nullptr;    // by vertex: where the rasteriser puts it, its colour
     int width = 0;
     int height = 0;
     size_t pixelCapacity = 0;
     int quadCapacity = 0;
+    int vertexCapacity = 0;
     unsigned texture = 0;     // OpenGL texture name, 0 while none is held
     int textureWidth = 0;     // the size its storage was made for
     int textureHeight = 0;
     bool rowsFromTop = false; // the rasteriser counts rows from the top (a window's buffer)
 };
 
-// The image's pixels for a window of width x height and room for quadCapacity quads: kept
-// when they suffice, made anew when not. False when memory could not be had; the image then
-// holds nothing and the frame should be drawn as a mesh.
-bool sizeFrameImage(FrameImage& image, int width, int height, int quadCapacity);
+// The image's pixels for a window of width x height and room for meshes of up to
+// quadCapacity quads and vertexCapacity vertices: kept when they suffice, made anew when not.
+// False when memory could not be had; the image then holds nothing and the frame should be
+// drawn as a mesh.
+bool sizeFrameImage(FrameImage& image, int width, int height, int quadCapacity,
+                    int vertexCapacity);
 void releaseFrameImage(FrameImage& image);
 
 // Called once a new rendering context is current: notes how its rasteriser counts rows and
@@ -82,7 +88,7 @@ void beginImageContext(FrameImage& image);
 // window mapping, the same split of each quad into triangles, the same pixels covered and
 // the same colours, to the bit, for this system's Mesa llvmpipe. The sample points (yellow)
 // over the quads if asked. False, with nothing filled, when the image is not sized for the
-// mapping's window or holds too few quads' rows: the frame is then drawn as a mesh.
+// mapping's window or too small for the mesh: the frame is then drawn as a mesh.
 bool fillFrameImage(FrameImage& image, const Mesh& mesh, const DisplayMapping& mapping,
                     const float background[3], bool showSamplePoints);
 // Hands the filled image to OpenGL (one texture update).

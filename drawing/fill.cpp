@@ -33,14 +33,20 @@ FillTransform fillTransformFor(const DisplayMapping& mapping, bool rowsFromTop, 
 
 uint32_t quadRowsOf(const FillTransform& t, const Mesh& mesh, int quad)
 {
+    // The window's rows follow the trace rows, upwards or downwards: the quad's extreme trace
+    // rows give its extreme window rows.
     const uint32_t* corners = &mesh.quadIndices[cornersPerQuad * quad];
-    int32_t low = INT32_MAX;
-    int32_t high = INT32_MIN;
+    int32_t lowRow = INT32_MAX;
+    int32_t highRow = INT32_MIN;
     for (int k = 0; k < cornersPerQuad; k++) {
-        const int32_t y = snapped(vertexOf(t, mesh, corners[k]).y);
-        low = std::min(low, y);
-        high = std::max(high, y);
+        const int32_t row = mesh.positions[positionComponents * corners[k] + 1];
+        lowRow = std::min(lowRow, row);
+        highRow = std::max(highRow, row);
     }
+    const int32_t atLow = snapped(windowRowOf(t, lowRow));
+    const int32_t atHigh = snapped(windowRowOf(t, highRow));
+    const int32_t low = std::min(atLow, atHigh);
+    const int32_t high = std::max(atLow, atHigh);
     // A row more on each side: points the clipper makes on an edge may round past its ends.
     const int adjust = t.rowsFromTop ? 1 : 0;
     const int first = std::max(((low + adjust) >> subpixelBits) - 1, 0);
@@ -50,6 +56,13 @@ uint32_t quadRowsOf(const FillTransform& t, const Mesh& mesh, int quad)
     return static_cast<uint32_t>(first) | static_cast<uint32_t>(last) << 16;
 }
 
+void workOutVertices(const FillTransform& t, const Mesh& mesh, FillVertex* vertices, int first,
+                     int end)
+{
+    for (int i = first; i < end; i++)
+        vertices[i] = vertexOf(t, mesh, static_cast<uint32_t>(i)).at;
+}
+
 void plotSamplePoints(const FillWork& work, int firstQuad, int endQuad)
 {
     const FillTransform& t = work.transform;
@@ -57,7 +70,7 @@ void plotSamplePoints(const FillWork& work, int firstQuad, int endQuad)
     const int adjust = t.rowsFromTop ? 1 : 0;
     constexpr uint32_t yellow = 0xFFFFFF00u;
     for (int i = firstQuad * cornersPerQuad; i < endQuad * cornersPerQuad; i++) {
-        const Vertex v = vertexOf(t, mesh, mesh.quadIndices[i]);
+        const Vertex& v = work.vertices[mesh.quadIndices[i]];
         // Points beyond the view volume are dropped whole; a point of size 1 covers the
         // pixel its snapped position falls in.
         if (v.outside != 0)

@@ -22,14 +22,27 @@ struct FillTransform {
 
 FillTransform fillTransformFor(const DisplayMapping& mapping, bool rowsFromTop, bool fused);
 
-// What a band of rows needs: the mesh, the picture, and each quad's rows (from quadRows).
+// A mesh vertex as the rasteriser has it, worked out once per frame.
+struct FillVertex {
+    float x, y;        // window position in the rasteriser's rows
+    float colour[3];   // clamped to [0, 1]
+    uint32_t outside;  // view-volume planes it lies beyond: 1 x > w, 2 x < -w, 4 y > w, 8 y < -w
+};
+
+// What a band of rows needs: the mesh with its vertices worked out, the picture, and each
+// quad's rows (from quadRowsOf).
 struct FillWork {
     const Mesh* mesh;
     FillTransform transform;
+    const FillVertex* vertices;
     uint32_t* pixels;
     const uint32_t* quadRows;
     uint32_t background;  // a packed pixel
 };
+
+// The mesh's vertices first to end - 1 as the rasteriser has them.
+void workOutVertices(const FillTransform& transform, const Mesh& mesh, FillVertex* vertices,
+                     int first, int end);
 
 // The rasteriser rows the quad's bounding box covers, packed first | last << 16, or
 // emptyQuadRows when it covers none inside the framebuffer.

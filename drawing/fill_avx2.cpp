@@ -13,13 +13,10 @@ struct Avx2Lanes {
     using Floats = __m256;
     using Mask = __m256i;
 
-    static Ints load(const int32_t* values)
-    {
-        return _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
-    }
     static Ints splat(int32_t value) { return _mm256_set1_epi32(value); }
     static Floats splat(float value) { return _mm256_set1_ps(value); }
     static Ints laneIndices() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    static Ints laneMultiples(int32_t v) { return _mm256_mullo_epi32(laneIndices(), splat(v)); }
     static Ints add(Ints a, Ints b) { return _mm256_add_epi32(a, b); }
     static Ints subtract(Ints a, Ints b) { return _mm256_sub_epi32(a, b); }
     static Floats toFloat(Ints a) { return _mm256_cvtepi32_ps(a); }
@@ -27,6 +24,10 @@ struct Avx2Lanes {
     static Floats multiplyAdd(Floats a, Floats b, Floats c) { return _mm256_fmadd_ps(a, b, c); }
     static Ints roundToInt(Floats value) { return _mm256_cvtps_epi32(value); }
     static Mask notNegative(Ints a) { return _mm256_cmpgt_epi32(a, _mm256_set1_epi32(-1)); }
+    static Floats select(Mask m, Floats yes, Floats no)
+    {
+        return _mm256_blendv_ps(no, yes, _mm256_castsi256_ps(m));
+    }
     static Mask both(Mask a, Mask b) { return _mm256_and_si256(a, b); }
     static Mask inRange(Ints x, int first, int last)
     {

@@ -18,15 +18,19 @@
 //
 // Each includer defines, before including this file, a struct Lanes with:
 //   lanes; types Ints and Floats; splat(int32_t), splat(float); laneIndices();
+//   laneMultiples(v) (0, v, 2v, ...); add, subtract (Ints); multiply (Floats);
 //   toFloat(Ints); multiplyAdd(a, b, c); roundToInt(Floats); notNegative(Ints) (a mask);
 //   both(mask, mask); inRange(Ints x, first, last) (a mask); anySet(mask);
 //   packPixel(red, green, blue) (saturated bytes, alpha 255);
 //   storePixels(uint32_t* row, int x, Ints pixels, mask, int width).
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 #include "drawing/fill.h"
 
@@ -39,11 +43,12 @@ constexpr float subpixelScale = 256.0f;
 // cannot change within the lanes of one step.
 constexpr int64_t edgeClamp = int64_t(1) << 24;
 
-struct Vertex {
-    float x, y;          // window position in the rasteriser's rows
-    float clipX, clipY;  // clip-space position (z 0, w 1)
-    float colour[3];     // clamped to [0, 1]
-    unsigned outside;    // view-volume planes it lies beyond: 1 x > w, 2 x < -w, 4 y > w, 8 y < -w
+using Vertex = FillVertex;
+
+// A vertex with its clip-space position (z 0, w 1), for the clipper.
+struct ClipVertex {
+    Vertex at;
+    float clipX, clipY;
 };
 
 // A triangle ready for the rows: its edge functions in whole pixels (the coverage rule: a
@@ -61,13 +66,11 @@ inline float multiplyAdd(bool fused, float a, float b, float c)
     return fused ? std::fma(a, b, c) : a * b + c;
 }
 
-// Round to nearest even, as the processor's conversion does; values beyond 32 bits (and
-// NaN) give its "integer indefinite", which saturates to 0 as in the rasteriser.
+// Round to nearest even with the processor's conversion, as the rasteriser does: values
+// beyond 32 bits (and NaN) give its "integer indefinite".
 inline int32_t roundToNearest(float value)
 {
-    if (!(value > -2147483648.0f && value < 2147483648.0f))
-        return INT32_MIN;
-    return static_cast<int32_t>(std::nearbyint(value));
+    return _mm_cvtss_si32(_mm_set_ss(value));
 }
 
 inline float clampColour(float c)
@@ -76,10 +79,10 @@ inline float clampColour(float c)
 }
 
 // The window position of a clip-space point, as the viewport stage computes it.
-inline void viewportOf(const FillTransform& t, Vertex& v)
+inline void viewportOf(const FillTransform& t, ClipVertex& v)
 {
-    v.x = multiplyAdd(t.fused, v.clipX, t.scaleX, t.translateX);
-    v.y = multiplyAdd(t.fused, v.clipY, t.scaleY, t.translateY);
+    v.at.x = multiplyAdd(t.fused, v.clipX, t.scaleX, t.translateX);
+    v.at.y = multiplyAdd(t.fused, v.clipY, t.scaleY, t.translateY);
 }
 
 inline unsigned outsidePlanes(float clipX, float clipY)
@@ -96,19 +99,26 @@ inline unsigned outsidePlanes(float clipX, float clipY)
     return planes;
 }
 
-inline Vertex vertexOf(const FillTransform& t, const Mesh& mesh, uint32_t index)
+// The window row of a trace row, as the vertex and viewport stages place it.
+inline float windowRowOf(const FillTransform& t, int32_t row)
 {
-    Vertex v;
+    return multiplyAdd(t.fused, static_cast<float>(row) * t.rowScale + t.rowOffset, t.scaleY,
+                       t.translateY);
+}
+
+inline ClipVertex vertexOf(const FillTransform& t, const Mesh& mesh, uint32_t index)
+{
+    ClipVertex v;
     const int32_t* position = &mesh.positions[positionComponents * index];
     // The zero terms of the matrix product (y times the column's 0, z, w's share of x) add
     // nothing, so each axis is one product and one sum.
     v.clipX = static_cast<float>(position[0]) * t.columnScale + t.columnOffset;
     v.clipY = static_cast<float>(position[1]) * t.rowScale + t.rowOffset;
-    v.outside = outsidePlanes(v.clipX, v.clipY);
+    v.at.outside = outsidePlanes(v.clipX, v.clipY);
     viewportOf(t, v);
     const float* colour = &mesh.colours[colourComponents * index];
     for (int k = 0; k < 3; k++)
-        v.colour[k] = clampColour(colour[k]);
+        v.at.colour[k] = clampColour(colour[k]);
     return v;
 }
 
@@ -117,16 +127,25 @@ inline int32_t snapped(float coordinate)
     return roundToNearest((coordinate - 0.5f) * subpixelScale);
 }
 
-// Snaps, orders and sets up a triangle. False when it covers no area.
-inline bool setUpTriangle(const FillTransform& t, const Vertex& a, const Vertex& b,
-                          const Vertex& c, Triangle& tri)
+// A vertex's window position snapped to the rasteriser's subpixel grid.
+struct SnappedPoint {
+    int32_t x, y;
+};
+
+inline SnappedPoint snappedPoint(const Vertex& v)
+{
+    return SnappedPoint{snapped(v.x), snapped(v.y)};
+}
+
+// Orders and sets up a triangle from its vertices and their snapped positions. False when it
+// covers no area.
+inline bool setUpSnappedTriangle(const FillTransform& t, const Vertex& a, const Vertex& b,
+                                 const Vertex& c, SnappedPoint sa, SnappedPoint sb,
+                                 SnappedPoint sc, Triangle& tri)
 {
     const Vertex* v[3] = {&a, &b, &c};
-    int32_t x[3], y[3];
-    for (int i = 0; i < 3; i++) {
-        x[i] = snapped(v[i]->x);
-        y[i] = snapped(v[i]->y);
-    }
+    int32_t x[3] = {sa.x, sb.x, sc.x};
+    int32_t y[3] = {sa.y, sb.y, sc.y};
     const int64_t area = int64_t(x[0] - x[1]) * (y[2] - y[0]) - int64_t(x[2] - x[0]) * (y[0] - y[1]);
     if (area == 0)
         return false;
@@ -181,7 +200,30 @@ inline bool setUpTriangle(const FillTransform& t, const Vertex& a, const Vertex&
     return true;
 }
 
-// The rows of the triangle inside [firstRow, endRow), a step of lanes at a time.
+// Snaps, orders and sets up a triangle. False when it covers no area.
+inline bool setUpTriangle(const FillTransform& t, const Vertex& a, const Vertex& b,
+                          const Vertex& c, Triangle& tri)
+{
+    return setUpSnappedTriangle(t, a, b, c, snappedPoint(a), snappedPoint(b), snappedPoint(c),
+                                tri);
+}
+
+// An edge function over a step of lanes, rows and columns on from the bounding box's corner,
+// from its exact value there; clamped where it is so large that its sign cannot change
+// within the step.
+template <class L>
+typename L::Ints edgeLanes(const Triangle& tri, int i, int64_t atCorner, int rows, int columns,
+                           typename L::Ints laneStep)
+{
+    int64_t at = atCorner + int64_t(tri.dcdy[i]) * rows - int64_t(tri.dcdx[i]) * columns;
+    at = std::min(std::max(at, -edgeClamp), edgeClamp);
+    return L::subtract(L::splat(static_cast<int32_t>(at)), laneStep);
+}
+
+// The rows of the triangle inside [firstRow, endRow), a step of lanes at a time. Where every
+// edge function stays small over the bounding box (nearly always) it is stepped in 32-bit
+// lanes from row to row; elsewhere each step starts from the exact 64-bit value, clamped to a
+// size at which the sign cannot change within the step.
 template <class L>
 void rasteriseTriangle(const Triangle& tri, const FillWork& work, int firstRow, int endRow)
 {
@@ -193,47 +235,56 @@ void rasteriseTriangle(const Triangle& tri, const FillWork& work, int firstRow, 
     if (top > bottom)
         return;
 
-    // Each lane's share of an edge function's step along the row.
+    const int columns = tri.lastX - tri.firstX + 1;
+    const int steps = (columns + L::lanes - 1) / L::lanes;
+    int64_t edgeAtCorner[3];
+    bool small = true;
     Ints laneStep[3];
     for (int i = 0; i < 3; i++) {
-        alignas(32) int32_t steps[L::lanes];
-        for (int k = 0; k < L::lanes; k++)
-            steps[k] = k * tri.dcdx[i];
-        laneStep[i] = L::load(steps);
-    }
-    Floats a0[3], dadx[3], dady[3];
-    for (int k = 0; k < 3; k++) {
-        a0[k] = L::splat(tri.a0[k]);
-        dadx[k] = L::splat(tri.dadx[k]);
-        dady[k] = L::splat(tri.dady[k]);
+        edgeAtCorner[i] = tri.base[i] + int64_t(tri.dcdy[i]) * top - int64_t(tri.dcdx[i]) * tri.firstX;
+        const int64_t reach = std::abs(edgeAtCorner[i]) +
+                              std::abs(int64_t(tri.dcdx[i])) * (steps * L::lanes) +
+                              std::abs(int64_t(tri.dcdy[i])) * (bottom - top + 1);
+        small = small && reach < edgeClamp;
+        laneStep[i] = L::laneMultiples(tri.dcdx[i]);
     }
     const Ints indices = L::laneIndices();
+    const Floats toByte = L::splat(255.0f);
+    const Floats firstColumn = L::toFloat(L::add(L::splat(tri.firstX), indices));
 
-    for (int py = top; py <= bottom; py++) {
-        const int imageRow = t.rowsFromTop ? t.height - 1 - py : py;
-        uint32_t* row = work.pixels + static_cast<size_t>(imageRow) * static_cast<size_t>(t.width);
-        int64_t edgeAtStart[3];
+    for (int step = 0; step < steps; step++) {
+        const int x = tri.firstX + step * L::lanes;
+        const auto inBox = L::inRange(L::add(L::splat(x), indices), tri.firstX, tri.lastX);
+        // a0 + x da/dx for the step's columns: the same sum on every row.
+        const Floats columnX = step == 0 ? firstColumn : L::toFloat(L::add(L::splat(x), indices));
+        Floats alongRow[3];
+        for (int k = 0; k < 3; k++)
+            alongRow[k] = L::multiplyAdd(L::splat(tri.dadx[k]), columnX, L::splat(tri.a0[k]));
+        const Ints rowStep[3] = {L::splat(tri.dcdy[0]), L::splat(tri.dcdy[1]), L::splat(tri.dcdy[2])};
+        Ints edge[3];
         for (int i = 0; i < 3; i++)
-            edgeAtStart[i] = tri.base[i] + int64_t(tri.dcdy[i]) * py - int64_t(tri.dcdx[i]) * tri.firstX;
-        const Floats rowY = L::splat(static_cast<float>(py));
-        for (int x = tri.firstX; x <= tri.lastX; x += L::lanes) {
-            const int64_t offset = x - tri.firstX;
-            auto covered = L::inRange(L::add(L::splat(x), indices), tri.firstX, tri.lastX);
-            for (int i = 0; i < 3; i++) {
-                int64_t edge = edgeAtStart[i] - int64_t(tri.dcdx[i]) * offset;
-                edge = std::min(std::max(edge, -edgeClamp), edgeClamp);
-                const Ints lanesEdge = L::subtract(L::splat(static_cast<int32_t>(edge)), laneStep[i]);
-                covered = L::both(covered, L::notNegative(lanesEdge));
-            }
+            edge[i] = edgeLanes<L>(tri, i, edgeAtCorner[i], 0, x - tri.firstX, laneStep[i]);
+        for (int py = top; py <= bottom; py++) {
+            if (!small && py != top)
+                for (int i = 0; i < 3; i++)
+                    edge[i] = edgeLanes<L>(tri, i, edgeAtCorner[i], py - top, x - tri.firstX,
+                                           laneStep[i]);
+            const auto covered =
+                L::both(inBox, L::both(L::notNegative(edge[0]),
+                                       L::both(L::notNegative(edge[1]), L::notNegative(edge[2]))));
+            if (small)
+                for (int i = 0; i < 3; i++)
+                    edge[i] = L::add(edge[i], rowStep[i]);
             if (!L::anySet(covered))
                 continue;
-            const Floats columnX = L::toFloat(L::add(L::splat(x), indices));
+            const Floats rowY = L::splat(static_cast<float>(py));
             Ints channel[3];
             for (int k = 0; k < 3; k++) {
-                const Floats value =
-                    L::multiplyAdd(dady[k], rowY, L::multiplyAdd(dadx[k], columnX, a0[k]));
-                channel[k] = L::roundToInt(L::multiply(value, L::splat(255.0f)));
+                const Floats value = L::multiplyAdd(L::splat(tri.dady[k]), rowY, alongRow[k]);
+                channel[k] = L::roundToInt(L::multiply(value, toByte));
             }
+            const int imageRow = t.rowsFromTop ? t.height - 1 - py : py;
+            uint32_t* row = work.pixels + static_cast<size_t>(imageRow) * static_cast<size_t>(t.width);
             L::storePixels(row, x, L::packPixel(channel[0], channel[1], channel[2]), covered,
                            t.width);
         }
@@ -252,7 +303,7 @@ void fillTriangle(const FillWork& work, const Vertex& a, const Vertex& b, const 
 // ---- Clipping, for triangles that reach beyond the view volume ----
 
 // The signed distance of a vertex from a plane of the view volume, positive inside.
-inline float planeDistance(const Vertex& v, int plane)
+inline float planeDistance(const ClipVertex& v, int plane)
 {
     switch (plane) {
     case 0:
@@ -273,37 +324,37 @@ inline float interpolate(float t, float from, float to)
 
 // The point at t from one vertex towards another, its window position worked out again as
 // the clipper does (multiply and add apart).
-inline Vertex pointBetween(const FillTransform& t, float along, const Vertex& from,
-                           const Vertex& to)
+inline ClipVertex pointBetween(const FillTransform& t, float along, const ClipVertex& from,
+                               const ClipVertex& to)
 {
-    Vertex v;
+    ClipVertex v;
     v.clipX = interpolate(along, from.clipX, to.clipX);
     v.clipY = interpolate(along, from.clipY, to.clipY);
-    v.x = v.clipX * t.scaleX + t.translateX;
-    v.y = v.clipY * t.scaleY + t.translateY;
+    v.at.x = v.clipX * t.scaleX + t.translateX;
+    v.at.y = v.clipY * t.scaleY + t.translateY;
     for (int k = 0; k < 3; k++)
-        v.colour[k] = interpolate(along, from.colour[k], to.colour[k]);
-    v.outside = 0;
+        v.at.colour[k] = interpolate(along, from.at.colour[k], to.at.colour[k]);
+    v.at.outside = 0;
     return v;
 }
 
 // The triangle cut down to the view volume, plane by plane, then drawn as a fan.
 template <class L>
-void clipAndFillTriangle(const FillWork& work, const Vertex& a, const Vertex& b,
-                         const Vertex& c, int firstRow, int endRow)
+void clipAndFillTriangle(const FillWork& work, const ClipVertex& a, const ClipVertex& b,
+                         const ClipVertex& c, int firstRow, int endRow)
 {
-    unsigned planes = a.outside | b.outside | c.outside;
+    unsigned planes = a.at.outside | b.at.outside | c.at.outside;
     if (planes == 0) {
-        fillTriangle<L>(work, a, b, c, firstRow, endRow);
+        fillTriangle<L>(work, a.at, b.at, c.at, firstRow, endRow);
         return;
     }
-    if ((a.outside & b.outside & c.outside) != 0)
+    if ((a.at.outside & b.at.outside & c.at.outside) != 0)
         return;
     const FillTransform& t = work.transform;
     constexpr int most = 3 + 4 + 1;
-    Vertex first[most], second[most];
-    Vertex* in = first;
-    Vertex* out = second;
+    ClipVertex first[most], second[most];
+    ClipVertex* in = first;
+    ClipVertex* out = second;
     in[0] = a;
     in[1] = b;
     in[2] = c;
@@ -315,8 +366,8 @@ void clipAndFillTriangle(const FillWork& work, const Vertex& a, const Vertex& b,
         int made = 0;
         float previousDistance = planeDistance(in[0], plane);
         for (int i = 1; i <= count; i++) {
-            const Vertex& previous = in[i - 1];
-            const Vertex& current = in[i];
+            const ClipVertex& previous = in[i - 1];
+            const ClipVertex& current = in[i];
             const float distance = planeDistance(current, plane);
             bool crosses;
             if (previousDistance >= 0.0f) {
@@ -347,25 +398,134 @@ void clipAndFillTriangle(const FillWork& work, const Vertex& a, const Vertex& b,
         count = made;
     }
     for (int i = 2; i < count; i++)
-        fillTriangle<L>(work, in[i - 1], in[i], in[0], firstRow, endRow);
+        fillTriangle<L>(work, in[i - 1].at, in[i].at, in[0].at, firstRow, endRow);
 }
 
 // ---- A band ----
 
+// A quad whose corners snap to the corners of an axis-parallel rectangle (every quad the
+// sampler makes) is drawn in one walk over its rows: its triangles' outer edges are the
+// rectangle's sides, and the diagonal v1-v3, shared by both with opposite signs and the fill
+// rule's bias on one side only, decides which triangle owns each pixel. The same pixels and
+// colours as two walks, one per triangle. False when the quad is no such rectangle.
+template <class L>
+bool fillRectangleQuad(const FillWork& work, const Vertex& v0, const Vertex& v1,
+                       const Vertex& v2, const Vertex& v3, int firstRow, int endRow)
+{
+    using Ints = typename L::Ints;
+    using Floats = typename L::Floats;
+    const FillTransform& t = work.transform;
+    const SnappedPoint s0 = snappedPoint(v0);
+    const SnappedPoint s1 = snappedPoint(v1);
+    const SnappedPoint s2 = snappedPoint(v2);
+    const SnappedPoint s3 = snappedPoint(v3);
+    if (s3.x != s0.x || s2.x != s1.x || s1.y != s0.y || s2.y != s3.y)
+        return false;
+    Triangle first, second;
+    if (!setUpSnappedTriangle(t, v0, v1, v3, s0, s1, s3, first) ||
+        !setUpSnappedTriangle(t, v1, v2, v3, s1, s2, s3, second))
+        return true;  // a rectangle without area: neither triangle covers a pixel
+
+    // Each triangle has one side along the columns (dcdy 0) and one along the rows (dcdx 0);
+    // its third edge is the diagonal.
+    int diagonal = 0;
+    for (int i = 0; i < 3; i++)
+        if (first.dcdx[i] != 0 && first.dcdy[i] != 0)
+            diagonal = i;
+    // The sides along the rows decide per row: the rows where both hold.
+    int top = std::max(first.firstY, firstRow);
+    int bottom = std::min(first.lastY, endRow - 1);
+    for (const Triangle* tri : {&first, &second})
+        for (int i = 0; i < 3; i++)
+            if (tri->dcdx[i] == 0) {
+                while (top <= bottom && tri->base[i] + int64_t(tri->dcdy[i]) * top < 0)
+                    top++;
+                while (top <= bottom && tri->base[i] + int64_t(tri->dcdy[i]) * bottom < 0)
+                    bottom--;
+            }
+    if (top > bottom)
+        return true;
+
+    const Ints indices = L::laneIndices();
+    const Floats toByte = L::splat(255.0f);
+    const Ints diagonalLaneStep = L::laneMultiples(first.dcdx[diagonal]);
+    const Ints diagonalRowStep = L::splat(first.dcdy[diagonal]);
+    Floats firstDady[3], secondDady[3];
+    for (int k = 0; k < 3; k++) {
+        firstDady[k] = L::splat(first.dady[k]);
+        secondDady[k] = L::splat(second.dady[k]);
+    }
+    for (int x = first.firstX; x <= first.lastX; x += L::lanes) {
+        const Ints columns = L::add(L::splat(x), indices);
+        // The sides along the columns decide per column, the same on every row.
+        auto inside = L::inRange(columns, first.firstX, first.lastX);
+        for (const Triangle* tri : {&first, &second})
+            for (int i = 0; i < 3; i++)
+                if (tri->dcdy[i] == 0)
+                    inside = L::both(inside, L::notNegative(edgeLanes<L>(
+                                                 *tri, i, tri->base[i], 0, x,
+                                                 L::laneMultiples(tri->dcdx[i]))));
+        if (!L::anySet(inside))
+            continue;
+        const Floats columnX = L::toFloat(columns);
+        Floats firstAlong[3], secondAlong[3];
+        for (int k = 0; k < 3; k++) {
+            firstAlong[k] = L::multiplyAdd(L::splat(first.dadx[k]), columnX, L::splat(first.a0[k]));
+            secondAlong[k] =
+                L::multiplyAdd(L::splat(second.dadx[k]), columnX, L::splat(second.a0[k]));
+        }
+        // The diagonal is small over a quad's box; it is stepped row by row in 32 bits only
+        // where that cannot overflow.
+        const int64_t diagonalAt = first.base[diagonal] + int64_t(first.dcdy[diagonal]) * top -
+                                   int64_t(first.dcdx[diagonal]) * x;
+        const bool small = std::abs(diagonalAt) + std::abs(int64_t(first.dcdx[diagonal])) * L::lanes +
+                               std::abs(int64_t(first.dcdy[diagonal])) * (bottom - top + 1) <
+                           edgeClamp;
+        Ints diagonalEdge = edgeLanes<L>(first, diagonal, diagonalAt, 0, 0, diagonalLaneStep);
+        for (int py = top; py <= bottom; py++) {
+            if (!small && py != top)
+                diagonalEdge = edgeLanes<L>(first, diagonal, diagonalAt, py - top, 0, diagonalLaneStep);
+            const auto ownedByFirst = L::notNegative(diagonalEdge);
+            if (small)
+                diagonalEdge = L::add(diagonalEdge, diagonalRowStep);
+            const Floats rowY = L::splat(static_cast<float>(py));
+            Ints channel[3];
+            for (int k = 0; k < 3; k++) {
+                const Floats a = L::multiplyAdd(firstDady[k], rowY, firstAlong[k]);
+                const Floats b = L::multiplyAdd(secondDady[k], rowY, secondAlong[k]);
+                channel[k] = L::roundToInt(L::multiply(L::select(ownedByFirst, a, b), toByte));
+            }
+            const int imageRow = t.rowsFromTop ? t.height - 1 - py : py;
+            uint32_t* row = work.pixels + static_cast<size_t>(imageRow) * static_cast<size_t>(t.width);
+            L::storePixels(row, x, L::packPixel(channel[0], channel[1], channel[2]), inside,
+                           t.width);
+        }
+    }
+    return true;
+}
+
+// The quad's corners come from the vertices worked out once per frame; a quad that reaches
+// beyond the view volume has them worked out again with their clip-space positions.
 template <class L>
 void fillQuad(const FillWork& work, int quad, int firstRow, int endRow)
 {
     const uint32_t* corners = &work.mesh->quadIndices[cornersPerQuad * quad];
-    const FillTransform& t = work.transform;
-    const Vertex v0 = vertexOf(t, *work.mesh, corners[0]);
-    const Vertex v1 = vertexOf(t, *work.mesh, corners[1]);
-    const Vertex v2 = vertexOf(t, *work.mesh, corners[2]);
-    const Vertex v3 = vertexOf(t, *work.mesh, corners[3]);
+    const Vertex& v0 = work.vertices[corners[0]];
+    const Vertex& v1 = work.vertices[corners[1]];
+    const Vertex& v2 = work.vertices[corners[2]];
+    const Vertex& v3 = work.vertices[corners[3]];
     if ((v0.outside | v1.outside | v2.outside | v3.outside) != 0) {
-        clipAndFillTriangle<L>(work, v0, v1, v3, firstRow, endRow);
-        clipAndFillTriangle<L>(work, v1, v2, v3, firstRow, endRow);
+        const FillTransform& t = work.transform;
+        const ClipVertex c0 = vertexOf(t, *work.mesh, corners[0]);
+        const ClipVertex c1 = vertexOf(t, *work.mesh, corners[1]);
+        const ClipVertex c2 = vertexOf(t, *work.mesh, corners[2]);
+        const ClipVertex c3 = vertexOf(t, *work.mesh, corners[3]);
+        clipAndFillTriangle<L>(work, c0, c1, c3, firstRow, endRow);
+        clipAndFillTriangle<L>(work, c1, c2, c3, firstRow, endRow);
         return;
     }
+    if (fillRectangleQuad<L>(work, v0, v1, v2, v3, firstRow, endRow))
+        return;
     fillTriangle<L>(work, v0, v1, v3, firstRow, endRow);
     fillTriangle<L>(work, v1, v2, v3, firstRow, endRow);
 }

@@ -1,6 +1,7 @@
 // fill_one_lane.cpp -- the quad fill a lane at a time: for any processor, and the reference
 // the wider fills are held against
-#include <climits>
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -14,10 +15,10 @@ struct OneLane {
     using Floats = float;
     using Mask = bool;
 
-    static Ints load(const int32_t* values) { return values[0]; }
     static Ints splat(int32_t value) { return value; }
     static Floats splat(float value) { return value; }
     static Ints laneIndices() { return 0; }
+    static Ints laneMultiples(int32_t) { return 0; }
     static Ints add(Ints a, Ints b) { return a + b; }
     static Ints subtract(Ints a, Ints b) { return a - b; }
     static Floats toFloat(Ints a) { return static_cast<float>(a); }
@@ -26,13 +27,9 @@ struct OneLane {
     {
         return Fused ? std::fma(a, b, c) : a * b + c;
     }
-    static Ints roundToInt(Floats value)
-    {
-        if (!(value > -2147483648.0f && value < 2147483648.0f))
-            return INT32_MIN;
-        return static_cast<int32_t>(std::nearbyint(value));
-    }
+    static Ints roundToInt(Floats value) { return _mm_cvtss_si32(_mm_set_ss(value)); }
     static Mask notNegative(Ints a) { return a >= 0; }
+    static Floats select(Mask m, Floats yes, Floats no) { return m ? yes : no; }
     static Mask both(Mask a, Mask b) { return a && b; }
     static Mask inRange(Ints x, int first, int last) { return x >= first && x <= last; }
     static bool anySet(Mask m) { return m; }

@@ -12,13 +12,10 @@ struct Sse2Lanes {
     using Floats = __m128;
     using Mask = __m128i;
 
-    static Ints load(const int32_t* values)
-    {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(values));
-    }
     static Ints splat(int32_t value) { return _mm_set1_epi32(value); }
     static Floats splat(float value) { return _mm_set1_ps(value); }
     static Ints laneIndices() { return _mm_setr_epi32(0, 1, 2, 3); }
+    static Ints laneMultiples(int32_t v) { return _mm_setr_epi32(0, v, 2 * v, 3 * v); }
     static Ints add(Ints a, Ints b) { return _mm_add_epi32(a, b); }
     static Ints subtract(Ints a, Ints b) { return _mm_sub_epi32(a, b); }
     static Floats toFloat(Ints a) { return _mm_cvtepi32_ps(a); }
@@ -27,6 +24,11 @@ struct Sse2Lanes {
     // The processor's conversion rounds to nearest even, as the rasteriser's does.
     static Ints roundToInt(Floats value) { return _mm_cvtps_epi32(value); }
     static Mask notNegative(Ints a) { return _mm_cmpgt_epi32(a, _mm_set1_epi32(-1)); }
+    static Floats select(Mask m, Floats yes, Floats no)
+    {
+        const __m128 mask = _mm_castsi128_ps(m);
+        return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+    }
     static Mask both(Mask a, Mask b) { return _mm_and_si128(a, b); }
     static Mask inRange(Ints x, int first, int last)
     {

@@ -31,6 +31,7 @@ uint32_t backgroundPixel(const float colour[3])
 
 struct FillJob {
     FillWork work;
+    FillVertex* vertices;  // what work.vertices reads, written in the first phase
     BandFill fill;
     int quads;
     int bandRows;
@@ -46,7 +47,7 @@ void shareOf(int count, int thread, int threads, int& first, int& end)
     end = static_cast<int>(static_cast<int64_t>(count) * (thread + 1) / threads);
 }
 
-enum FillPhase { phaseQuadRows, phaseBands, phasePoints };
+enum FillPhase { phaseVerticesAndRows, phaseBands, phasePoints };
 
 void runFillPhase(void* data, int phase, int thread, int threads)
 {
@@ -54,7 +55,9 @@ void runFillPhase(void* data, int phase, int thread, int threads)
     int first = 0;
     int end = 0;
     switch (phase) {
-    case phaseQuadRows: {
+    case phaseVerticesAndRows: {
+        shareOf(job.work.mesh->vertexCount, thread, threads, first, end);
+        workOutVertices(job.work.transform, *job.work.mesh, job.vertices, first, end);
         shareOf(job.quads, thread, threads, first, end);
         uint32_t* rows = const_cast<uint32_t*>(job.work.quadRows);
         for (int quad = first; quad < end; quad++)
@@ -85,29 +88,37 @@ void releaseFrameImage(FrameImage& image)
 {
     delete[] image.pixels;
     delete[] image.quadRows;
+    delete[] image.vertices;
     image.pixels = nullptr;
     image.quadRows = nullptr;
+    image.vertices = nullptr;
     image.pixelCapacity = 0;
     image.quadCapacity = 0;
+    image.vertexCapacity = 0;
     image.width = 0;
     image.height = 0;
 }
 
-bool sizeFrameImage(FrameImage& image, int width, int height, int quadCapacity)
+bool sizeFrameImage(FrameImage& image, int width, int height, int quadCapacity,
+                    int vertexCapacity)
 {
     const size_t pixels = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
-    if (pixels > image.pixelCapacity || quadCapacity > image.quadCapacity) {
+    if (pixels > image.pixelCapacity || quadCapacity > image.quadCapacity ||
+        vertexCapacity > image.vertexCapacity) {
         const size_t pixelRoom = std::max(pixels, image.pixelCapacity);
         const int quadRoom = std::max(quadCapacity, image.quadCapacity);
+        const int vertexRoom = std::max(vertexCapacity, image.vertexCapacity);
         releaseFrameImage(image);
         image.pixels = new (std::nothrow) uint32_t[pixelRoom];
         image.quadRows = new (std::nothrow) uint32_t[static_cast<size_t>(quadRoom)];
-        if (image.pixels == nullptr || image.quadRows == nullptr) {
+        image.vertices = new (std::nothrow) FillVertex[static_cast<size_t>(vertexRoom)];
+        if (image.pixels == nullptr || image.quadRows == nullptr || image.vertices == nullptr) {
             releaseFrameImage(image);
             return false;
         }
         image.pixelCapacity = pixelRoom;
         image.quadCapacity = quadRoom;
+        image.vertexCapacity = vertexRoom;
     }
     image.width = width;
     image.height = height;
@@ -131,13 +142,16 @@ bool fillFrameImage(FrameImage& image, const Mesh& mesh, const DisplayMapping& m
 {
     const int quads = mesh.quadIndexCount / cornersPerQuad;
     if (image.pixels == nullptr || quads > image.quadCapacity ||
-        mapping.windowWidth != image.width || mapping.windowHeight != image.height)
+        mesh.vertexCount > image.vertexCapacity || mapping.windowWidth != image.width ||
+        mapping.windowHeight != image.height)
         return false;
     if (image.width <= 0 || image.height <= 0)
         return true;
     FillJob job;
     job.work.mesh = &mesh;
     job.work.transform = fillTransformFor(mapping, image.rowsFromTop, processorFusesMultiplyAdd());
+    job.work.vertices = image.vertices;
+    job.vertices = image.vertices;
     job.work.pixels = image.pixels;
     job.work.quadRows = image.quadRows;
     job.work.background = backgroundPixel(background);

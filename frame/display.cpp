@@ -64,7 +64,8 @@ const DisplayMapping& currentDisplayMapping()
 static void sizeImageForWindow()
 {
     if (pathInForce == imagePath &&
-        !sizeFrameImage(frameImage, mapping.windowWidth, mapping.windowHeight, sampleCapacity))
+        !sizeFrameImage(frameImage, mapping.windowWidth, mapping.windowHeight, sampleCapacity,
+                        slotsForCapacity(sampleCapacity)))
         pathInForce = meshPath;
 }
 

@@ -39,6 +39,8 @@ constexpr int cornersPerQuad = 4;
 // same capacity) and empties the store. False when memory could not be had; the store then
 // has no arrays and frames sample and draw nothing.
 bool allocateSampleStore(int capacity);
+// The slots, and so the vertices, a store of that capacity holds.
+int slotsForCapacity(int capacity);
 
 // Position of trace pixel (column, row) in the pixel map of the frame in the store.
 inline int pixelIndex(int column, int row)
@@ -216,6 +218,7 @@ struct Mesh {
     const float* colours;
     const uint32_t* quadIndices;
     int quadIndexCount;
+    int vertexCount;  // vertex numbers in the quads are below this
 };
 
 // The mesh of the frame in the store.

@@ -30,7 +30,7 @@ static void releaseArrays(SampleStore& store)
 static bool allocateArrays(SampleStore& store, int capacity)
 {
     const size_t n = static_cast<size_t>(capacity);
-    const size_t slots = n + static_cast<size_t>(maxSamplingThreads) * slotRunSize;
+    const size_t slots = static_cast<size_t>(slotsForCapacity(capacity));
     store.pool = new (std::nothrow) Sample[slots];
     store.pixelEntry = new (std::nothrow) uint64_t[n];
     store.vertexPositions = new (std::nothrow) int32_t[slots * positionComponents];
@@ -45,6 +45,11 @@ static bool allocateArrays(SampleStore& store, int capacity)
     }
     releaseArrays(store);
     return false;
+}
+
+int slotsForCapacity(int capacity)
+{
+    return capacity + maxSamplingThreads * slotRunSize;
 }
 
 // No entry of frame 0 is ever read as this frame's: frames count from 1.
@@ -151,6 +156,7 @@ void completeStore(int samplesMade, const SamplingWorker* alone)
 Mesh frameMesh()
 {
     const SampleStore& store = sampleStore;
+    const bool held = store.pool != nullptr;
     return Mesh{store.vertexPositions, store.vertexColours, store.quadIndices,
-                store.pool != nullptr ? store.quadIndexCount : 0};
+                held ? store.quadIndexCount : 0, held ? store.slotsUsed : 0};
 }

@@ -65,11 +65,24 @@ FrameTimes renderHeadlessFrame(uint32_t tick)
     sampleFrame();
     double cpuEnd = processCpuMilliseconds();
     auto sampled = std::chrono::steady_clock::now();
-    drawFrame();
+    const Mesh mesh = frameMesh();
+    fillFramePicture(mesh);
+    auto filled = std::chrono::steady_clock::now();
+    uploadFramePicture();
+    auto uploaded = std::chrono::steady_clock::now();
+    drawFramePicture(mesh);
+    drawFrameOverlays();
     glFinish();
     auto drawn = std::chrono::steady_clock::now();
-    return FrameTimes{millisecondsBetween(start, sampled), millisecondsBetween(sampled, drawn),
-                      cpuEnd - cpuStart, millisecondsBetween(begun, drawn)};
+    FrameTimes times;
+    times.samplingMs = millisecondsBetween(start, sampled);
+    times.drawingMs = millisecondsBetween(sampled, drawn);
+    times.fillMs = millisecondsBetween(sampled, filled);
+    times.uploadMs = millisecondsBetween(filled, uploaded);
+    times.drawMs = millisecondsBetween(uploaded, drawn);
+    times.samplingCpuMs = cpuEnd - cpuStart;
+    times.frameMs = millisecondsBetween(begun, drawn);
+    return times;
 }
 
 bool readHeadlessFrame(RgbaImage& image, std::string& error)

@@ -18,13 +18,17 @@ void applyFrameSettings(const FrameRequest& request);
 
 struct FrameTimes {
     double samplingMs;     // sampleFrame: the store's reset to the end of pass 2
-    double drawingMs;      // drawFrame: mesh, object rectangles and help overlay, to glFinish
+    double drawingMs;      // drawFrame: the picture, object rectangles and help overlay, to
+                           // glFinish; the fill, upload and draw below together
+    double fillMs;         // the image path's fill on the sampling threads (0 for the mesh)
+    double uploadMs;       // its texture update (0 for the mesh)
+    double drawMs;         // OpenGL's part: the image or the mesh, and the overlays, to glFinish
     double samplingCpuMs;  // the process's CPU time over the same span as samplingMs
     double frameMs;        // the whole frame, from the clear to glFinish
 };
 
 // The frame step after its key commands, at this tick: clearFrame, beginFrame, sampleFrame,
-// drawFrame, each timed.
+// drawFrame's steps, each timed. The path in force draws.
 FrameTimes renderHeadlessFrame(uint32_t tick);
 // CPU time of this process so far, in milliseconds.
 double processCpuMilliseconds();

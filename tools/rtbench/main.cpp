@@ -1,6 +1,7 @@
 // main.cpp -- rtbench: what a frame costs at each grid step, against tracing every pixel
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +33,7 @@ struct BenchRequest {
     std::vector<int> gridSteps;
     int tickCount = defaultTickCount;
     std::vector<int> threadCounts;  // each measured in turn; every configuration at each
+    std::vector<DrawingPath> drawingPaths;  // likewise
     FrameRequest frame;  // lights and window
     bool quick = false;
     std::string csvPath;
@@ -42,7 +44,7 @@ struct BenchRequest {
 const char* const usage =
     "usage: rtbench [--quick] [--scene LIST] [--resolution LIST] [--grid LIST] [--ticks N]\n"
     "               [--lights 1|2] [--window WxH] [--threads LIST] [--csv FILE]\n"
-    "               [--frames FILE]\n"
+    "               [--frames FILE] [--draw LIST]\n"
     "Measures frames of both scenes offscreen at ticks spread evenly over one camera\n"
     "revolution, at each grid step and, beside them, traced at every pixel (grid 1).\n"
     "  --quick                  512x384 and grid steps 2, 4, 8 only: the programs' start\n"
@@ -60,6 +62,9 @@ const char* const usage =
     "                           comma-separated; every configuration is measured at each,\n"
     "                           and with more than one a table of the speed-ups follows\n"
     "                           (default 1)\n"
+    "  --draw LIST              mesh and/or image, comma-separated: the drawing paths, each\n"
+    "                           measured in turn (default: the one that suits the\n"
+    "                           renderer, the image where OpenGL draws in software)\n"
     "  --csv FILE               one line per configuration: medians and tails\n"
     "  --frames FILE            one line per frame\n"
     "  --help                   this text\n"
@@ -125,6 +130,20 @@ bool parseThreadList(const std::string& value, std::vector<int>& counts, std::st
     return true;
 }
 
+bool parseDrawingList(const std::string& value, std::vector<DrawingPath>& paths,
+                      std::string& error)
+{
+    for (const std::string& item : splitList(value)) {
+        DrawingPath path = meshPath;
+        if (!parseDrawingPath(item.c_str(), path)) {
+            error = "--draw \"" + value + "\": " + drawingPathRule;
+            return false;
+        }
+        addOnce(paths, path);
+    }
+    return true;
+}
+
 // Each item of a list option through the shared frame option of the same name, so that the
 // values and their messages are rtshot's; grid steps have rtbench's own rule.
 bool parseList(const std::string& name, const std::string& value, BenchRequest& request,
@@ -165,7 +184,8 @@ bool parseArguments(int argc, char** argv, BenchRequest& request, std::string& e
         }
         bool takesValue = name == "--scene" || name == "--resolution" || name == "--grid" ||
                           name == "--ticks" || name == "--lights" || name == "--window" ||
-                          name == "--threads" || name == "--csv" || name == "--frames";
+                          name == "--threads" || name == "--csv" || name == "--frames" ||
+                          name == "--draw";
         if (!takesValue) {
             error = "unknown option \"" + name + "\" (see rtbench --help)";
             return false;
@@ -190,6 +210,9 @@ bool parseArguments(int argc, char** argv, BenchRequest& request, std::string& e
             }
         } else if (name == "--threads") {
             if (!parseThreadList(value, request.threadCounts, error))
+                return false;
+        } else if (name == "--draw") {
+            if (!parseDrawingList(value, request.drawingPaths, error))
                 return false;
         } else if (name == "--lights" || name == "--window") {
             if (parseFrameOption(name, value, request.frame, error) != OptionResult::accepted)
@@ -244,6 +267,7 @@ Configuration configurationFor(const FrameRequest& frame)
     c.lights = frame.lightCount;
     c.windowWidth = frame.windowWidth;
     c.windowHeight = frame.windowHeight;
+    c.draw = drawingPathName(drawingPathInForce());
     return c;
 }
 
@@ -331,6 +355,20 @@ bool printRow(const Configuration& configuration, std::string& error)
     return flushStandardOutput(error);
 }
 
+// The paths measured: those asked for in turn, or else once the one that suits the renderer.
+size_t drawingRuns(const BenchRequest& request)
+{
+    return std::max<size_t>(request.drawingPaths.size(), 1);
+}
+
+void requestDrawingRun(const BenchRequest& request, size_t run)
+{
+    if (request.drawingPaths.empty())
+        requestAutomaticDrawingPath();
+    else
+        requestDrawingPath(request.drawingPaths[run]);
+}
+
 // The whole run's size for the progress lines: the table's rows, their frames, and what the
 // frames are estimated to cost.
 void planProgress(const BenchRequest& request, ProgressReporter& progress)
@@ -338,7 +376,8 @@ void planProgress(const BenchRequest& request, ProgressReporter& progress)
     int perResolution = static_cast<int>(request.gridSteps.size()) + 1;  // with the reference
     int configurations = 0;
     double work = 0.0;
-    for (size_t threads = 0; threads < request.threadCounts.size(); ++threads)
+    const size_t runs = request.threadCounts.size() * drawingRuns(request);
+    for (size_t run = 0; run < runs; ++run)
         for (size_t scene = 0; scene < request.scenes.size(); ++scene)
             for (int index : request.resolutionIndices) {
                 configurations += perResolution;
@@ -348,10 +387,17 @@ void planProgress(const BenchRequest& request, ProgressReporter& progress)
     progress.plan(configurations, static_cast<long>(configurations) * request.tickCount, work);
 }
 
-// ", 8 threads", or nothing for one.
+// ", 8 threads", or nothing for one; the drawing path where several are measured.
 std::string threadsText(int threads)
 {
     return threads == 1 ? "" : ", " + std::to_string(threads) + " threads";
+}
+
+std::string drawingText(const BenchRequest& request)
+{
+    return request.drawingPaths.size() > 1
+               ? std::string(", ") + drawingPathName(drawingPathInForce()) + " path"
+               : "";
 }
 
 std::string configurationName(const Configuration& c)
@@ -359,23 +405,61 @@ std::string configurationName(const Configuration& c)
     std::string grid = c.gridStep == referenceGridStep ? "every pixel"
                                                        : "grid " + std::to_string(c.gridStep);
     return c.scene + " " + std::to_string(c.width) + "x" + std::to_string(c.height) + " " + grid +
-           threadsText(c.threads);
+           threadsText(c.threads) + ", " + c.draw;
 }
 
 // Measures every scene, resolution and grid step, printing the table as it goes and the
 // progress on standard error: in place on a terminal, else a line per configuration.
+// Where one group of configurations is measured and written: the run's progress, what was
+// measured so far (for the speed-ups) and the outputs.
+struct BenchRun {
+    ProgressReporter progress{stderr, isatty(fileno(stderr)) == 1};
+    int configurationsBegun = 0;
+    std::vector<Configuration> measured;
+};
+
+// One scene at one resolution with the threads and the drawing path in force: every grid step
+// and the reference, into the table, the CSV files and the run's list.
+bool measureGroup(const BenchRequest& request, const FrameRequest& frame, BenchRun& run,
+                  Outputs& outputs, std::string& error)
+{
+    const int group = static_cast<int>(request.gridSteps.size()) + 1;
+    const Resolution& trace = resolutionTable[frame.resolutionIndex];
+    run.progress.beginGroup(run.configurationsBegun + 1, run.configurationsBegun + group,
+                            std::string(sceneNameText(frame.scene)) + " " +
+                                std::to_string(trace.width) + "x" +
+                                std::to_string(trace.height) +
+                                threadsText(samplingThreadCount()) + drawingText(request));
+    run.configurationsBegun += group;
+    std::vector<Configuration> configurations;
+    if (!measureResolution(request, frame, configurations, run.progress, error))
+        return false;
+    run.progress.clearLine();
+    for (const Configuration& configuration : configurations) {
+        if (!printRow(configuration, error) ||
+            !writeText(outputs.csv, summaryCsvRow(configuration), error) ||
+            !writeText(outputs.frames, framesCsvRows(configuration), error))
+            return false;
+        run.progress.configurationDone(configurationName(configuration),
+                                       static_cast<int>(configuration.frames.size()));
+    }
+    run.measured.insert(run.measured.end(), configurations.begin(), configurations.end());
+    return true;
+}
+
+// Every scene, resolution and grid step at each thread count and drawing path, printing the
+// table as it goes and the progress on standard error: in place on a terminal, else a line
+// per configuration.
 bool runBenchmark(const BenchRequest& request, Outputs& outputs, std::string& error)
 {
-    ProgressReporter progress(stderr, isatty(fileno(stderr)) == 1);
-    planProgress(request, progress);
-    int configurationsBegun = 0;
-    std::vector<Configuration> measured;  // for the speed-ups, when threads vary
+    BenchRun run;
+    planProgress(request, run.progress);
     printTableHeader(stdout);
     if (!flushStandardOutput(error) || !writeText(outputs.csv, summaryCsvHeader(), error) ||
         !writeText(outputs.frames, framesCsvHeader(), error))
         return false;
-    // The thread counts innermost, so that a scene and resolution are measured at each count
-    // close together in time, whatever the machine's speed does over the run.
+    // The thread counts and paths innermost, so that a scene and resolution are measured at
+    // each close together in time, whatever the machine's speed does over the run.
     for (SceneName scene : request.scenes) {
         FrameRequest frame = request.frame;
         frame.scene = scene;
@@ -391,42 +475,20 @@ bool runBenchmark(const BenchRequest& request, Outputs& outputs, std::string& er
                     closeHeadless();
                     return false;
                 }
-                int group = static_cast<int>(request.gridSteps.size()) + 1;
-                progress.beginGroup(configurationsBegun + 1, configurationsBegun + group,
-                                    std::string(sceneNameText(scene)) + " " +
-                                        std::to_string(resolutionTable[index].width) + "x" +
-                                        std::to_string(resolutionTable[index].height) +
-                                        threadsText(threads));
-                configurationsBegun += group;
-                std::vector<Configuration> configurations;
-                if (!measureResolution(request, frame, configurations, progress, error)) {
-                    closeHeadless();
-                    return false;
+                for (size_t path = 0; path < drawingRuns(request); ++path) {
+                    requestDrawingRun(request, path);
+                    if (!measureGroup(request, frame, run, outputs, error)) {
+                        closeHeadless();
+                        return false;
+                    }
                 }
-                progress.clearLine();
-                bool written = true;
-                for (size_t i = 0; written && i < configurations.size(); ++i) {
-                    const Configuration& configuration = configurations[i];
-                    written = printRow(configuration, error) &&
-                              writeText(outputs.csv, summaryCsvRow(configuration), error) &&
-                              writeText(outputs.frames, framesCsvRows(configuration), error);
-                    if (written)
-                        progress.configurationDone(
-                            configurationName(configuration),
-                            static_cast<int>(configuration.frames.size()));
-                }
-                if (!written) {
-                    closeHeadless();
-                    return false;
-                }
-                measured.insert(measured.end(), configurations.begin(), configurations.end());
             }
         }
         closeHeadless();
     }
     stopSamplingThreads();
     if (request.threadCounts.size() > 1) {
-        printScalingTable(stdout, measured);
+        printScalingTable(stdout, run.measured);
         return flushStandardOutput(error);
     }
     return true;

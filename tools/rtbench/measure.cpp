@@ -102,7 +102,8 @@ void drawKeptMesh(const KeptMesh& mesh)
 {
     clearFrame();
     drawFrame(Mesh{mesh.positions.data(), mesh.colours.data(), mesh.quadIndices.data(),
-                   static_cast<int>(mesh.quadIndices.size())});
+                   static_cast<int>(mesh.quadIndices.size()),
+                   static_cast<int>(mesh.positions.size() / positionComponents)});
     glFinish();
 }
 

@@ -45,6 +45,9 @@ const Metric metrics[] = {
     {"rays_alone_cpu_ms", upperTail, [](const FrameFigures& f) { return f.raysAloneCpuMs; }},
     {"bookkeeping_share", upperTail, bookkeepingShare},
     {"drawing_ms", upperTail, [](const FrameFigures& f) { return f.times.drawingMs; }},
+    {"fill_ms", upperTail, [](const FrameFigures& f) { return f.times.fillMs; }},
+    {"upload_ms", upperTail, [](const FrameFigures& f) { return f.times.uploadMs; }},
+    {"draw_ms", upperTail, [](const FrameFigures& f) { return f.times.drawMs; }},
     {"frame_ms", upperTail, [](const FrameFigures& f) { return f.times.frameMs; }},
     {"ns_per_ray", upperTail, nanosecondsPerRay},
     {"ray_ratio", upperTail, [](const FrameFigures& f) { return f.rayRatio; }},
@@ -100,10 +103,11 @@ std::string configurationColumns(const Configuration& c)
 {
     return c.scene + "," + std::to_string(c.width) + "," + std::to_string(c.height) + "," +
            std::to_string(c.gridStep) + "," + std::to_string(c.lights) + "," +
-           resolutionText(c.windowWidth, c.windowHeight) + "," + std::to_string(c.threads);
+           resolutionText(c.windowWidth, c.windowHeight) + "," + std::to_string(c.threads) + "," +
+           c.draw;
 }
 
-const char* const configurationHeader = "scene,width,height,grid,lights,window,threads";
+const char* const configurationHeader = "scene,width,height,grid,lights,window,threads,draw";
 
 // The median bookkeeping share as the table shows it. When the sampler's own work is a small
 // part of the frame, timing noise can make the rays traced alone take longer than inside the
@@ -177,12 +181,17 @@ std::string framesCsvRows(const Configuration& configuration)
 
 void printTableHeader(std::FILE* stream)
 {
-    std::fprintf(stream, "%-8s %-9s %4s %4s %9s %7s %17s %7s %6s %6s %15s %8s %8s %8s %7s\n",
-                 "scene", "trace", "grid", "thr", "rays", "rays/", "sampling ms", "time/",
-                 "ns/", "books", "drawing ms", "frame", "quads", "PSNR dB", ">8/255");
-    std::fprintf(stream, "%-8s %-9s %4s %4s %9s %7s %17s %7s %6s %6s %15s %8s %8s %8s %7s\n",
-                 "", "", "", "", "p50", "ref", "p50 / p90", "ref", "ray", "keep", "p50 / p90",
-                 "ms p50", "p50", "p50/p10", "p50");
+    std::fprintf(stream,
+                 "%-8s %-9s %4s %4s %5s %9s %7s %17s %7s %6s %6s %15s %6s %6s %6s %8s %8s %8s "
+                 "%7s\n",
+                 "scene", "trace", "grid", "thr", "draw", "rays", "rays/", "sampling ms", "time/",
+                 "ns/", "books", "drawing ms", "fill", "upload", "draw", "frame", "quads",
+                 "PSNR dB", ">8/255");
+    std::fprintf(stream,
+                 "%-8s %-9s %4s %4s %5s %9s %7s %17s %7s %6s %6s %15s %6s %6s %6s %8s %8s %8s "
+                 "%7s\n",
+                 "", "", "", "", "", "p50", "ref", "p50 / p90", "ref", "ray", "keep", "p50 / p90",
+                 "ms p50", "ms p50", "ms p50", "ms p50", "p50", "p50/p10", "p50");
 }
 
 void printTableRow(std::FILE* stream, const Configuration& c)
@@ -201,11 +210,13 @@ void printTableRow(std::FILE* stream, const Configuration& c)
                           format("%.2f", at(c, "drawing_ms", upperTail));
     std::string books = format("%.1f%%", 100.0 * shownBookkeepingShare(c));
     std::fprintf(stream,
-                 "%-8s %-9s %4d %4d %9.0f %7s %17s %7s %6.1f %6s %15s %8.2f %8.0f %8s %7s%s\n",
+                 "%-8s %-9s %4d %4d %5s %9.0f %7s %17s %7s %6.1f %6s %15s %6.2f %6.2f %6.2f "
+                 "%8.2f %8.0f %8s %7s%s\n",
                  c.scene.c_str(), resolutionText(c.width, c.height).c_str(), c.gridStep,
-                 c.threads, at(c, "rays_total", median), ratio.c_str(), sampling.c_str(),
-                 timeRatio.c_str(), at(c, "ns_per_ray", median), books.c_str(),
-                 drawing.c_str(), at(c, "frame_ms", median), at(c, "quads", median),
+                 c.threads, c.draw.c_str(), at(c, "rays_total", median), ratio.c_str(),
+                 sampling.c_str(), timeRatio.c_str(), at(c, "ns_per_ray", median), books.c_str(),
+                 drawing.c_str(), at(c, "fill_ms", median), at(c, "upload_ms", median),
+                 at(c, "draw_ms", median), at(c, "frame_ms", median), at(c, "quads", median),
                  psnr.c_str(), share.c_str(), allReplaysMatch(c) ? "" : "  (replay differs)");
     std::fflush(stream);
 }
@@ -216,16 +227,17 @@ bool sameSettings(const Configuration& a, const Configuration& b)
 {
     return a.scene == b.scene && a.width == b.width && a.height == b.height &&
            a.gridStep == b.gridStep && a.lights == b.lights && a.windowWidth == b.windowWidth &&
-           a.windowHeight == b.windowHeight;
+           a.windowHeight == b.windowHeight && a.draw == b.draw;
 }
 
 }  // namespace
 
 void printScalingTable(std::FILE* stream, const std::vector<Configuration>& configurations)
 {
-    std::fprintf(stream, "\n%-8s %-9s %4s %7s %11s %8s %10s %8s %9s\n", "scene", "trace",
-                 "grid", "threads", "sampling", "speed-up", "efficiency", "frame", "sampling/");
-    std::fprintf(stream, "%-8s %-9s %4s %7s %11s %8s %10s %8s %9s\n", "", "", "", "",
+    std::fprintf(stream, "\n%-8s %-9s %4s %5s %7s %11s %8s %10s %8s %9s\n", "scene", "trace",
+                 "grid", "draw", "threads", "sampling", "speed-up", "efficiency", "frame",
+                 "sampling/");
+    std::fprintf(stream, "%-8s %-9s %4s %5s %7s %11s %8s %10s %8s %9s\n", "", "", "", "", "",
                  "wall ms p50", "", "", "ms p50", "frame");
     std::vector<bool> shown(configurations.size(), false);
     for (size_t i = 0; i < configurations.size(); ++i) {
@@ -248,10 +260,10 @@ void printScalingTable(std::FILE* stream, const std::vector<Configuration>& conf
             const double speedUp = baseMs / ms;
             const double efficiency = speedUp * base.threads / c->threads;
             const double frameMs = at(*c, "frame_ms", median);
-            std::fprintf(stream, "%-8s %-9s %4d %7d %11.3f %7.2fx %9.0f%% %8.2f %8.0f%%\n",
+            std::fprintf(stream, "%-8s %-9s %4d %5s %7d %11.3f %7.2fx %9.0f%% %8.2f %8.0f%%\n",
                          c->scene.c_str(), resolutionText(c->width, c->height).c_str(),
-                         c->gridStep, c->threads, ms, speedUp, 100.0 * efficiency, frameMs,
-                         100.0 * ms / frameMs);
+                         c->gridStep, c->draw.c_str(), c->threads, ms, speedUp,
+                         100.0 * efficiency, frameMs, 100.0 * ms / frameMs);
         }
     }
     std::fflush(stream);

@@ -20,6 +20,7 @@ struct Configuration {
     int height = 0;
     int gridStep = 0;
     int threads = 1;  // that sampled its frames
+    std::string draw = "mesh";  // the drawing path: mesh or image
     unsigned lights = 2;
     int windowWidth = 0;
     int windowHeight = 0;
