@@ -38,8 +38,9 @@ const char* drawingPathName(DrawingPath path);
 constexpr const char* drawingPathRule = "the drawing is mesh or image";
 
 // The path for the current rendering context when nobody asks for one: the image where
-// OpenGL draws in software (llvmpipe, softpipe, swrast), where the sampling threads fill
-// pixels for less than the rasteriser spends on each quad; the mesh elsewhere.
+// OpenGL draws in software (llvmpipe, softpipe, swrast) into eight bits a channel, where the
+// sampling threads fill pixels for less than the rasteriser spends on each quad; the mesh
+// elsewhere.
 DrawingPath automaticDrawingPath();
 
 // The whole mesh in one indexed call, straight from its arrays, then the sample points if

@@ -45,10 +45,23 @@ const char* drawingPathName(DrawingPath path)
     return path == imagePath ? "image" : "mesh";
 }
 
+// The fill rounds colours to eight bits a channel, as the rasteriser stores them in such a
+// buffer; a buffer of other depths gets the mesh.
+static bool eightBitChannels()
+{
+    GLint red = 0;
+    GLint green = 0;
+    GLint blue = 0;
+    glGetIntegerv(GL_RED_BITS, &red);
+    glGetIntegerv(GL_GREEN_BITS, &green);
+    glGetIntegerv(GL_BLUE_BITS, &blue);
+    return red == 8 && green == 8 && blue == 8;
+}
+
 DrawingPath automaticDrawingPath()
 {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (renderer == nullptr)
+    if (renderer == nullptr || !eightBitChannels())
         return meshPath;
     for (const char* software : {"llvmpipe", "softpipe", "swrast"})
         if (std::strstr(renderer, software) != nullptr)

@@ -29,9 +29,11 @@ bool makeTestContext(int width, int height, std::string& reason)
         reason = "EGL cannot bind desktop OpenGL";
         return false;
     }
+    // Eight bits of alpha keep the channels at eight bits, as in the programs' windows: without
+    // them EGL offers ten-bit colour first.
     const EGLint configAttributes[] = {
         EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
-        EGL_DEPTH_SIZE, 16, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE,
+        EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 16, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE,
     };
     EGLConfig config;
     EGLint configCount = 0;
