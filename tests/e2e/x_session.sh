@@ -76,8 +76,10 @@ window_manager_running() {
 }
 
 # start_display SERVER ARGUMENTS...: starts the X server on a free display (it writes the
-# number to descriptor 3 once it accepts clients), then openbox on it.
+# number to descriptor 3 once it accepts clients), then openbox on it. May be called again once
+# the last server has ended.
 start_display() {
+  rm -f "$work/display"
   "$@" -displayfd 3 -nolisten tcp 3>"$work/display" >"$work/server.log" 2>&1 &
   server_pid=$!
   local deadline=$((SECONDS + timeout_seconds))
