@@ -16,8 +16,9 @@
 // | set pixel format      | that OpenGL window takes the plain one's place    | its native handles are missing    |
 // | create context        | SDL_GL_CreateContext                              | no context for that format        |
 // | make current          | SDL_GL_MakeCurrent, SDL_GL_SetSwapInterval(0)     | the context cannot be bound       |
-// | events                | SDL_PollEvent, keys mapped to virtual-key codes;  | never                             |
-// |                       | a quit signal comes as a close request            |                                   |
+// | events                | SDL_PollEvent, or SDL_WaitEventTimeout to wait;   | never                             |
+// |                       | keys mapped to virtual-key codes; a quit signal   |                                   |
+// |                       | comes as a close request                          |                                   |
 // | message box           | SDL_ShowMessageBox, else one line on stderr       | no display to show it on          |
 // | display lost          | Xlib's I/O-error handler: one line, status 1      | (ends the program)                |
 //
@@ -545,6 +546,17 @@ bool platformPollEvent(PlatformEvent& event)
         return true;
     }
     return false;
+}
+
+bool platformWaitEvent(PlatformEvent& event, int timeoutMs)
+{
+    if (platformPollEvent(event))
+        return true;
+    SDL_Event sdlEvent;
+    if (!SDL_WaitEventTimeout(&sdlEvent, timeoutMs))
+        return false;
+    event = translate(sdlEvent);
+    return true;
 }
 
 void platformPostQuit(int code)

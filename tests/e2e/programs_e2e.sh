@@ -231,6 +231,29 @@ window_hidden() {
   xwininfo -id "$app_window" 2>/dev/null | grep -q "Map State: IsUnMapped"
 }
 
+# The processor time the program has used, every thread's, in clock ticks.
+processor_ticks() {
+  awk '{print $14 + $15}' "/proc/$app_pid/stat"
+}
+
+# Minimised, the program must sleep: over a few seconds it may use a small part of one
+# processor (spinning, it used all of one), with room for a loaded machine's wake-ups.
+check_minimised_sleeps() {
+  local hertz start_ticks end_ticks start_ms end_ms used_ms wall_ms
+  hertz=$(getconf CLK_TCK)
+  sleep 0.5  # the minimise reaches the program after the X server has unmapped the window
+  start_ticks=$(processor_ticks)
+  start_ms=$(date +%s%3N)
+  sleep 3
+  end_ticks=$(processor_ticks)
+  end_ms=$(date +%s%3N)
+  used_ms=$(((end_ticks - start_ticks) * 1000 / hertz))
+  wall_ms=$((end_ms - start_ms))
+  [ $((used_ms * 10)) -lt "$wall_ms" ] ||
+    fail "minimised, the program used $used_ms ms of processor time in $wall_ms ms"
+  pass "minimised, the program used $used_ms ms of processor time in $wall_ms ms"
+}
+
 run_close_request() {
   start_program "$repository"
   wait_for "the window" has_program_window
@@ -238,6 +261,7 @@ run_close_request() {
   # Minimised, nothing is drawn; restored, frames come again.
   xdotool windowminimize "$app_window"
   wait_for "the window to be minimised" window_hidden
+  check_minimised_sleeps
   local seen
   seen=$(title)
   xdotool windowactivate --sync "$app_window" >/dev/null 2>&1

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # signals_e2e.sh -- SIGINT, SIGTERM and SIGHUP end a program in every state: drawing frames,
-# with the About box open, with the full-screen question open, with the error box of a help
-# picture that is a FIFO; each time as a close request does, with status 0 and no box or
-# process left.
+# minimised, with the About box open, with the full-screen question open, with the error box
+# of a help picture that is a FIFO; each time as a close request does, with status 0 and no
+# box or process left.
 # With "fullscreen", on an Xorg server with the dummy video driver instead of Xvfb: a signal
 # in full screen, also with the About box open, gives the desktop's display mode back.
 #
@@ -70,6 +70,20 @@ check_while_drawing() {
   pass "SIGTERM while drawing ends the program with status 0"
 }
 
+window_hidden() {
+  xwininfo -id "$app_window" 2>/dev/null | grep -q "Map State: IsUnMapped"
+}
+
+# Minimised, the program sleeps in its wait for events and must still notice the signal.
+check_minimised() {
+  start_drawing "$repository"
+  xdotool windowminimize "$app_window"
+  wait_for "the window to be minimised" window_hidden
+  sleep 0.5
+  send_and_expect_end TERM ""
+  pass "SIGTERM while minimised ends the program with status 0"
+}
+
 check_about_box() {
   start_drawing "$repository"
   press F1
@@ -133,6 +147,7 @@ else
   require_tools Xvfb
   start_display Xvfb -screen 0 1024x768x24
   check_while_drawing
+  check_minimised
   check_about_box
   check_fullscreen_question
   check_help_picture_fifo
