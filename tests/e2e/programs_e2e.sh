@@ -11,6 +11,7 @@
 set -uo pipefail
 
 program=$(realpath "$1")
+real_program=$program
 repository=$(realpath "${2:-$(dirname "$0")/../..}")
 name=$(basename "$program")
 width=640
@@ -335,6 +336,41 @@ run_without_opengl() {
   pass "without a loadable OpenGL library: an error message, then status 1"
 }
 
+# with_descriptor_closed DESCRIPTOR: a wrapper that starts the program with that descriptor
+# closed, keeping its process id.
+with_descriptor_closed() {
+  local wrapper="$work/closed$1"
+  printf '#!/bin/sh\nexec "%s" "$@" %d>&-\n' "$real_program" "$1" >"$wrapper"
+  chmod +x "$wrapper"
+  echo "$wrapper"
+}
+
+# Standard input, output or error closed at the start: the descriptor is /dev/null while the
+# program runs, so no file it opens (the X server's connection, say) takes its number and
+# receives its messages; the program draws and ends as usual. With standard error closed, the
+# message of an OpenGL library that cannot be loaded goes nowhere, and the error box follows.
+run_with_descriptors_closed() {
+  local descriptor target
+  for descriptor in 0 1 2; do
+    program=$(with_descriptor_closed "$descriptor")
+    start_program "$repository"
+    wait_for "the window" has_program_window
+    wait_for "the statistics title" has_stats_title
+    target=$(readlink "/proc/$app_pid/fd/$descriptor")
+    [ "$target" = /dev/null ] || fail "descriptor $descriptor closed at the start is $target"
+    press Escape
+    expect_exit 0
+    pass "descriptor $descriptor closed at the start: /dev/null; the program draws and ends"
+  done
+  program=$(with_descriptor_closed 2)
+  SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1 start_program "$repository"
+  wait_for "the message about the pixel format" has_message_box "Vexlar: Error"
+  answer_box "Vexlar: Error" Return
+  expect_exit 1
+  program=$real_program
+  pass "standard error closed: the OpenGL library's failure still gives its box, then status 1"
+}
+
 require_tools Xvfb openbox xdotool xwininfo xprop wmctrl import convert
 [ -x "$program" ] || fail "no program at $program"
 run_without_display
@@ -344,4 +380,5 @@ run_main
 run_close_request
 run_fullscreen_no
 run_without_help_picture
+run_with_descriptors_closed
 echo "$name e2e: all checks passed"

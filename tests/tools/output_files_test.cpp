@@ -621,6 +621,83 @@ TEST_F(OutputFolder, FailedStandardOutputIsReportedWithItsCause)
     }
 }
 
+// ---- Standard input, output or error closed at the start ----
+
+// The tool run with one of its standard descriptors closed.
+ToolRun runWithClosed(const std::string& tool, const Args& arguments, const fs::path& folder,
+                      int descriptor)
+{
+    ToolLaunch launch;
+    launch.closedDescriptor = descriptor;
+    ToolProcess process = startTool(tool, arguments, folder.string(), launch);
+    return finishTool(process);
+}
+
+size_t commasIn(const std::string& line)
+{
+    return static_cast<size_t>(std::count(line.begin(), line.end(), ','));
+}
+
+// A closed descriptor must not go to the first file the tool opens: the outputs hold what
+// they hold with every descriptor open, and nothing of the tool's messages (rtshot's about
+// the bad help picture, its statistics; rtbench's progress lines and table).
+TEST_F(OutputFolder, ClosedStandardDescriptorsLeaveTheOutputsAlone)
+{
+    writeText(folder / "data" / "keys.bmp", "not a picture\n");
+    const Args shot = shotOf({"--png", "k.png", "--samples", "k.samples", "--stats"});
+    const Args bench = benchOf({"--csv", "d.csv", "--frames", "f.csv"});
+    ToolRun shotReference = runTool(rtshot, shot, folder);
+    ASSERT_EQ(shotReference.exitStatus, 0) << shotReference.err;
+    ASSERT_NE(shotReference.err, "");
+    ToolRun benchReference = runTool(rtbench, bench, folder);
+    ASSERT_EQ(benchReference.exitStatus, 0) << benchReference.err;
+    const std::string png = readText(folder / "k.png");
+    const std::string samples = readText(folder / "k.samples");
+    const std::vector<std::string> csv = linesOf(readText(folder / "d.csv"));
+    const std::vector<std::string> frames = linesOf(readText(folder / "f.csv"));
+    ASSERT_TRUE(isPng(png));
+    ASSERT_EQ(samples.rfind(samplesHeader, 0), 0u);
+    ASSERT_EQ(csv.size(), 3u);
+    for (const char* name : {"k.png", "k.samples", "d.csv", "f.csv"})
+        fs::remove(folder / name);
+
+    // rtbench's figures hold times, which differ from run to run: their lines must be the
+    // reference's in number, each with as many fields as the header, the header the same.
+    auto expectFiguresLike = [](const std::vector<std::string>& lines,
+                                const std::vector<std::string>& reference) {
+        ASSERT_EQ(lines.size(), reference.size());
+        EXPECT_EQ(lines[0], reference[0]);
+        for (const std::string& line : lines) {
+            EXPECT_EQ(commasIn(line), commasIn(reference[0])) << line;
+            EXPECT_EQ(line.find("rtbench"), std::string::npos) << line;
+        }
+    };
+    for (int descriptor : {0, 1, 2}) {
+        SCOPED_TRACE("descriptor " + std::to_string(descriptor) + " closed");
+        ToolRun run = runWithClosed(rtshot, shot, folder, descriptor);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        // Compared whole, without printing megabytes of a picture that differs.
+        EXPECT_TRUE(readText(folder / "k.png") == png) << "the picture differs";
+        EXPECT_TRUE(readText(folder / "k.samples") == samples) << "the samples differ";
+        if (descriptor != 2) {
+            EXPECT_EQ(run.err, shotReference.err);
+        }
+        if (descriptor != 1) {
+            EXPECT_EQ(linesOf(run.out).size(), linesOf(shotReference.out).size());
+        }
+
+        run = runWithClosed(rtbench, bench, folder, descriptor);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        expectFiguresLike(linesOf(readText(folder / "d.csv")), csv);
+        expectFiguresLike(linesOf(readText(folder / "f.csv")), frames);
+        if (descriptor != 1) {
+            EXPECT_EQ(linesOf(run.out).size(), linesOf(benchReference.out).size());
+        }
+        EXPECT_EQ(folderEntries(folder),
+                  (std::set<std::string>{"data", "k.png", "k.samples", "d.csv", "f.csv"}));
+    }
+}
+
 // A pipe whose reader goes away ends the tool as it ends any program at the head of a
 // pipeline, by SIGPIPE, with no temporary file of its other output left.
 TEST_F(OutputFolder, ReaderThatGoesAwayEndsTheToolBySigpipe)

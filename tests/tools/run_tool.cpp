@@ -105,6 +105,8 @@ ToolProcess startTool(const std::string& program, const std::vector<std::string>
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             chdir(folder.c_str()) != 0)
             _exit(127);
+        if (launch.closedDescriptor >= 0)
+            close(launch.closedDescriptor);
         execve(program.c_str(), exec.argv.data(), exec.envp.data());
         _exit(127);
     }
