@@ -38,8 +38,9 @@ int samplingThreadsWanted()
     const char* wanted = std::getenv(threadsVariable);
     int count = all;
     if (wanted != nullptr && !parseThreadCount(wanted, count)) {
-        std::fprintf(stderr, "Vexlar: %s=\"%s\" ignored (%s); sampling on %d threads\n",
-                     threadsVariable, wanted, threadCountRule, all);
+        std::fprintf(stderr, "Vexlar: %s=\"%s\" ignored (%s); sampling on %d %s\n",
+                     threadsVariable, wanted, threadCountRule, all,
+                     all == 1 ? "thread" : "threads");
         count = all;
     }
     return count;

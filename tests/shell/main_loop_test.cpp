@@ -2,6 +2,8 @@
 // end, driven through the scripted platform
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <string>
 
 #include "tests/shell/shell_fixture.h"
@@ -325,10 +327,33 @@ TEST(SamplingThreadsWanted, FromTheEnvironmentOrEveryHardwareThread)
         if (c.refused) {
             EXPECT_EQ(said, std::string("Vexlar: VEXLAR_THREADS=\"") + c.value + "\" ignored (" +
                                 threadCountRule + "); sampling on " + std::to_string(all) +
-                                " threads\n");
+                                (all == 1 ? " thread\n" : " threads\n"));
         } else {
             EXPECT_EQ(said, "");
         }
     }
     unsetenv(threadsVariable);
+}
+
+// On one processor (taskset, a container) the refusal names one thread, in the singular.
+TEST(SamplingThreadsWanted, OneProcessorIsOneThread)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed))
+        first++;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    setenv(threadsVariable, "abc", 1);
+    testing::internal::CaptureStderr();
+    const int threads = samplingThreadsWanted();
+    std::string said = testing::internal::GetCapturedStderr();
+    unsetenv(threadsVariable);
+    sched_setaffinity(0, sizeof allowed, &allowed);
+    EXPECT_EQ(threads, 1);
+    EXPECT_EQ(said, std::string("Vexlar: VEXLAR_THREADS=\"abc\" ignored (") + threadCountRule +
+                        "); sampling on 1 thread\n");
 }
