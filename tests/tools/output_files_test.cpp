@@ -581,21 +581,36 @@ TEST_F(OutputFolder, ReplacedFilesKeepTheirPermissionBitsAndNewOnesFollowTheUmas
     EXPECT_EQ(fs::status(folder / "new.png").permissions(), perms(0666 & ~mask));
 }
 
+// The name in quotes, with what would break the line or the quotes escaped, and every byte
+// that is not part of a printable UTF-8 character shown as \xHH, so that a message is one
+// line of valid text; printable UTF-8 characters stay as they are.
 TEST_F(OutputFolder, NamesInMessagesStayOnOneLine)
 {
-    for (std::string name : {std::string("two\nlines/f.png"), std::string("tab\tand space/f.png"),
-                             std::string("quote\"back\\slash/f.png")}) {
-        SCOPED_TRACE(name);
-        ToolRun run = runTool(rtshot, shotOf({"--png", name}), folder);
+    struct Case {
+        std::string folder;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"two\nlines", "two\\nlines"},
+        {"tab\tand space", "tab\\tand space"},
+        {"quote\"back\\slash", "quote\\\"back\\\\slash"},
+        {"bell\a\x7F", "bell\\x07\\x7F"},
+        {"latin1 gr\xFC\xDF", "latin1 gr\\xFC\\xDF"},
+        {"byte \xFF", "byte \\xFF"},
+        {"stray \x80 and cut \xC3", "stray \\x80 and cut \\xC3"},
+        {"overlong \xC0\xAF", "overlong \\xC0\\xAF"},
+        {"surrogate \xED\xA0\x80", "surrogate \\xED\\xA0\\x80"},
+        {"beyond \xF4\x90\x80\x80", "beyond \\xF4\\x90\\x80\\x80"},
+        {"c1 control \xC2\x9B", "c1 control \\xC2\\x9B"},
+        {"utf-8 Gr\xC3\xBC\xC3\x9F\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "utf-8 Gr\xC3\xBC\xC3\x9F\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ToolRun run = runTool(rtshot, shotOf({"--png", c.folder + "/f.png"}), folder);
         EXPECT_EQ(run.exitStatus, exitBadUse);
         EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
-        // The name in quotes, with what would break the line or the quotes escaped.
-        std::string escaped;
-        for (char ch : name)
-            escaped += ch == '\n' ? std::string("\\n") : ch == '\t' ? std::string("\\t")
-                       : ch == '"' ? std::string("\\\"") : ch == '\\' ? std::string("\\\\")
-                                                                     : std::string(1, ch);
-        EXPECT_NE(run.err.find("\"" + escaped + "\": cannot be written"), std::string::npos)
+        EXPECT_NE(run.err.find("\"" + c.shown + "/f.png\": cannot be written"), std::string::npos)
             << run.err;
     }
 }
