@@ -68,6 +68,7 @@ ExecArguments execArguments(const std::string& program, const std::vector<std::s
     ExecArguments exec;
     exec.arguments.push_back(program);
     exec.arguments.insert(exec.arguments.end(), arguments.begin(), arguments.end());
+    exec.environment = launch.leadingEntries;
     for (char** entry = environ; *entry != nullptr; ++entry)
         if (!dropped(*entry, launch))
             exec.environment.push_back(*entry);
