@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -579,6 +580,59 @@ TEST_F(OutputFolder, ReplacedFilesKeepTheirPermissionBitsAndNewOnesFollowTheUmas
     run = runTool(rtshot, shotOf({"--png", "new.png"}), folder);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(fs::status(folder / "new.png").permissions(), perms(0666 & ~mask));
+}
+
+// A default ACL on a folder as the kernel stores it: user::rw-, user:nobody:rw-, group::r--,
+// mask::rw-, other::r--. A file made there takes it, and its mode follows it, not the umask.
+std::string defaultAclOfFolder()
+{
+    std::string acl;
+    auto put = [&acl](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            acl += static_cast<char>(value >> (8 * i));
+    };
+    const uint32_t noId = 0xFFFFFFFF;
+    const uint32_t nobody = 65534;
+    put(2, 4);  // version
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    for (Entry e : {Entry{0x01, 6, noId}, Entry{0x02, 6, nobody}, Entry{0x04, 4, noId},
+                    Entry{0x10, 6, noId}, Entry{0x20, 4, noId}}) {
+        put(e.tag, 2);
+        put(e.perm, 2);
+        put(e.id, 4);
+    }
+    return acl;
+}
+
+std::string accessAclOf(const fs::path& path)
+{
+    char buffer[256];
+    ssize_t size = getxattr(path.c_str(), "system.posix_acl_access", buffer, sizeof buffer);
+    return size < 0 ? std::string() : std::string(buffer, size_t(size));
+}
+
+// A new output is made as any program's new file there (mode 0666 as the umask or the folder's
+// default ACL has it), not made private and then widened by a umask read by changing it.
+TEST_F(OutputFolder, NewFilesAreMadeAsAnyNewFileThere)
+{
+    const fs::path shared = folder / "shared";
+    fs::create_directory(shared);
+    const std::string acl = defaultAclOfFolder();
+    if (setxattr(shared.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "no ACLs on this file system: " << std::strerror(errno);
+    int made = open((shared / "by_the_test").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(made, 0) << std::strerror(errno);
+    close(made);
+    ToolRun run = runTool(rtshot, shotOf({"--png", "shared/new.png", "--samples",
+                                          "shared/new.samples"}), folder);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto expected = fs::status(shared / "by_the_test").permissions();
+    EXPECT_EQ(fs::status(shared / "new.png").permissions(), expected);
+    EXPECT_EQ(fs::status(shared / "new.samples").permissions(), expected);
+    EXPECT_EQ(accessAclOf(shared / "new.png"), accessAclOf(shared / "by_the_test"));
 }
 
 // The name in quotes, with what would break the line or the quotes escaped, and every byte
