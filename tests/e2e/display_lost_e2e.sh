@@ -17,15 +17,10 @@ lost_pattern='^Vexlar: the connection to the display ":[0-9]+" was lost; the pro
 # shellcheck source=x_session.sh
 source "$(dirname "$0")/x_session.sh"
 
-# The child processes of the program (SDL shows each message box from one).
-children_of_program() {
-  cat /proc/"$app_pid"/task/*/children 2>/dev/null
-}
-
 # end_server_and_expect_end STATE: ends the X server as a crash or a shutdown would; the
 # program must end with status 1 and the one line, its message boxes' processes with it.
 end_server_and_expect_end() {
-  local state=$1 children child
+  local state=$1 children
   children=$(children_of_program)
   kill "$server_pid"
   wait "$server_pid" 2>/dev/null
@@ -35,13 +30,8 @@ end_server_and_expect_end() {
   expect_exit 1
   [ "$(wc -l <"$work/app.err")" -eq 1 ] && grep -Eq "$lost_pattern" "$work/app.err" ||
     fail "$state: stderr said: $(cat "$work/app.err")"
-  for child in $children; do
-    local deadline=$((SECONDS + timeout_seconds))
-    while kill -0 "$child" 2>/dev/null; do
-      [ "$SECONDS" -lt "$deadline" ] || fail "$state: child process $child outlived the program"
-      sleep 0.05
-    done
-  done
+  # shellcheck disable=SC2086
+  expect_processes_gone $children
   pass "$state: the X server ends, the program with status 1 and: $(cat "$work/app.err")"
 }
 
@@ -53,10 +43,6 @@ start_drawing() {
   wait_for "the statistics title" has_stats_title
 }
 
-window_hidden() {
-  xwininfo -id "$app_window" 2>/dev/null | grep -q "Map State: IsUnMapped"
-}
-
 require_tools Xvfb openbox xdotool xwininfo xprop
 [ -x "$program" ] || fail "no program at $program"
 
@@ -64,8 +50,7 @@ start_drawing
 end_server_and_expect_end "drawing"
 
 start_drawing
-xdotool windowminimize "$app_window"
-wait_for "the window to be minimised" window_hidden
+minimise_window
 end_server_and_expect_end "minimised"
 
 start_drawing

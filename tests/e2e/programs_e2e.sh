@@ -228,10 +228,6 @@ run_main() {
   pass "Escape ends the program with status 0"
 }
 
-window_hidden() {
-  xwininfo -id "$app_window" 2>/dev/null | grep -q "Map State: IsUnMapped"
-}
-
 # The processor time the program has used, every thread's, in clock ticks.
 processor_ticks() {
   awk '{print $14 + $15}' "/proc/$app_pid/stat"
@@ -260,8 +256,7 @@ run_close_request() {
   wait_for "the window" has_program_window
   wait_for "the statistics title" has_stats_title
   # Minimised, nothing is drawn; restored, frames come again.
-  xdotool windowminimize "$app_window"
-  wait_for "the window to be minimised" window_hidden
+  minimise_window
   check_minimised_sleeps
   local seen
   seen=$(title)

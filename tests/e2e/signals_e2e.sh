@@ -34,28 +34,18 @@ screen_is() {
   [ "$(screen_size)" = "$1" ]
 }
 
-# The child processes of the program (SDL shows each message box from one).
-children_of_program() {
-  cat /proc/"$app_pid"/task/*/children 2>/dev/null
-}
-
 # send_and_expect_end SIGNAL CAPTION: sends the signal; the program must end with status 0, as
 # after a close request, and no box with that caption nor any child of the program may remain.
 send_and_expect_end() {
-  local signal=$1 caption=$2 children child
+  local signal=$1 caption=$2 children
   children=$(children_of_program)
   kill -s "$signal" "$app_pid"
   expect_exit 0
   if [ -n "$caption" ]; then
     wait_for "the \"$caption\" box to go" has_no_message_box "$caption"
   fi
-  for child in $children; do
-    local deadline=$((SECONDS + timeout_seconds))
-    while kill -0 "$child" 2>/dev/null; do
-      [ "$SECONDS" -lt "$deadline" ] || fail "child process $child outlived the program"
-      sleep 0.05
-    done
-  done
+  # shellcheck disable=SC2086
+  expect_processes_gone $children
 }
 
 start_drawing() {
@@ -70,15 +60,10 @@ check_while_drawing() {
   pass "SIGTERM while drawing ends the program with status 0"
 }
 
-window_hidden() {
-  xwininfo -id "$app_window" 2>/dev/null | grep -q "Map State: IsUnMapped"
-}
-
 # Minimised, the program sleeps in its wait for events and must still notice the signal.
 check_minimised() {
   start_drawing "$repository"
-  xdotool windowminimize "$app_window"
-  wait_for "the window to be minimised" window_hidden
+  minimise_window
   sleep 0.5
   send_and_expect_end TERM ""
   pass "SIGTERM while minimised ends the program with status 0"

@@ -178,6 +178,33 @@ press() {
   xdotool key --clearmodifiers "$@"
 }
 
+# The child processes of the program (SDL shows each message box from one).
+children_of_program() {
+  cat /proc/"$app_pid"/task/*/children 2>/dev/null
+}
+
+# expect_processes_gone PID...: each of these processes (the program's children) must end.
+expect_processes_gone() {
+  local child
+  for child in "$@"; do
+    local deadline=$((SECONDS + timeout_seconds))
+    while kill -0 "$child" 2>/dev/null; do
+      [ "$SECONDS" -lt "$deadline" ] || fail "child process $child outlived the program"
+      sleep 0.05
+    done
+  done
+}
+
+window_hidden() {
+  xwininfo -id "$app_window" 2>/dev/null | grep -q "Map State: IsUnMapped"
+}
+
+# Minimises the program's window (openbox does it for xdotool) and waits until it is unmapped.
+minimise_window() {
+  xdotool windowminimize "$app_window"
+  wait_for "the window to be minimised" window_hidden
+}
+
 program_ended() {
   [ -s "$work/status" ]
 }
