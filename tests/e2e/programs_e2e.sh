@@ -238,7 +238,7 @@ processor_ticks() {
 check_minimised_sleeps() {
   local hertz start_ticks end_ticks start_ms end_ms used_ms wall_ms
   hertz=$(getconf CLK_TCK)
-  sleep 0.5  # the minimise reaches the program after the X server has unmapped the window
+  sleep 1  # the minimise reaches the program after the X server has unmapped the window
   start_ticks=$(processor_ticks)
   start_ms=$(date +%s%3N)
   sleep 3
