@@ -1,8 +1,8 @@
 # The engine's layers: shell -> frame -> sampling -> trace. Above them the scenes, then the
 # tools. rt_check_layer makes a library's build fail when one of its files includes a header
 # of a folder that is not below it, or a header of a lower folder other than the one that
-# folder offers (its public header). It also keeps SDL in the shell and OpenGL out of the
-# tracer. `cmake --build build --target check_layers` runs every check.
+# folder offers (its public header). It also keeps SDL and Xlib in the shell and OpenGL out
+# of the tracer. `cmake --build build --target check_layers` runs every check.
 
 add_custom_target(check_layers)
 

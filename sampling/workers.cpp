@@ -118,7 +118,10 @@ struct Pool {
     FramePlan plan;
 };
 
-Pool pool;
+// Never destroyed: the process may end by exit() from anywhere (Xlib's handler of a lost
+// display calls it) while the threads still run or sleep, and destroying a std::thread that
+// was not joined calls std::terminate. Whatever is left ends with the process.
+Pool& pool = *new Pool;
 int threadCount = 1;
 
 void planFrame(FramePlan& plan, const Camera& view, int gridStep)

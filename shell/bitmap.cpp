@@ -48,8 +48,9 @@ static bool refuse(std::string& error, const std::string& reason)
 
 // Checks the headers before SDL sees the file: the sides must be sane and the pixel rows the
 // headers promise must lie inside the file, so that no huge surface is made for a short file.
-// bytes holds the first min(size, checkedHeaderBytes) bytes of a file of size bytes. On
-// success usable is how much of the file the headers can use: SDL is never given more.
+// bytes holds the first min(size, checkedHeaderBytes) bytes of a file of size bytes (at most
+// INT64_MAX). On success usable is how much of the file the headers can use: SDL is never
+// given more.
 static bool checkBitmapHeaders(const unsigned char* bytes, uint64_t size, uint64_t& usable,
                                std::string& error)
 {
@@ -233,24 +234,67 @@ static int sourceClose(SDL_RWops* ops)
     return 0;
 }
 
-// Reads and decodes an open file: the headers first, then only what they can use.
-static bool decodeFile(int descriptor, uint64_t size, RgbImage& image, std::string& error)
+// Reads up to size bytes from offset into buffer, stopping at the end of the file: the count
+// read, or -1 with errno set.
+static int64_t readAt(int descriptor, unsigned char* buffer, size_t size, uint64_t offset)
 {
-    unsigned char header[checkedHeaderBytes] = {};
-    size_t wanted = size_t(std::min<uint64_t>(size, checkedHeaderBytes));
     size_t got = 0;
-    while (got < wanted) {
-        ssize_t chunk = pread(descriptor, header + got, wanted - got, off_t(got));
+    while (got < size) {
+        ssize_t chunk = pread(descriptor, buffer + got, size - got, off_t(offset + got));
         if (chunk < 0 && errno == EINTR)
             continue;
         if (chunk < 0)
-            return refuse(error, std::strerror(errno));
+            return -1;
         if (chunk == 0)
             break;
         got += size_t(chunk);
     }
-    if (got < wanted)
+    return int64_t(got);
+}
+
+// How long a file is that holds more than its reported size, as the kernel's own files do
+// (/proc, /sys report 0): read from offset on, up to limit bytes in all. -1 on a read error.
+static int64_t lengthByReading(int descriptor, uint64_t offset, uint64_t limit)
+{
+    unsigned char scratch[65536];
+    while (offset < limit) {
+        if (quitSignalPending())
+            return -1;
+        size_t wanted = size_t(std::min<uint64_t>(limit - offset, sizeof scratch));
+        int64_t got = readAt(descriptor, scratch, wanted, offset);
+        if (got < 0)
+            return -1;
+        offset += uint64_t(got);
+        if (size_t(got) < wanted)
+            break;
+    }
+    return int64_t(offset);
+}
+
+// Reads and decodes an open file: the headers first, then only what they can use. A file that
+// holds more than its reported size is read as far as its headers need to find out how much.
+static bool decodeFile(int descriptor, uint64_t reportedSize, RgbImage& image,
+                       std::string& error)
+{
+    unsigned char header[checkedHeaderBytes] = {};
+    int64_t got = readAt(descriptor, header, checkedHeaderBytes, 0);
+    if (got < 0)
+        return refuse(error, std::strerror(errno));
+    if (uint64_t(got) < std::min<uint64_t>(reportedSize, checkedHeaderBytes))
         return refuse(error, "Datei ist beim Lesen geschrumpft");
+    uint64_t size = reportedSize;
+    if (uint64_t(got) < checkedHeaderBytes) {
+        size = uint64_t(got);  // its end was reached
+    } else if (reportedSize < uint64_t(got)) {
+        // Whatever its length, the headers must make sense; then they say how far to look.
+        uint64_t usable = 0;
+        if (!checkBitmapHeaders(header, uint64_t(INT64_MAX), usable, error))
+            return false;
+        int64_t length = lengthByReading(descriptor, uint64_t(got), usable);
+        if (length < 0)
+            return refuse(error, quitSignalPending() ? "Lesen abgebrochen" : std::strerror(errno));
+        size = uint64_t(length);
+    }
     uint64_t usable = 0;
     if (!checkBitmapHeaders(header, size, usable, error))
         return false;

@@ -1,10 +1,18 @@
 // main.cpp -- the entry of each program; everything else is in rtcore and the program's scene
+#include <cstdio>
+
 #include "shell/quit_signals.h"
 #include "shell/shell.h"
+#include "shell/shell_internal.h"
 
 int main()
 {
-    // First of all, before SDL and the OpenGL driver start their threads.
+    // Before anything opens a file: a closed standard descriptor must not become a file's.
+    if (!openClosedStandardDescriptors()) {
+        std::fprintf(stderr, "Vexlar: %s\n", standardDescriptorsFailure);
+        return exitOpenFailed;
+    }
+    // Then, before SDL and the OpenGL driver start their threads.
     startQuitSignalWatch();
     return runProgram();
 }

@@ -14,6 +14,19 @@ static int openFailureStatus()
     return windowedDeclined ? 0 : exitOpenFailed;
 }
 
+// While the window is minimised the loop sleeps in the event wait; a quit signal is looked
+// for between two waits, well within the second the quit watch gives the loop to notice it.
+constexpr int idleWaitMs = 100;
+
+// Every waiting event is taken before another frame is drawn. A pass that will draw nothing
+// (the window minimised, no F8 to act on) waits for the next event instead of spinning.
+static bool takeEvent(PlatformEvent& event)
+{
+    if (appActive || keyDown[vkF8])
+        return platformPollEvent(event);
+    return platformWaitEvent(event, idleWaitMs);
+}
+
 static bool openStartWindow()
 {
     return openRenderWindow(windowCaption, startWidth, startHeight, startColourBits, fullscreen);
@@ -25,8 +38,9 @@ int samplingThreadsWanted()
     const char* wanted = std::getenv(threadsVariable);
     int count = all;
     if (wanted != nullptr && !parseThreadCount(wanted, count)) {
-        std::fprintf(stderr, "Vexlar: %s=\"%s\" ignored (%s); sampling on %d threads\n",
-                     threadsVariable, wanted, threadCountRule, all);
+        std::fprintf(stderr, "Vexlar: %s=\"%s\" ignored (%s); sampling on %d %s\n",
+                     threadsVariable, wanted, threadCountRule, all,
+                     all == 1 ? "thread" : "threads");
         count = all;
     }
     return count;
@@ -80,9 +94,8 @@ int runProgram()
     int exitCode = 0;
     bool ending = false;
     for (;;) {
-        // Every waiting event is handled before another frame is drawn.
         PlatformEvent event;
-        if (platformPollEvent(event)) {
+        if (takeEvent(event)) {
             if (event.kind == eventQuit) {
                 exitCode = event.code;
                 break;

@@ -67,6 +67,9 @@ uint32_t platformTicks();  // 32-bit millisecond count; wraps after 49.7 days
 
 // Takes one waiting event without blocking; false when the queue is empty.
 bool platformPollEvent(PlatformEvent& event);
+// Takes the next event, waiting up to timeoutMs milliseconds for one to come; false when none
+// came. A process that is not drawing sleeps here instead of polling.
+bool platformWaitEvent(PlatformEvent& event, int timeoutMs);
 void platformPostQuit(int code);
 
 // A modal message box; ownedByWindow makes the main window its owner. Blocks until answered.

@@ -287,6 +287,12 @@ bool platformPollEvent(PlatformEvent& event)
     return true;
 }
 
+// Nothing but a posted quit ever arrives here: there is nothing to wait for.
+bool platformWaitEvent(PlatformEvent& event, int)
+{
+    return platformPollEvent(event);
+}
+
 void platformPostQuit(int code)
 {
     quitPosted = true;

@@ -16,9 +16,11 @@
 // | set pixel format      | that OpenGL window takes the plain one's place    | its native handles are missing    |
 // | create context        | SDL_GL_CreateContext                              | no context for that format        |
 // | make current          | SDL_GL_MakeCurrent, SDL_GL_SetSwapInterval(0)     | the context cannot be bound       |
-// | events                | SDL_PollEvent, keys mapped to virtual-key codes;  | never                             |
-// |                       | a quit signal comes as a close request            |                                   |
+// | events                | SDL_PollEvent, or SDL_WaitEventTimeout to wait;   | never                             |
+// |                       | keys mapped to virtual-key codes; a quit signal   |                                   |
+// |                       | comes as a close request                          |                                   |
 // | message box           | SDL_ShowMessageBox, else one line on stderr       | no display to show it on          |
+// | display lost          | Xlib's I/O-error handler: one line, status 1      | (ends the program)                |
 //
 // X11 fixes a window's visual, which is its pixel format, when the window is made; so the
 // window of the create step is a plain one, and the pixel-format steps replace it with an
@@ -27,8 +29,17 @@
 //
 // SIGINT, SIGTERM and SIGHUP are the shell's (quit_signals.h), not SDL's: SDL would only queue
 // a quit event, which nothing reads while a message box is open.
+//
+// When the X server goes away, Xlib calls its I/O-error handler, which must not return: the
+// program cannot go on, nor tear anything down on a display that is gone. Ours says so in one
+// line and ends the process with exitDisplayLost, at once, without exit()'s handlers (the
+// OpenGL driver's may wait for locks held by the call that failed). SDL shows a message box
+// from a child process with a connection of its own: a child ends silently, and the program,
+// seeing the box fail, looks at its own connection before it reports the box on stderr.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -38,6 +49,7 @@
 #include "shell/platform.h"
 #include "shell/quit_signals.h"
 #include "shell/shell.h"
+#include "shell/shell_internal.h"
 
 namespace {
 
@@ -232,10 +244,22 @@ PlatformEvent translate(const SDL_Event& sdlEvent)
     }
 }
 
+pid_t programProcess = 0;  // the program's own process, not a message box's child
+
+int endOnLostDisplay(Display* display)
+{
+    if (getpid() == programProcess)
+        std::fprintf(stderr, "Vexlar: the connection to the display \"%s\" was lost; the "
+                             "program ends\n", DisplayString(display));
+    _exit(exitDisplayLost);
+}
+
 // Every start of SDL's video goes through here.
 int startVideo()
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    programProcess = getpid();
+    XSetIOErrorHandler(endOnLostDisplay);
     return SDL_InitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -524,6 +548,17 @@ bool platformPollEvent(PlatformEvent& event)
     return false;
 }
 
+bool platformWaitEvent(PlatformEvent& event, int timeoutMs)
+{
+    if (platformPollEvent(event))
+        return true;
+    SDL_Event sdlEvent;
+    if (!SDL_WaitEventTimeout(&sdlEvent, timeoutMs))
+        return false;
+    event = translate(sdlEvent);
+    return true;
+}
+
 void platformPostQuit(int code)
 {
     quitPosted = true;
@@ -562,6 +597,9 @@ MessageBoxAnswer platformMessageBox(const char* text, const char* caption, Messa
     if (SDL_ShowMessageBox(&box, &pressed) != 0) {
         if (quitSignalPending())
             return quitting;
+        // A box fails when the display is gone: reading the program's own connection then
+        // ends the program with the lost display's line instead.
+        SDL_PumpEvents();
         writeBoxToStderr(caption, text);
         return answerFailed;
     }

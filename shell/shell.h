@@ -23,6 +23,14 @@ extern bool fullscreen;  // current display mode
 // path that suits the renderer, or by the one VEXLAR_DRAW names.
 int runProgram();
 
+// Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so that no file
+// opened later takes its number and a message meant for the terminal ends up in it (an output
+// file, the X server's connection). What goes to a closed output is lost. False when
+// /dev/null cannot be opened. Call first thing in main, before anything opens a file.
+bool openClosedStandardDescriptors();
+constexpr const char* standardDescriptorsFailure =
+    "a standard input, output or error is closed, and \"/dev/null\" cannot be opened for it";
+
 // Ends the process by the signal's default action, from the calling thread, so that the
 // exit status tells that it was the signal (128 + signal): the last resort of the programs'
 // and the tools' signal handling.

@@ -20,6 +20,8 @@ extern bool windowedDeclined;
 // Exit status when the window could not be opened, or when there is no display at all.
 constexpr int exitOpenFailed = 1;
 constexpr int exitNoDisplay = 1;
+// Exit status when the connection to the display is lost (the X server ended, say).
+constexpr int exitDisplayLost = 1;
 
 // Turns one window-system event into shell state: display mapping, activity, quit request,
 // key flags. Anything else is left to the system.

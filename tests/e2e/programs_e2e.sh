@@ -11,6 +11,7 @@
 set -uo pipefail
 
 program=$(realpath "$1")
+real_program=$program
 repository=$(realpath "${2:-$(dirname "$0")/../..}")
 name=$(basename "$program")
 width=640
@@ -227,8 +228,27 @@ run_main() {
   pass "Escape ends the program with status 0"
 }
 
-window_hidden() {
-  xwininfo -id "$app_window" 2>/dev/null | grep -q "Map State: IsUnMapped"
+# The processor time the program has used, every thread's, in clock ticks.
+processor_ticks() {
+  awk '{print $14 + $15}' "/proc/$app_pid/stat"
+}
+
+# Minimised, the program must sleep: over a few seconds it may use a small part of one
+# processor (spinning, it used all of one), with room for a loaded machine's wake-ups.
+check_minimised_sleeps() {
+  local hertz start_ticks end_ticks start_ms end_ms used_ms wall_ms
+  hertz=$(getconf CLK_TCK)
+  sleep 1  # the minimise reaches the program after the X server has unmapped the window
+  start_ticks=$(processor_ticks)
+  start_ms=$(date +%s%3N)
+  sleep 3
+  end_ticks=$(processor_ticks)
+  end_ms=$(date +%s%3N)
+  used_ms=$(((end_ticks - start_ticks) * 1000 / hertz))
+  wall_ms=$((end_ms - start_ms))
+  [ $((used_ms * 10)) -lt "$wall_ms" ] ||
+    fail "minimised, the program used $used_ms ms of processor time in $wall_ms ms"
+  pass "minimised, the program used $used_ms ms of processor time in $wall_ms ms"
 }
 
 run_close_request() {
@@ -236,8 +256,8 @@ run_close_request() {
   wait_for "the window" has_program_window
   wait_for "the statistics title" has_stats_title
   # Minimised, nothing is drawn; restored, frames come again.
-  xdotool windowminimize "$app_window"
-  wait_for "the window to be minimised" window_hidden
+  minimise_window
+  check_minimised_sleeps
   local seen
   seen=$(title)
   xdotool windowactivate --sync "$app_window" >/dev/null 2>&1
@@ -311,6 +331,41 @@ run_without_opengl() {
   pass "without a loadable OpenGL library: an error message, then status 1"
 }
 
+# with_descriptor_closed DESCRIPTOR: a wrapper that starts the program with that descriptor
+# closed, keeping its process id.
+with_descriptor_closed() {
+  local wrapper="$work/closed$1"
+  printf '#!/bin/sh\nexec "%s" "$@" %d>&-\n' "$real_program" "$1" >"$wrapper"
+  chmod +x "$wrapper"
+  echo "$wrapper"
+}
+
+# Standard input, output or error closed at the start: the descriptor is /dev/null while the
+# program runs, so no file it opens (the X server's connection, say) takes its number and
+# receives its messages; the program draws and ends as usual. With standard error closed, the
+# message of an OpenGL library that cannot be loaded goes nowhere, and the error box follows.
+run_with_descriptors_closed() {
+  local descriptor target
+  for descriptor in 0 1 2; do
+    program=$(with_descriptor_closed "$descriptor")
+    start_program "$repository"
+    wait_for "the window" has_program_window
+    wait_for "the statistics title" has_stats_title
+    target=$(readlink "/proc/$app_pid/fd/$descriptor")
+    [ "$target" = /dev/null ] || fail "descriptor $descriptor closed at the start is $target"
+    press Escape
+    expect_exit 0
+    pass "descriptor $descriptor closed at the start: /dev/null; the program draws and ends"
+  done
+  program=$(with_descriptor_closed 2)
+  SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1 start_program "$repository"
+  wait_for "the message about the pixel format" has_message_box "Vexlar: Error"
+  answer_box "Vexlar: Error" Return
+  expect_exit 1
+  program=$real_program
+  pass "standard error closed: the OpenGL library's failure still gives its box, then status 1"
+}
+
 require_tools Xvfb openbox xdotool xwininfo xprop wmctrl import convert
 [ -x "$program" ] || fail "no program at $program"
 run_without_display
@@ -320,4 +375,5 @@ run_main
 run_close_request
 run_fullscreen_no
 run_without_help_picture
+run_with_descriptors_closed
 echo "$name e2e: all checks passed"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # signals_e2e.sh -- SIGINT, SIGTERM and SIGHUP end a program in every state: drawing frames,
-# with the About box open, with the full-screen question open, with the error box of a help
-# picture that is a FIFO; each time as a close request does, with status 0 and no box or
-# process left.
+# minimised, with the About box open, with the full-screen question open, with the error box
+# of a help picture that is a FIFO; each time as a close request does, with status 0 and no
+# box or process left.
 # With "fullscreen", on an Xorg server with the dummy video driver instead of Xvfb: a signal
 # in full screen, also with the About box open, gives the desktop's display mode back.
 #
@@ -34,28 +34,18 @@ screen_is() {
   [ "$(screen_size)" = "$1" ]
 }
 
-# The child processes of the program (SDL shows each message box from one).
-children_of_program() {
-  cat /proc/"$app_pid"/task/*/children 2>/dev/null
-}
-
 # send_and_expect_end SIGNAL CAPTION: sends the signal; the program must end with status 0, as
 # after a close request, and no box with that caption nor any child of the program may remain.
 send_and_expect_end() {
-  local signal=$1 caption=$2 children child
+  local signal=$1 caption=$2 children
   children=$(children_of_program)
   kill -s "$signal" "$app_pid"
   expect_exit 0
   if [ -n "$caption" ]; then
     wait_for "the \"$caption\" box to go" has_no_message_box "$caption"
   fi
-  for child in $children; do
-    local deadline=$((SECONDS + timeout_seconds))
-    while kill -0 "$child" 2>/dev/null; do
-      [ "$SECONDS" -lt "$deadline" ] || fail "child process $child outlived the program"
-      sleep 0.05
-    done
-  done
+  # shellcheck disable=SC2086
+  expect_processes_gone $children
 }
 
 start_drawing() {
@@ -68,6 +58,15 @@ check_while_drawing() {
   start_drawing "$repository"
   send_and_expect_end TERM ""
   pass "SIGTERM while drawing ends the program with status 0"
+}
+
+# Minimised, the program sleeps in its wait for events and must still notice the signal.
+check_minimised() {
+  start_drawing "$repository"
+  minimise_window
+  sleep 0.5
+  send_and_expect_end TERM ""
+  pass "SIGTERM while minimised ends the program with status 0"
 }
 
 check_about_box() {
@@ -133,6 +132,7 @@ else
   require_tools Xvfb
   start_display Xvfb -screen 0 1024x768x24
   check_while_drawing
+  check_minimised
   check_about_box
   check_fullscreen_question
   check_help_picture_fifo

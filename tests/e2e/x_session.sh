@@ -76,8 +76,10 @@ window_manager_running() {
 }
 
 # start_display SERVER ARGUMENTS...: starts the X server on a free display (it writes the
-# number to descriptor 3 once it accepts clients), then openbox on it.
+# number to descriptor 3 once it accepts clients), then openbox on it. May be called again once
+# the last server has ended.
 start_display() {
+  rm -f "$work/display"
   "$@" -displayfd 3 -nolisten tcp 3>"$work/display" >"$work/server.log" 2>&1 &
   server_pid=$!
   local deadline=$((SECONDS + timeout_seconds))
@@ -174,6 +176,33 @@ answer_box() {
 press() {
   xdotool windowactivate --sync "$app_window" >/dev/null 2>&1
   xdotool key --clearmodifiers "$@"
+}
+
+# The child processes of the program (SDL shows each message box from one).
+children_of_program() {
+  cat /proc/"$app_pid"/task/*/children 2>/dev/null
+}
+
+# expect_processes_gone PID...: each of these processes (the program's children) must end.
+expect_processes_gone() {
+  local child
+  for child in "$@"; do
+    local deadline=$((SECONDS + timeout_seconds))
+    while kill -0 "$child" 2>/dev/null; do
+      [ "$SECONDS" -lt "$deadline" ] || fail "child process $child outlived the program"
+      sleep 0.05
+    done
+  done
+}
+
+window_hidden() {
+  xwininfo -id "$app_window" 2>/dev/null | grep -q "Map State: IsUnMapped"
+}
+
+# Minimises the program's window (openbox does it for xdotool) and waits until it is unmapped.
+minimise_window() {
+  xdotool windowminimize "$app_window"
+  wait_for "the window to be minimised" window_hidden
 }
 
 program_ended() {

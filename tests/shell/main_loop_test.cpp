@@ -2,6 +2,8 @@
 // end, driven through the scripted platform
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <string>
 
 #include "tests/shell/shell_fixture.h"
@@ -100,15 +102,37 @@ TEST_F(MainLoopTest, EscapeIsIgnoredWhileMinimised)
     expectAllTornDown();
 }
 
-TEST_F(MainLoopTest, MinimisedWindowDrawsNothingButKeepsPolling)
+// Minimised, a pass waits for the next event instead of polling for it, so the program
+// sleeps; the first pass after the restore polls and draws.
+TEST_F(MainLoopTest, MinimisedWindowDrawsNothingAndWaitsForEvents)
 {
+    fakeScriptEmptyQueue();
     fakeScriptMinimise();
     fakeScriptEmptyQueue(4);
     fakeScriptRestore();
     fakeScriptEmptyQueue();
     fakeScriptClose();
     EXPECT_EQ(runProgram(), 0);
-    EXPECT_EQ(fake.swapCount, 1);
+    EXPECT_EQ(fake.swapCount, 2);
+    // Four waits that time out and the one that brings the restore.
+    ASSERT_EQ(fakeCallCount("platformWaitEvent"), 5);
+    const int firstWait = fakeCallIndex("platformWaitEvent");
+    const int lastWait = lastIndexOf("platformWaitEvent");
+    const int firstSwap = fakeCallIndex("platformSwapBuffers");
+    const int secondSwap = fakeCallIndex("platformSwapBuffers", firstSwap + 1);
+    EXPECT_GT(firstWait, firstSwap);
+    // No poll between the minimise and the restore; after it, one poll and the frame.
+    const int nextPoll = fakeCallIndex("platformPollEvent", firstWait);
+    EXPECT_GT(nextPoll, lastWait);
+    EXPECT_GT(secondSwap, nextPoll);
+    EXPECT_EQ(fakeCallIndex("platformPollEvent", nextPoll + 1),
+              fakeCallIndex("platformPollEvent", secondSwap));
+    // A quit signal is looked for between waits: each must end well within the second the
+    // quit watch gives the loop to notice one.
+    for (int timeout : fake.waitTimeouts) {
+        EXPECT_GT(timeout, 0);
+        EXPECT_LE(timeout, 500);
+    }
 }
 
 TEST_F(MainLoopTest, F8SwitchesToFullScreenEvenWhileMinimised)
@@ -123,6 +147,11 @@ TEST_F(MainLoopTest, F8SwitchesToFullScreenEvenWhileMinimised)
     EXPECT_EQ(fakeCallCount("platformChangeDisplayMode"), 1);
     EXPECT_EQ(fake.windowMode, 1);
     EXPECT_EQ(setupSceneCount, 2);
+    // The key came through a wait; the passes after it poll, and switch without waiting.
+    const int firstWait = fakeCallIndex("platformWaitEvent");
+    EXPECT_LT(firstWait, fakeCallIndex("platformDestroyWindow"));
+    EXPECT_GT(fakeCallIndex("platformWaitEvent", firstWait + 1),
+              fakeCallIndex("platformDestroyWindow"));
     // The first window is gone before the second is made.
     EXPECT_LT(fakeCallIndex("platformDestroyWindow"),
               fakeCallIndex("platformCreateWindow", fakeCallIndex("platformCreateWindow") + 1));
@@ -298,10 +327,33 @@ TEST(SamplingThreadsWanted, FromTheEnvironmentOrEveryHardwareThread)
         if (c.refused) {
             EXPECT_EQ(said, std::string("Vexlar: VEXLAR_THREADS=\"") + c.value + "\" ignored (" +
                                 threadCountRule + "); sampling on " + std::to_string(all) +
-                                " threads\n");
+                                (all == 1 ? " thread\n" : " threads\n"));
         } else {
             EXPECT_EQ(said, "");
         }
     }
     unsetenv(threadsVariable);
+}
+
+// On one processor (taskset, a container) the refusal names one thread, in the singular.
+TEST(SamplingThreadsWanted, OneProcessorIsOneThread)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed))
+        first++;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    setenv(threadsVariable, "abc", 1);
+    testing::internal::CaptureStderr();
+    const int threads = samplingThreadsWanted();
+    std::string said = testing::internal::GetCapturedStderr();
+    unsetenv(threadsVariable);
+    sched_setaffinity(0, sizeof allowed, &allowed);
+    EXPECT_EQ(threads, 1);
+    EXPECT_EQ(said, std::string("Vexlar: VEXLAR_THREADS=\"abc\" ignored (") + threadCountRule +
+                        "); sampling on 1 thread\n");
 }

@@ -231,10 +231,8 @@ uint32_t platformTicks()
 }
 
 // Like the system's queue: a posted quit comes once the events queued before it are taken.
-bool platformPollEvent(PlatformEvent& event)
+static bool takeScriptedEvent(PlatformEvent& event)
 {
-    logAndCheckFailure("platformPollEvent");
-    fake.pollCount++;
     bool queueDrained = fake.script.empty() || fake.script.front().emptyQueue;
     if (fake.quitPosted && queueDrained) {
         fake.quitPosted = false;
@@ -251,6 +249,20 @@ bool platformPollEvent(PlatformEvent& event)
         return false;
     event = entry.event;
     return true;
+}
+
+bool platformPollEvent(PlatformEvent& event)
+{
+    logAndCheckFailure("platformPollEvent");
+    fake.pollCount++;
+    return takeScriptedEvent(event);
+}
+
+bool platformWaitEvent(PlatformEvent& event, int timeoutMs)
+{
+    logAndCheckFailure("platformWaitEvent");
+    fake.waitTimeouts.push_back(timeoutMs);
+    return takeScriptedEvent(event);
 }
 
 void platformPostQuit(int code)

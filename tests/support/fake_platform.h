@@ -18,7 +18,8 @@ struct FakeMessageBox {
     bool ownedByWindow;
 };
 
-// One entry of the event script: an event, or a poll that finds the queue empty.
+// One entry of the event script: an event, or a poll that finds the queue empty (a wait
+// that times out). Polls and waits take the entries alike.
 struct FakeScriptEntry {
     bool emptyQueue;
     PlatformEvent event;
@@ -33,7 +34,7 @@ struct FakePlatform {
     // What the scripted system does.
     bool hasDisplay = true;
     bool fullscreenHonoured = true;              // answer of platformFullscreenHonoured
-    std::deque<FakeScriptEntry> script;          // consumed by platformPollEvent
+    std::deque<FakeScriptEntry> script;          // consumed by platformPollEvent and ...WaitEvent
     std::deque<MessageBoxAnswer> answers;        // for message boxes; empty: Ok or Yes
     uint32_t ticks = 0;                          // what platformTicks returns ...
     uint32_t tickStep = 0;                       // ... advanced by this after each call
@@ -44,6 +45,7 @@ struct FakePlatform {
     std::vector<std::string> titles;             // every platformSetTitle text
     int swapCount = 0;
     int pollCount = 0;
+    std::vector<int> waitTimeouts;               // every platformWaitEvent's timeout, in ms
 
     // The simulated system's own state, to check what a tear-down left behind.
     bool classRegistered = false;

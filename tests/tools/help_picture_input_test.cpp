@@ -142,6 +142,46 @@ INSTANTIATE_TEST_SUITE_P(Kinds, NotARegularFile,
                              return name;
                          });
 
+// ---- Files that hold more than their reported size ----
+
+// The kernel's own files (/proc, /sys) report a size of 0 whatever they hold: such a file is
+// read as far as its headers need, as any file, and what is wrong with it is what is said.
+// rtshot's own /proc/self/environ serves as one: its first entries are the test's bytes.
+TEST_F(HelpFile, FileThatReportsNoSizeIsReadAsAnyFile)
+{
+    fs::create_symlink("/proc/self/environ", keys);
+    ToolRun run = runShot();
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    EXPECT_NE(run.err.find("konnte nicht geladen werden: keine Windows-BMP-Datei"),
+              std::string::npos)
+        << run.err;
+
+    // A small picture of stripes, drawn from a regular file, then from the environment.
+    std::string picture = bmpHeader(8, 6);
+    for (int i = 0; i < 8 * 6 * 3; ++i)
+        picture += static_cast<char>(i % 5 == 0 ? 0 : 40 * (i % 7));
+    fs::remove(keys);
+    std::ofstream(keys, std::ios::binary) << picture;
+    run = runShot();
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_EQ(run.err, "");
+    const std::string fromRegularFile = readText(folder / "frame.png");
+    fs::remove(keys);
+    fs::remove(folder / "frame.png");
+    fs::create_symlink("/proc/self/environ", keys);
+    ToolLaunch launch;
+    size_t start = 0;
+    for (size_t zero; (zero = picture.find('\0', start)) != std::string::npos; start = zero + 1)
+        launch.leadingEntries.push_back(picture.substr(start, zero - start));
+    launch.leadingEntries.push_back(picture.substr(start));
+    ToolProcess process = startTool(rtshot, shot, folder.string(), launch);
+    run = finishTool(process, hangDeadlineSeconds);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(readText(folder / "frame.png") == fromRegularFile) << "not the same picture";
+}
+
 // ---- Files larger than their picture, and the largest pictures ----
 
 TEST_F(HelpFile, FileLongerThanItsPictureIsReadOnlyAsFarAsThePicture)

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -581,21 +582,89 @@ TEST_F(OutputFolder, ReplacedFilesKeepTheirPermissionBitsAndNewOnesFollowTheUmas
     EXPECT_EQ(fs::status(folder / "new.png").permissions(), perms(0666 & ~mask));
 }
 
+// A default ACL on a folder as the kernel stores it: user::rw-, user:nobody:rw-, group::r--,
+// mask::rw-, other::r--. A file made there takes it, and its mode follows it, not the umask.
+std::string defaultAclOfFolder()
+{
+    std::string acl;
+    auto put = [&acl](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            acl += static_cast<char>(value >> (8 * i));
+    };
+    const uint32_t noId = 0xFFFFFFFF;
+    const uint32_t nobody = 65534;
+    put(2, 4);  // version
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    for (Entry e : {Entry{0x01, 6, noId}, Entry{0x02, 6, nobody}, Entry{0x04, 4, noId},
+                    Entry{0x10, 6, noId}, Entry{0x20, 4, noId}}) {
+        put(e.tag, 2);
+        put(e.perm, 2);
+        put(e.id, 4);
+    }
+    return acl;
+}
+
+std::string accessAclOf(const fs::path& path)
+{
+    char buffer[256];
+    ssize_t size = getxattr(path.c_str(), "system.posix_acl_access", buffer, sizeof buffer);
+    return size < 0 ? std::string() : std::string(buffer, size_t(size));
+}
+
+// A new output is made as any program's new file there (mode 0666 as the umask or the folder's
+// default ACL has it), not made private and then widened by a umask read by changing it.
+TEST_F(OutputFolder, NewFilesAreMadeAsAnyNewFileThere)
+{
+    const fs::path shared = folder / "shared";
+    fs::create_directory(shared);
+    const std::string acl = defaultAclOfFolder();
+    if (setxattr(shared.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "no ACLs on this file system: " << std::strerror(errno);
+    int made = open((shared / "by_the_test").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(made, 0) << std::strerror(errno);
+    close(made);
+    ToolRun run = runTool(rtshot, shotOf({"--png", "shared/new.png", "--samples",
+                                          "shared/new.samples"}), folder);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto expected = fs::status(shared / "by_the_test").permissions();
+    EXPECT_EQ(fs::status(shared / "new.png").permissions(), expected);
+    EXPECT_EQ(fs::status(shared / "new.samples").permissions(), expected);
+    EXPECT_EQ(accessAclOf(shared / "new.png"), accessAclOf(shared / "by_the_test"));
+}
+
+// The name in quotes, with what would break the line or the quotes escaped, and every byte
+// that is not part of a printable UTF-8 character shown as \xHH, so that a message is one
+// line of valid text; printable UTF-8 characters stay as they are.
 TEST_F(OutputFolder, NamesInMessagesStayOnOneLine)
 {
-    for (std::string name : {std::string("two\nlines/f.png"), std::string("tab\tand space/f.png"),
-                             std::string("quote\"back\\slash/f.png")}) {
-        SCOPED_TRACE(name);
-        ToolRun run = runTool(rtshot, shotOf({"--png", name}), folder);
+    struct Case {
+        std::string folder;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"two\nlines", "two\\nlines"},
+        {"tab\tand space", "tab\\tand space"},
+        {"quote\"back\\slash", "quote\\\"back\\\\slash"},
+        {"bell\a\x7F", "bell\\x07\\x7F"},
+        {"latin1 gr\xFC\xDF", "latin1 gr\\xFC\\xDF"},
+        {"byte \xFF", "byte \\xFF"},
+        {"stray \x80 and cut \xC3", "stray \\x80 and cut \\xC3"},
+        {"overlong \xC0\xAF", "overlong \\xC0\\xAF"},
+        {"surrogate \xED\xA0\x80", "surrogate \\xED\\xA0\\x80"},
+        {"beyond \xF4\x90\x80\x80", "beyond \\xF4\\x90\\x80\\x80"},
+        {"c1 control \xC2\x9B", "c1 control \\xC2\\x9B"},
+        {"utf-8 Gr\xC3\xBC\xC3\x9F\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "utf-8 Gr\xC3\xBC\xC3\x9F\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ToolRun run = runTool(rtshot, shotOf({"--png", c.folder + "/f.png"}), folder);
         EXPECT_EQ(run.exitStatus, exitBadUse);
         EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
-        // The name in quotes, with what would break the line or the quotes escaped.
-        std::string escaped;
-        for (char ch : name)
-            escaped += ch == '\n' ? std::string("\\n") : ch == '\t' ? std::string("\\t")
-                       : ch == '"' ? std::string("\\\"") : ch == '\\' ? std::string("\\\\")
-                                                                     : std::string(1, ch);
-        EXPECT_NE(run.err.find("\"" + escaped + "\": cannot be written"), std::string::npos)
+        EXPECT_NE(run.err.find("\"" + c.shown + "/f.png\": cannot be written"), std::string::npos)
             << run.err;
     }
 }
@@ -618,6 +687,83 @@ TEST_F(OutputFolder, FailedStandardOutputIsReportedWithItsCause)
                                std::strerror(ENOSPC) + ")"),
                   std::string::npos)
             << run.err;
+    }
+}
+
+// ---- Standard input, output or error closed at the start ----
+
+// The tool run with one of its standard descriptors closed.
+ToolRun runWithClosed(const std::string& tool, const Args& arguments, const fs::path& folder,
+                      int descriptor)
+{
+    ToolLaunch launch;
+    launch.closedDescriptor = descriptor;
+    ToolProcess process = startTool(tool, arguments, folder.string(), launch);
+    return finishTool(process);
+}
+
+size_t commasIn(const std::string& line)
+{
+    return static_cast<size_t>(std::count(line.begin(), line.end(), ','));
+}
+
+// A closed descriptor must not go to the first file the tool opens: the outputs hold what
+// they hold with every descriptor open, and nothing of the tool's messages (rtshot's about
+// the bad help picture, its statistics; rtbench's progress lines and table).
+TEST_F(OutputFolder, ClosedStandardDescriptorsLeaveTheOutputsAlone)
+{
+    writeText(folder / "data" / "keys.bmp", "not a picture\n");
+    const Args shot = shotOf({"--png", "k.png", "--samples", "k.samples", "--stats"});
+    const Args bench = benchOf({"--csv", "d.csv", "--frames", "f.csv"});
+    ToolRun shotReference = runTool(rtshot, shot, folder);
+    ASSERT_EQ(shotReference.exitStatus, 0) << shotReference.err;
+    ASSERT_NE(shotReference.err, "");
+    ToolRun benchReference = runTool(rtbench, bench, folder);
+    ASSERT_EQ(benchReference.exitStatus, 0) << benchReference.err;
+    const std::string png = readText(folder / "k.png");
+    const std::string samples = readText(folder / "k.samples");
+    const std::vector<std::string> csv = linesOf(readText(folder / "d.csv"));
+    const std::vector<std::string> frames = linesOf(readText(folder / "f.csv"));
+    ASSERT_TRUE(isPng(png));
+    ASSERT_EQ(samples.rfind(samplesHeader, 0), 0u);
+    ASSERT_EQ(csv.size(), 3u);
+    for (const char* name : {"k.png", "k.samples", "d.csv", "f.csv"})
+        fs::remove(folder / name);
+
+    // rtbench's figures hold times, which differ from run to run: their lines must be the
+    // reference's in number, each with as many fields as the header, the header the same.
+    auto expectFiguresLike = [](const std::vector<std::string>& lines,
+                                const std::vector<std::string>& reference) {
+        ASSERT_EQ(lines.size(), reference.size());
+        EXPECT_EQ(lines[0], reference[0]);
+        for (const std::string& line : lines) {
+            EXPECT_EQ(commasIn(line), commasIn(reference[0])) << line;
+            EXPECT_EQ(line.find("rtbench"), std::string::npos) << line;
+        }
+    };
+    for (int descriptor : {0, 1, 2}) {
+        SCOPED_TRACE("descriptor " + std::to_string(descriptor) + " closed");
+        ToolRun run = runWithClosed(rtshot, shot, folder, descriptor);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        // Compared whole, without printing megabytes of a picture that differs.
+        EXPECT_TRUE(readText(folder / "k.png") == png) << "the picture differs";
+        EXPECT_TRUE(readText(folder / "k.samples") == samples) << "the samples differ";
+        if (descriptor != 2) {
+            EXPECT_EQ(run.err, shotReference.err);
+        }
+        if (descriptor != 1) {
+            EXPECT_EQ(linesOf(run.out).size(), linesOf(shotReference.out).size());
+        }
+
+        run = runWithClosed(rtbench, bench, folder, descriptor);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        expectFiguresLike(linesOf(readText(folder / "d.csv")), csv);
+        expectFiguresLike(linesOf(readText(folder / "f.csv")), frames);
+        if (descriptor != 1) {
+            EXPECT_EQ(linesOf(run.out).size(), linesOf(benchReference.out).size());
+        }
+        EXPECT_EQ(folderEntries(folder),
+                  (std::set<std::string>{"data", "k.png", "k.samples", "d.csv", "f.csv"}));
     }
 }
 

@@ -68,6 +68,7 @@ ExecArguments execArguments(const std::string& program, const std::vector<std::s
     ExecArguments exec;
     exec.arguments.push_back(program);
     exec.arguments.insert(exec.arguments.end(), arguments.begin(), arguments.end());
+    exec.environment = launch.leadingEntries;
     for (char** entry = environ; *entry != nullptr; ++entry)
         if (!dropped(*entry, launch))
             exec.environment.push_back(*entry);
@@ -105,6 +106,8 @@ ToolProcess startTool(const std::string& program, const std::vector<std::string>
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             chdir(folder.c_str()) != 0)
             _exit(127);
+        if (launch.closedDescriptor >= 0)
+            close(launch.closedDescriptor);
         execve(program.c_str(), exec.argv.data(), exec.envp.data());
         _exit(127);
     }

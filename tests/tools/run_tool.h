@@ -23,11 +23,16 @@ struct ToolRun {
 // output goes to stdoutDescriptor when one is given, else to stdoutPath when one is given
 // (opened for writing, never created), else to a capture file; standard error to
 // stderrDescriptor or a capture file. DISPLAY and WAYLAND_DISPLAY are always removed.
+// closedDescriptor (0, 1 or 2) is closed when the program starts; what it would have
+// captured stays empty. leadingEntries come first in the environment, as they are, in any
+// form: /proc/PID/environ then begins with them, each ended by a zero byte.
 struct ToolLaunch {
     std::string stdoutPath;
     int stdoutDescriptor = -1;
     int stderrDescriptor = -1;
+    int closedDescriptor = -1;
     std::vector<std::pair<std::string, std::string>> environment;
+    std::vector<std::string> leadingEntries;
 };
 
 struct ToolProcess {

@@ -2,6 +2,7 @@
 #include "tools/common/output_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,8 @@
 
 namespace {
 
-// Fixed and short, so that any name the system allows for the target fits beside it.
+// Fixed and short, so that any name the system allows for the target fits beside it; the six
+// X are made random.
 constexpr const char* temporaryPattern = "/.rt-XXXXXX";
 
 std::string cannotBeWritten(const OutputFile& file, int code)
@@ -40,13 +42,40 @@ bool checkDistinct(const std::vector<OutputFile*>& files, std::string& error)
     return true;
 }
 
+// Creates a file of the pattern's name, its last six characters made random until the name is
+// new, with the given mode (less the umask, or as the folder's default ACL has it). mkostemp
+// would make every file 0600, and widening that for a new file would need the umask, which
+// can be read only by changing it for every thread of the process.
+int createUnderRandomName(std::string& name, mode_t mode)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr size_t randomCharacters = 6;
+    constexpr int attempts = 1000;
+    const size_t first = name.size() - randomCharacters;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        unsigned char random[randomCharacters];
+        if (getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
+            return -1;
+        for (size_t i = 0; i < randomCharacters; ++i)
+            name[first + i] = letters[random[i] % (sizeof letters - 1)];
+        int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 bool createTemporaryFile(OutputFile& file, std::string& error)
 {
+    // A new file is made as any program makes one; one that replaces a file starts private
+    // and then takes its predecessor's owner (where allowed) and permission bits.
+    const bool replacing = file.target.kind == TargetKind::regularFile;
     std::string name = file.target.folder + temporaryPattern;
     int descriptor;
     {
         CleanupHold hold;
-        descriptor = mkostemp(name.data(), O_CLOEXEC);
+        descriptor = createUnderRandomName(name, replacing ? 0600 : 0666);
         if (descriptor >= 0)
             registerTemporaryFile(name);
     }
@@ -55,17 +84,16 @@ bool createTemporaryFile(OutputFile& file, std::string& error)
         return false;
     }
     file.tempPath = name;
-    // mkstemp makes the file private: a new file gets the usual permissions, a replaced one
-    // its predecessor's owner (where allowed) and permission bits.
-    if (file.target.kind == TargetKind::regularFile) {
+    if (replacing) {
         if (fchown(descriptor, file.target.owner, file.target.group) != 0) {
             // Only the superuser may give a file away; the permission bits still carry over.
         }
-        fchmod(descriptor, file.target.permissions);
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(descriptor, 0666 & ~mask);
+        if (fchmod(descriptor, file.target.permissions) != 0) {
+            error = quotedName(file.path) + ": its permission bits cannot be kept (" +
+                    std::strerror(errno) + ")";
+            close(descriptor);
+            return false;
+        }
     }
     file.stream = fdopen(descriptor, "wb");
     if (file.stream == nullptr) {

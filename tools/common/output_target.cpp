@@ -142,6 +142,44 @@ bool resolveNew(OutputTarget& target, std::string& error)
     return true;
 }
 
+// The length of the UTF-8 sequence of a printable character at text, at most left bytes
+// long: 1 to 4, or 0 for a byte that begins none (a stray continuation byte, an overlong or
+// cut form, a surrogate, a code point beyond U+10FFFF) and for the C1 control characters.
+size_t printableUtf8Length(const unsigned char* text, size_t left)
+{
+    const unsigned char lead = text[0];
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    if (length == 0 || length > left || text[1] < low || text[1] > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (text[i] < 0x80 || text[i] > 0xBF)
+            return 0;
+    }
+    // U+0080 to U+009F: control characters, which a terminal may act on.
+    if (lead == 0xC2 && text[1] <= 0x9F)
+        return 0;
+    return length;
+}
+
+void appendHexEscape(std::string& text, unsigned char byte)
+{
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+    text += escape;
+}
+
 }  // namespace
 
 bool resolveOutputTarget(const std::string& path, OutputTarget& target, std::string& error)
@@ -176,7 +214,20 @@ bool sameOutputTarget(const OutputTarget& a, const OutputTarget& b)
 std::string quotedName(const std::string& name)
 {
     std::string quoted = "\"";
-    for (unsigned char c : name) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    for (size_t i = 0; i < name.size();) {
+        const unsigned char c = bytes[i];
+        if (c >= 0x80) {
+            size_t length = printableUtf8Length(bytes + i, name.size() - i);
+            if (length == 0) {
+                appendHexEscape(quoted, c);
+                i += 1;
+            } else {
+                quoted.append(name, i, length);
+                i += length;
+            }
+            continue;
+        }
         switch (c) {
         case '"': quoted += "\\\""; break;
         case '\\': quoted += "\\\\"; break;
@@ -184,14 +235,12 @@ std::string quotedName(const std::string& name)
         case '\t': quoted += "\\t"; break;
         case '\r': quoted += "\\r"; break;
         default:
-            if (c < 0x20 || c == 0x7F) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\x%02X", c);
-                quoted += escape;
-            } else {
+            if (c < 0x20 || c == 0x7F)
+                appendHexEscape(quoted, c);
+            else
                 quoted += static_cast<char>(c);
-            }
         }
+        i += 1;
     }
     return quoted + "\"";
 }

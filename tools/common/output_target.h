@@ -39,5 +39,6 @@ bool resolveOutputTarget(const std::string& path, OutputTarget& target, std::str
 bool sameOutputTarget(const OutputTarget& a, const OutputTarget& b);
 
 // The name in double quotes for a message, with quotes, backslashes and control characters
-// escaped, so that a name holding a newline still gives one line.
+// escaped, so that a name holding a newline still gives one line; so is every byte that is
+// not part of a printable UTF-8 character (\xFF), so that the message is valid text.
 std::string quotedName(const std::string& name);

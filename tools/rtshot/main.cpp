@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/shell.h"
 #include "tools/common/headless.h"
 #include "tools/common/image.h"
 #include "tools/common/interrupt_cleanup.h"
@@ -157,6 +158,10 @@ bool writeOutputs(Outputs& outputs, std::string& error)
 
 int main(int argc, char** argv)
 {
+    // Before anything opens a file: a closed standard descriptor must not become a file's,
+    // or the tool's own messages would be written into its outputs.
+    if (!openClosedStandardDescriptors())
+        return reportFailure(standardDescriptorsFailure);
     ShotRequest request;
     std::string error;
     if (!parseArguments(argc, argv, request, error))
