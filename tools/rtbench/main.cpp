@@ -401,12 +401,12 @@ std::string drawingText(const BenchRequest& request)
                : "";
 }
 
-std::string configurationName(const Configuration& c)
+std::string configurationName(const Configuration& c, const BenchRequest& request)
 {
     std::string grid = c.gridStep == referenceGridStep ? "every pixel"
                                                        : "grid " + std::to_string(c.gridStep);
     return c.scene + " " + std::to_string(c.width) + "x" + std::to_string(c.height) + " " + grid +
-           threadsText(c.threads) + ", " + c.draw;
+           threadsText(c.threads) + (request.drawingPaths.size() > 1 ? ", " + c.draw : "");
 }
 
 // Measures every scene, resolution and grid step, printing the table as it goes and the
@@ -441,7 +441,7 @@ bool measureGroup(const BenchRequest& request, const FrameRequest& frame, BenchR
             !writeText(outputs.csv, summaryCsvRow(configuration), error) ||
             !writeText(outputs.frames, framesCsvRows(configuration), error))
             return false;
-        run.progress.configurationDone(configurationName(configuration),
+        run.progress.configurationDone(configurationName(configuration, request),
                                        static_cast<int>(configuration.frames.size()));
     }
     run.measured.insert(run.measured.end(), configurations.begin(), configurations.end());

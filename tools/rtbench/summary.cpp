@@ -234,10 +234,10 @@ bool sameSettings(const Configuration& a, const Configuration& b)
 
 void printScalingTable(std::FILE* stream, const std::vector<Configuration>& configurations)
 {
-    std::fprintf(stream, "\n%-8s %-9s %4s %5s %7s %11s %8s %10s %8s %9s\n", "scene", "trace",
-                 "grid", "draw", "threads", "sampling", "speed-up", "efficiency", "frame",
+    std::fprintf(stream, "\n%-8s %-9s %4s %7s %5s %11s %8s %10s %8s %9s\n", "scene", "trace",
+                 "grid", "threads", "draw", "sampling", "speed-up", "efficiency", "frame",
                  "sampling/");
-    std::fprintf(stream, "%-8s %-9s %4s %5s %7s %11s %8s %10s %8s %9s\n", "", "", "", "", "",
+    std::fprintf(stream, "%-8s %-9s %4s %7s %5s %11s %8s %10s %8s %9s\n", "", "", "", "", "",
                  "wall ms p50", "", "", "ms p50", "frame");
     std::vector<bool> shown(configurations.size(), false);
     for (size_t i = 0; i < configurations.size(); ++i) {
@@ -260,9 +260,9 @@ void printScalingTable(std::FILE* stream, const std::vector<Configuration>& conf
             const double speedUp = baseMs / ms;
             const double efficiency = speedUp * base.threads / c->threads;
             const double frameMs = at(*c, "frame_ms", median);
-            std::fprintf(stream, "%-8s %-9s %4d %5s %7d %11.3f %7.2fx %9.0f%% %8.2f %8.0f%%\n",
+            std::fprintf(stream, "%-8s %-9s %4d %7d %5s %11.3f %7.2fx %9.0f%% %8.2f %8.0f%%\n",
                          c->scene.c_str(), resolutionText(c->width, c->height).c_str(),
-                         c->gridStep, c->draw.c_str(), c->threads, ms, speedUp,
+                         c->gridStep, c->threads, c->draw.c_str(), ms, speedUp,
                          100.0 * efficiency, frameMs, 100.0 * ms / frameMs);
         }
     }
