@@ -357,3 +357,43 @@ TEST(SamplingThreadsWanted, OneProcessorIsOneThread)
     EXPECT_EQ(said, std::string("Vexlar: VEXLAR_THREADS=\"abc\" ignored (") + threadCountRule +
                         "); sampling on 1 thread\n");
 }
+
+// VEXLAR_DRAW chooses the drawing path; without it, or with any other value than mesh or
+// image (named in one line on stderr), the renderer's choice holds: the image on Mesa's
+// software rasteriser.
+TEST(DrawingPathWanted, FromTheEnvironmentOrTheRenderersChoice)
+{
+    std::string reason;
+    ASSERT_TRUE(makeTestContext(640, 480, reason)) << reason;
+    struct Case {
+        const char* value;  // null: not set
+        DrawingPath path;
+        bool refused;
+    };
+    const Case cases[] = {
+        {nullptr, imagePath, false}, {"mesh", meshPath, false}, {"image", imagePath, false},
+        {"", imagePath, true},       {"MESH", imagePath, true}, {"mesh,image", imagePath, true},
+        {"gl", imagePath, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(not set)");
+        if (c.value)
+            setenv(drawVariable, c.value, 1);
+        else
+            unsetenv(drawVariable);
+        testing::internal::CaptureStderr();
+        requestDrawingPathOfEnvironment();
+        std::string said = testing::internal::GetCapturedStderr();
+        setUpRenderingContext(640, 480);
+        EXPECT_EQ(drawingPathInForce(), c.path);
+        endRenderingContext();
+        if (c.refused)
+            EXPECT_EQ(said, std::string("Vexlar: VEXLAR_DRAW=\"") + c.value + "\" ignored (" +
+                                drawingPathRule +
+                                "); drawing by the path that suits the renderer\n");
+        else
+            EXPECT_EQ(said, "");
+    }
+    unsetenv(drawVariable);
+    requestAutomaticDrawingPath();
+}

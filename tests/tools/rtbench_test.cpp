@@ -217,6 +217,37 @@ TEST_F(QuickBenchmark, ImageErrorGrowsFromTheFinestToTheCoarsestGrid)
 
 // Every configuration at each thread count: the same rays whatever the count, a thread column
 // in the table and the CSV, and the speed-ups over the fewest threads after the table.
+// Both drawing paths in turn: a draw column, the same rays and pictures for each, the fill
+// and the upload on the image path alone.
+TEST(RtbenchDrawingPaths, MeasuresEachPath)
+{
+    ScratchFolder scratch;
+    ToolRun run = runBench({"--scene", "spheres", "--resolution", "160x120", "--grid", "4",
+                            "--ticks", "2", "--draw", "mesh,image", "--csv",
+                            scratch.path + "/c.csv"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<CsvRow> rows = readCsv(scratch.path + "/c.csv");
+    ASSERT_EQ(rows.size(), 4u);
+    for (int grid = 0; grid < 2; ++grid) {
+        const CsvRow& mesh = rows[static_cast<size_t>(grid)];
+        const CsvRow& image = rows[static_cast<size_t>(grid) + 2];
+        EXPECT_EQ(mesh.at("draw"), "mesh");
+        EXPECT_EQ(image.at("draw"), "image");
+        for (const char* same : {"grid", "rays_total_p50", "samples_p50", "quads_p50",
+                                 "psnr_db_p50", "share_over_8_p50"})
+            EXPECT_EQ(mesh.at(same), image.at(same)) << same;
+        EXPECT_EQ(std::stod(mesh.at("fill_ms_p50")), 0.0);
+        EXPECT_EQ(std::stod(mesh.at("upload_ms_p50")), 0.0);
+        EXPECT_GT(std::stod(image.at("fill_ms_p50")), 0.0);
+        EXPECT_GT(std::stod(image.at("upload_ms_p50")), 0.0);
+        EXPECT_GT(std::stod(image.at("draw_ms_p50")), 0.0);
+    }
+    std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 2u + 4u) << run.out;
+    EXPECT_EQ(lines[2].rfind("spheres  160x120      1    1  mesh", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[4].rfind("spheres  160x120      1    1 image", 0), 0u) << lines[4];
+}
+
 TEST(RtbenchThreads, MeasuresEveryCountAndTheirSpeedUps)
 {
     ScratchFolder scratch;
@@ -282,6 +313,8 @@ TEST(RtbenchRefuses, BadRequestsWithOneLineAndNoFile)
         {{"--window", "0x480"}, "--window \"0x480\""},
         {{"--threads", "0"}, "--threads \"0\": the thread count is 1 to 256, or all"},
         {{"--threads", "2,many"}, "--threads \"2,many\""},
+        {{"--draw", "mesh,quads"}, "--draw \"mesh,quads\": the drawing is mesh or image"},
+        {{"--draw", ""}, "--draw \"\""},
         {{"--ticks"}, "--ticks needs a value"},
         {{"--frames", ""}, "--frames needs a file name"},
         {{"--frames", "CSV"}, "name the same file"},
@@ -336,7 +369,8 @@ TEST(RtbenchHelp, NamesEveryOption)
     ToolRun run = runBench({"--help"});
     EXPECT_EQ(run.exitStatus, 0);
     for (const char* option : {"--quick", "--scene", "--resolution", "--grid", "--ticks",
-                               "--lights", "--window", "--threads", "--csv", "--frames"})
+                               "--lights", "--window", "--threads", "--csv", "--frames",
+                               "--draw"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 

@@ -706,6 +706,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadRequest{"NoThreads", {"--scene", "boxes", "--threads", "0"}, "--threads", {}},
         BadRequest{"TooManyThreads", {"--scene", "boxes", "--threads", "257"}, "257", {}},
         BadRequest{"ThreadsNotACount", {"--scene", "boxes", "--threads", "all"}, "all", {}},
+        BadRequest{"UnknownDrawingPath", {"--scene", "boxes", "--draw", "quads", "--png", "@/x.png"},
+                   "--draw \"quads\": the drawing is mesh or image", {}},
+        BadRequest{"BothDrawingPaths", {"--scene", "boxes", "--draw", "mesh,image"}, "mesh,image",
+                   {}},
         BadRequest{"WindowZero", {"--scene", "boxes", "--window", "0x480"}, "--window", {}},
         BadRequest{"UnknownOverlay", {"--scene", "boxes", "--overlays", "points,grid"}, "grid", {}},
         BadRequest{"PngInMissingFolder", {"--scene", "boxes", "--png", "@/missing/x.png",
@@ -727,7 +731,7 @@ TEST(RtshotUsage, PrintsTheOptionsAndSucceeds)
     EXPECT_EQ(run.exitStatus, 0);
     for (const char* option : {"--scene", "--tick", "--resolution", "--grid", "--lights",
                                "--window", "--overlays", "--png", "--samples", "--stats",
-                               "--threads"})
+                               "--threads", "--draw"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_EQ(run.err, "");
 }

@@ -77,9 +77,11 @@ FrameTimes renderHeadlessFrame(uint32_t tick)
     FrameTimes times;
     times.samplingMs = millisecondsBetween(start, sampled);
     times.drawingMs = millisecondsBetween(sampled, drawn);
-    times.fillMs = millisecondsBetween(sampled, filled);
-    times.uploadMs = millisecondsBetween(filled, uploaded);
-    times.drawMs = millisecondsBetween(uploaded, drawn);
+    // The mesh path has no fill or upload: what its empty steps took goes to the drawing.
+    const bool image = drawingPathInForce() == imagePath;
+    times.fillMs = image ? millisecondsBetween(sampled, filled) : 0.0;
+    times.uploadMs = image ? millisecondsBetween(filled, uploaded) : 0.0;
+    times.drawMs = image ? millisecondsBetween(uploaded, drawn) : times.drawingMs;
     times.samplingCpuMs = cpuEnd - cpuStart;
     times.frameMs = millisecondsBetween(begun, drawn);
     return times;
