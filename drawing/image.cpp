@@ -183,9 +183,10 @@ void uploadFrameImage(FrameImage& image)
     } else {
         glBindTexture(GL_TEXTURE_2D, image.texture);
     }
-    // The pixels' layout, blue first, is the one the rasteriser's buffers keep.
+    // The pixels' layout, blue first, is the one the rasteriser's buffers keep; left to choose
+    // the texture's format, OpenGL takes that one and the update is a plain copy.
     if (image.textureWidth != image.width || image.textureHeight != image.height) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_BGRA,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_BGRA,
                      GL_UNSIGNED_INT_8_8_8_8_REV, image.pixels);
         image.textureWidth = image.width;
         image.textureHeight = image.height;
