@@ -2,9 +2,14 @@
 #include "shell/quit_signals.h"
 #include "shell/shell.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    // First of all, before SDL and the OpenGL driver start their threads.
+    // Before anything needs a display: --help and --version answer anywhere.
+    ProgramOptions options;
+    int exitStatus = 0;
+    if (!readProgramOptions(programIdentity, argc, argv, options, exitStatus))
+        return exitStatus;
+    // Then, before SDL and the OpenGL driver start their threads.
     startQuitSignalWatch();
-    return runProgram();
+    return runProgram(options);
 }

@@ -33,9 +33,9 @@ int samplingThreadsWanted()
 }
 
 // The sampling threads live as long as the program; without them it samples on one.
-static void startThreads()
+static void startThreads(int fromOption)
 {
-    int count = samplingThreadsWanted();
+    int count = fromOption > 0 ? fromOption : samplingThreadsWanted();
     if (!startSamplingThreads(count))
         std::fprintf(stderr, "Vexlar: %d sampling threads could not be started; sampling on one\n",
                      count);
@@ -47,7 +47,7 @@ static int finish(int status)
     return status;
 }
 
-int runProgram()
+int runProgram(const ProgramOptions& options)
 {
     if (!platformHasDisplay()) {
         std::fprintf(stderr, "Vexlar: no display found (is DISPLAY set to a running X server?); "
@@ -55,7 +55,11 @@ int runProgram()
         return exitNoDisplay;
     }
 
-    startThreads();
+    startThreads(options.threads);
+    vsyncWanted = options.vsync;
+    vsyncRefusalTold = false;
+    FramePacing pacing;
+    pacing.maxFps = options.maxFps;
     fullscreen = false;
     if (!openStartWindow())
         return finish(openFailureStatus());
@@ -78,6 +82,7 @@ int runProgram()
             if (keyDown[vkEscape]) {
                 ending = true;
             } else {
+                waitForFrameDue(pacing);
                 frameStep();
                 platformSwapBuffers();
             }

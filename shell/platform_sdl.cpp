@@ -16,6 +16,7 @@
 // | set pixel format      | that OpenGL window takes the plain one's place    | its native handles are missing    |
 // | create context        | SDL_GL_CreateContext                              | no context for that format        |
 // | make current          | SDL_GL_MakeCurrent, SDL_GL_SetSwapInterval(0)     | the context cannot be bound       |
+// | swap interval         | SDL_GL_SetSwapInterval                            | the driver has no such interval   |
 // | events                | SDL_PollEvent, keys mapped to virtual-key codes;  | never                             |
 // |                       | a quit signal comes as a close request            |                                   |
 // | message box           | SDL_ShowMessageBox, else one line on stderr       | no display to show it on          |
@@ -493,6 +494,11 @@ void platformSwapBuffers()
         SDL_GL_SwapWindow(window);
 }
 
+bool platformSetSwapInterval(int interval)
+{
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
+
 void platformSetTitle(const char* title)
 {
     if (window != nullptr)
@@ -502,6 +508,11 @@ void platformSetTitle(const char* title)
 uint32_t platformTicks()
 {
     return SDL_GetTicks();
+}
+
+void platformSleep(uint32_t milliseconds)
+{
+    SDL_Delay(milliseconds);
 }
 
 bool platformPollEvent(PlatformEvent& event)

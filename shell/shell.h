@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "frame/frame.h"
 
@@ -18,9 +19,42 @@ constexpr int startColourBits = 32;
 extern bool appActive;   // false while the window is minimised
 extern bool fullscreen;  // current display mode
 
+// What the command line asks of a program; the defaults are the program without arguments.
+struct ProgramOptions {
+    int maxFps = 0;      // at most this many frames a second, sleeping between them; 0: no limit
+    bool vsync = false;  // a swap interval of 1 where the driver offers one
+    int threads = 0;     // sampling threads; 0: as VEXLAR_THREADS says, or every hardware thread
+};
+
+// What --help and --version say of a program. Each program defines programIdentity beside
+// its scene hooks.
+struct ProgramIdentity {
+    const char* name;         // the program's file name, "boxtrace"
+    const char* description;  // what it shows, lines of at most 78 characters
+};
+extern const ProgramIdentity programIdentity;
+
+enum class OptionsVerdict { run, help, version, refused };
+
+// Reads the arguments that follow the program's name. Every argument must be an option of
+// the program with a good value: otherwise refused, with a one-line error naming the argument.
+// Then --help comes before --version, and run leaves in options what was asked for.
+OptionsVerdict parseProgramOptions(const std::vector<std::string>& arguments,
+                                   ProgramOptions& options, std::string& error);
+// The texts of --help and --version; the manual pages are made from them.
+std::string programHelpText(const ProgramIdentity& identity);
+std::string programVersionText(const ProgramIdentity& identity);
+
+// The command line of a program's main, read before anything needs a display. True when the
+// program is to run with options. False when it has answered and must end with exitStatus:
+// the --help or --version text on standard output (0; 1 if it could not be written), or a
+// refusal in one line on standard error (2).
+bool readProgramOptions(const ProgramIdentity& identity, int argc, char** argv,
+                        ProgramOptions& options, int& exitStatus);
+
 // Start, main loop and end of both programs; returns the exit status. The frames are
-// sampled on every hardware thread, or on as many as VEXLAR_THREADS says.
-int runProgram();
+// sampled on every hardware thread, or on as many as --threads or VEXLAR_THREADS says.
+int runProgram(const ProgramOptions& options = ProgramOptions());
 
 // Ends the process by the signal's default action, from the calling thread, so that the
 // exit status tells that it was the signal (128 + signal): the last resort of the programs'
