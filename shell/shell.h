@@ -1,6 +1,7 @@
-// shell.h -- what the application shell offers: the program entry and main loop, the window
-// with its rendering context and display mode, and the BMP decoder. It also provides the
-// services that frame/frame.h declares (tick, title, About box, reading pictures).
+// shell.h -- what the application shell offers: the program entry with its command line and
+// main loop, the window with its rendering context and display mode, the program icon and the
+// BMP decoder. It also provides the services that frame/frame.h declares (tick, title, About
+// box, reading pictures and finding the help picture).
 #pragma once
 
 #include <cstddef>
@@ -80,6 +81,11 @@ bool openRenderWindow(const char* caption, int width, int height, int colourBits
                       bool fullscreenMode);
 // Releases whatever exists of display mode, context, window and class. Safe when partly open.
 void closeRenderWindow();
+
+// The programs' icon: a shaded ball over a chequered floor, on transparency, as size x size
+// RGBA pixels, rows from the top. The window's icon is the one of size 32; the installed
+// icons of the other sizes are drawn by the same code, not scaled from it.
+void drawProgramIcon(int size, unsigned char* rgba);
 
 // The largest side of a picture the decoder takes: sixteen times the help picture's, and a
 // whole picture of it is 48 MB. Larger ones are refused before any pixel memory is taken.
