@@ -42,7 +42,9 @@ check_tree() {
   for program in boxtrace spheretrace rtshot rtbench; do
     [ -x "$root/bin/$program" ] || fail "no $root/bin/$program"
     page="$root/share/man/man1/$program.1.gz"
-    zcat "$page" 2>/dev/null | grep -qi "^\.TH $program \"1\"" || fail "no manual page $page"
+    # (Whole outputs into grep: with pipefail, a grep -q that stops early fails the pipe.)
+    grep -qi "^\.TH $program \"1\"" <<<"$(zcat "$page" 2>/dev/null)" ||
+      fail "no manual page $page"
   done
 
   # From another working folder, with no data/ of its own: the installed picture.
@@ -58,7 +60,7 @@ check_tree() {
   for program in boxtrace spheretrace; do
     (cd / && env -u DISPLAY -u WAYLAND_DISPLAY "$root/bin/$program" --help) >"$work/help" ||
       fail "$program --help failed"
-    head -n 1 "$work/help" | grep -qx "Usage: $program \[OPTION\]\.\.\." ||
+    [ "$(head -n 1 "$work/help")" = "Usage: $program [OPTION]..." ] ||
       fail "$program --help begins: $(head -n 1 "$work/help")"
     [ "$(env -u DISPLAY "$root/bin/$program" --version)" = "$program (Vexlar) $version" ] ||
       fail "$program --version says: $(env -u DISPLAY "$root/bin/$program" --version)"
@@ -70,8 +72,8 @@ check_tree() {
   pass "boxtrace and spheretrace answer --help and --version; their desktop entries are valid"
 
   for size in 16 22 24 32 48 64 128 256; do
-    file "$root/share/icons/hicolor/${size}x${size}/apps/vexlar.png" |
-      grep -q "PNG image data, $size x $size, 8-bit/color RGBA" ||
+    grep -q "PNG image data, $size x $size, 8-bit/color RGBA" \
+      <<<"$(file "$root/share/icons/hicolor/${size}x${size}/apps/vexlar.png")" ||
       fail "no ${size}x${size} icon"
   done
   pass "the icon in eight sizes, the manual pages of the four programs"
@@ -94,11 +96,11 @@ case "$mode" in
       fail "lintian: $(grep '^E:' "$work/lintian.log" | head -n 5)"
     pass "lintian finds no error in $(basename "$deb")"
     # The control fields a package of the distribution carries.
-    dpkg-deb -f "$deb" Depends | grep -q "libsdl2-2.0-0 (>=" ||
+    grep -q "libsdl2-2.0-0 (>=" <<<"$(dpkg-deb -f "$deb" Depends)" ||
       fail "no library dependencies from dpkg-shlibdeps: $(dpkg-deb -f "$deb" Depends)"
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer field"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version differs"
-    dpkg-deb -f "$deb" Description | grep -q "ray trac" || fail "no description"
+    grep -q "ray trac" <<<"$(dpkg-deb -f "$deb" Description)" || fail "no description"
     dpkg-deb -x "$deb" "$work/root"
     [ -s "$work/root/usr/share/doc/vexlar/copyright" ] || fail "no copyright file"
     check_tree "$work/root/usr"

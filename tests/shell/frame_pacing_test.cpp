@@ -21,6 +21,23 @@ protected:
         return runProgram(options);
     }
 
+    // A frame, then switches F8 switches with a frame after each, with --vsync; what the
+    // program wrote on stderr.
+    static std::string runWithVsync(int switches)
+    {
+        ProgramOptions options;
+        options.vsync = true;
+        fakeScriptEmptyQueue();
+        for (int i = 0; i < switches; i++) {
+            fakeScriptKeyPress(vkF8);
+            fakeScriptEmptyQueue();
+        }
+        fakeScriptClose();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runProgram(options), 0);
+        return testing::internal::GetCapturedStderr();
+    }
+
     static ProgramOptions maxFps(int rate)
     {
         ProgramOptions options;
@@ -108,15 +125,7 @@ TEST_F(FramePacingTest, TheRateHoldsAcrossTheWrapOfTheTickCounter)
 
 TEST_F(FramePacingTest, VsyncAsksEveryNewContextForASwapIntervalOfOne)
 {
-    ProgramOptions options;
-    options.vsync = true;
-    fakeScriptEmptyQueue();
-    fakeScriptKeyPress(vkF8);
-    fakeScriptEmptyQueue();
-    fakeScriptClose();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(runProgram(options), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(runWithVsync(1), "");
     EXPECT_EQ(fakeCallCount("platformSetSwapInterval"), 2);
     EXPECT_EQ(fake.swapInterval, 1);
     // Asked once the context is current, before the window shows its first frame.
@@ -127,20 +136,9 @@ TEST_F(FramePacingTest, VsyncAsksEveryNewContextForASwapIntervalOfOne)
 
 TEST_F(FramePacingTest, VsyncRefusedByTheDriverIsToldOnceAndTheProgramGoesOn)
 {
-    ProgramOptions options;
-    options.vsync = true;
     fakeFail("platformSetSwapInterval");
-    fakeScriptEmptyQueue();
-    fakeScriptKeyPress(vkF8);
-    fakeScriptEmptyQueue();
-    fakeScriptKeyPress(vkF8);
-    fakeScriptEmptyQueue();
-    fakeScriptClose();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(runProgram(options), 0);
-    std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "Vexlar: --vsync: the OpenGL driver offers no swap interval here; frames "
-                    "are not kept in step with the display\n");
+    EXPECT_EQ(runWithVsync(2), "Vexlar: --vsync: the OpenGL driver offers no swap interval "
+                               "here; frames are not kept in step with the display\n");
     EXPECT_EQ(fakeCallCount("platformSetSwapInterval"), 3);
     EXPECT_EQ(fake.swapCount, 3);
 }

@@ -190,8 +190,7 @@ bool parseArguments(int argc, char** argv, BenchRequest& request, std::string& e
             }
             (name == "--csv" ? request.csvPath : request.framesPath) = value;
         } else if (name == "--ticks") {
-            if (!parseCount(value, request.tickCount) || request.tickCount < 1 ||
-                request.tickCount > maxTickCount) {
+            if (!parseCountFromTo(value, 1, maxTickCount, request.tickCount)) {
                 error = "--ticks \"" + value + "\": the tick count is 1 to " +
                         std::to_string(maxTickCount);
                 return false;

@@ -101,8 +101,7 @@ bool parseArguments(int argc, char** argv, ShotRequest& request, std::string& er
                 return false;
             }
         } else if (name == "--sequence") {
-            if (!parseCount(value, request.sequence) || request.sequence < 1 ||
-                request.sequence > maxSequence) {
+            if (!parseCountFromTo(value, 1, maxSequence, request.sequence)) {
                 error = "--sequence \"" + value + "\": the frame count is 1 to " +
                         std::to_string(maxSequence);
                 return false;
