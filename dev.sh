@@ -23,6 +23,7 @@ packages=(
   libpng-dev libgtest-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick wmctrl
+  help2man gzip dpkg-dev lintian desktop-file-utils file webp
 )
 # Installed without recommends: the window manager of the end-to-end tests, and Xorg with its
 # dummy driver, on which the full-screen test changes the display mode for real.
@@ -82,9 +83,10 @@ sanitizer_tests() {
   # same code through Xvfb and the window manager, and LeakSanitizer's exit-time scan trips
   # over the X driver's threads. Not the samples-identity and benchmark checks either: they
   # compare digests and counts, which the normal build already does, and cost minutes here.
+  # Nor the package tests: what is installed is the normal build's.
   (
     sanitizer_env
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'xvfb|xorg|e2e|bench'
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'xvfb|xorg|e2e|bench|package'
   )
 }
 

@@ -124,7 +124,7 @@ void setUpRenderingContext(int width, int height)
     allocateSampleStore(sampleCapacity);
     // A fresh record: the texture of the previous context went with that context.
     helpTexture = Texture();
-    helpTexture.load(helpImagePath);
+    helpTexture.load(helpPicturePath().c_str());
     setupScene();
 }
 

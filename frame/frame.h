@@ -188,6 +188,10 @@ uint32_t readTickCount();
 void setWindowTitle(const char* title);
 // The modal About box, owned by the window; returns once it is closed.
 void showAboutBox(const char* text);
+// The help picture to read: helpImagePath where anything is there, else the copy installed
+// beside the program (found from the program's own path) where that exists, else
+// helpImagePath, whose loader then reports the picture missing.
+std::string helpPicturePath();
 
 // A decoded picture: tightly packed RGB bytes, rows from the bottom of the picture up.
 struct RgbImage {

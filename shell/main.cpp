@@ -5,14 +5,19 @@
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 
-int main()
+int main(int argc, char** argv)
 {
     // Before anything opens a file: a closed standard descriptor must not become a file's.
     if (!openClosedStandardDescriptors()) {
         std::fprintf(stderr, "Vexlar: %s\n", standardDescriptorsFailure);
         return exitOpenFailed;
     }
+    // Before anything needs a display: --help and --version answer anywhere.
+    ProgramOptions options;
+    int exitStatus = 0;
+    if (!readProgramOptions(programIdentity, argc, argv, options, exitStatus))
+        return exitStatus;
     // Then, before SDL and the OpenGL driver start their threads.
     startQuitSignalWatch();
-    return runProgram();
+    return runProgram(options);
 }

@@ -62,10 +62,19 @@ void requestDrawingPathOfEnvironment()
     }
 }
 
-// The sampling threads live as long as the program; without them it samples on one.
-static void startThreads()
+// --draw wins over VEXLAR_DRAW, which is then not read.
+static void startDrawingPath(const ProgramOptions& options)
 {
-    int count = samplingThreadsWanted();
+    if (options.drawGiven)
+        requestDrawingPath(options.draw);
+    else
+        requestDrawingPathOfEnvironment();
+}
+
+// The sampling threads live as long as the program; without them it samples on one.
+static void startThreads(int fromOption)
+{
+    int count = fromOption > 0 ? fromOption : samplingThreadsWanted();
     if (!startSamplingThreads(count))
         std::fprintf(stderr, "Vexlar: %d sampling threads could not be started; sampling on one\n",
                      count);
@@ -77,7 +86,7 @@ static int finish(int status)
     return status;
 }
 
-int runProgram()
+int runProgram(const ProgramOptions& options)
 {
     if (!platformHasDisplay()) {
         std::fprintf(stderr, "Vexlar: no display found (is DISPLAY set to a running X server?); "
@@ -85,8 +94,12 @@ int runProgram()
         return exitNoDisplay;
     }
 
-    startThreads();
-    requestDrawingPathOfEnvironment();
+    startThreads(options.threads);
+    startDrawingPath(options);
+    vsyncWanted = options.vsync;
+    vsyncRefusalTold = false;
+    FramePacing pacing;
+    pacing.maxFps = options.maxFps;
     fullscreen = false;
     if (!openStartWindow())
         return finish(openFailureStatus());
@@ -108,6 +121,7 @@ int runProgram()
             if (keyDown[vkEscape]) {
                 ending = true;
             } else {
+                waitForFrameDue(pacing);
                 frameStep();
                 platformSwapBuffers();
             }

@@ -1,8 +1,8 @@
 // platform.h -- the window system as the shell sees it. One call per role that the shell's
 // steps need (window class, display mode, window, device context, pixel format, rendering
-// context, messages, tick). Implementations: SDL2 for the programs (platform_sdl.cpp), EGL
-// offscreen for headless rendering (platform_offscreen.cpp), and a scripted stand-in in the
-// tests. Only files in shell/ include this header.
+// context, messages, tick, sleep). Implementations: SDL2 for the programs (platform_sdl.cpp),
+// EGL offscreen for headless rendering (platform_offscreen.cpp), and a scripted stand-in in
+// the tests. Only files in shell/ include this header.
 #pragma once
 
 #include <cstdint>
@@ -62,8 +62,13 @@ void platformShowWindow();
 bool platformFullscreenHonoured(int width, int height);
 
 void platformSwapBuffers();
+// Swaps in step with the display's refresh (1) or at once (0), for the current context.
+// False where the driver does not offer that interval.
+bool platformSetSwapInterval(int interval);
 void platformSetTitle(const char* title);
 uint32_t platformTicks();  // 32-bit millisecond count; wraps after 49.7 days
+// Gives the processor away for about that many milliseconds.
+void platformSleep(uint32_t milliseconds);
 
 // Takes one waiting event without blocking; false when the queue is empty.
 bool platformPollEvent(PlatformEvent& event);

@@ -271,12 +271,21 @@ void platformSwapBuffers()
     glFinish();
 }
 
+// There is no display to keep in step with.
+bool platformSetSwapInterval(int)
+{
+    return false;
+}
+
 void platformSetTitle(const char*) {}
 
 uint32_t platformTicks()
 {
     return currentTicks;
 }
+
+// The clock is the tool's own and stands still, so nothing is worth waiting for.
+void platformSleep(uint32_t) {}
 
 bool platformPollEvent(PlatformEvent& event)
 {

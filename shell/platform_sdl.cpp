@@ -16,6 +16,7 @@
 // | set pixel format      | that OpenGL window takes the plain one's place    | its native handles are missing    |
 // | create context        | SDL_GL_CreateContext                              | no context for that format        |
 // | make current          | SDL_GL_MakeCurrent, SDL_GL_SetSwapInterval(0)     | the context cannot be bound       |
+// | swap interval         | SDL_GL_SetSwapInterval                            | the driver has no such interval   |
 // | events                | SDL_PollEvent, or SDL_WaitEventTimeout to wait;   | never                             |
 // |                       | keys mapped to virtual-key codes; a quit signal   |                                   |
 // |                       | comes as a close request                          |                                   |
@@ -41,7 +42,6 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -80,58 +80,12 @@ void reportSdlFailure(const char* call)
     std::fprintf(stderr, "Vexlar: %s failed: %s\n", call, SDL_GetError());
 }
 
-// The program icon, drawn here: a shaded ball over a chequered floor, on transparency.
-void drawIcon(unsigned char* rgba)
-{
-    const float ballX = 16.0f, ballY = 12.5f, ballRadius = 9.5f;
-    const float lightX = -0.45f, lightY = 0.55f, lightZ = 0.70f;
-    for (int y = 0; y < iconSize; y++) {
-        for (int x = 0; x < iconSize; x++) {
-            float red = 0.0f, green = 0.0f, blue = 0.0f, alpha = 0.0f;
-            float px = float(x) + 0.5f, py = float(y) + 0.5f;
-            if (y >= 21) {
-                // Floor tiles shrink towards the horizon.
-                float depth = py - 17.0f;
-                int column = int(std::floor((px - 16.0f) * 3.0f / depth + 8.0f));
-                int row = int(std::floor(24.0f / depth));
-                bool light = ((column + row) & 1) == 0;
-                red = light ? 0.80f : 0.35f;
-                green = light ? 0.84f : 0.40f;
-                blue = light ? 0.92f : 0.55f;
-                alpha = 1.0f;
-                float shadowX = (px - 18.0f) / 9.0f, shadowY = (py - 24.5f) / 2.5f;
-                if (shadowX * shadowX + shadowY * shadowY < 1.0f) {
-                    red *= 0.45f;
-                    green *= 0.45f;
-                    blue *= 0.45f;
-                }
-            }
-            float dx = (px - ballX) / ballRadius, dy = (py - ballY) / ballRadius;
-            float rr = dx * dx + dy * dy;
-            if (rr <= 1.0f) {
-                float nz = std::sqrt(1.0f - rr);
-                float diffuse = std::fmax(0.0f, dx * lightX - dy * lightY + nz * lightZ);
-                float highlight = std::pow(diffuse, 24.0f);
-                red = std::fmin(1.0f, 0.95f * (0.2f + 0.8f * diffuse) + highlight);
-                green = std::fmin(1.0f, 0.35f * (0.2f + 0.8f * diffuse) + highlight);
-                blue = std::fmin(1.0f, 0.15f * (0.2f + 0.8f * diffuse) + highlight);
-                alpha = 1.0f;
-            }
-            unsigned char* pixel = rgba + (y * iconSize + x) * 4;
-            pixel[0] = static_cast<unsigned char>(red * 255.0f + 0.5f);
-            pixel[1] = static_cast<unsigned char>(green * 255.0f + 0.5f);
-            pixel[2] = static_cast<unsigned char>(blue * 255.0f + 0.5f);
-            pixel[3] = static_cast<unsigned char>(alpha * 255.0f + 0.5f);
-        }
-    }
-}
-
 void setIcon(SDL_Window* target)
 {
     static unsigned char pixels[iconSize * iconSize * 4];
     static bool drawn = false;
     if (!drawn) {
-        drawIcon(pixels);
+        drawProgramIcon(iconSize, pixels);
         drawn = true;
     }
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, iconSize, iconSize, 32,
@@ -517,6 +471,11 @@ void platformSwapBuffers()
         SDL_GL_SwapWindow(window);
 }
 
+bool platformSetSwapInterval(int interval)
+{
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
+
 void platformSetTitle(const char* title)
 {
     if (window != nullptr)
@@ -526,6 +485,11 @@ void platformSetTitle(const char* title)
 uint32_t platformTicks()
 {
     return SDL_GetTicks();
+}
+
+void platformSleep(uint32_t milliseconds)
+{
+    SDL_Delay(milliseconds);
 }
 
 bool platformPollEvent(PlatformEvent& event)

@@ -1,10 +1,12 @@
-// shell.h -- what the application shell offers: the program entry and main loop, the window
-// with its rendering context and display mode, and the BMP decoder. It also provides the
-// services that frame/frame.h declares (tick, title, About box, reading pictures).
+// shell.h -- what the application shell offers: the program entry with its command line and
+// main loop, the window with its rendering context and display mode, the program icon and the
+// BMP decoder. It also provides the services that frame/frame.h declares (tick, title, About
+// box, reading pictures and finding the help picture).
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "frame/frame.h"
 
@@ -18,10 +20,45 @@ constexpr int startColourBits = 32;
 extern bool appActive;   // false while the window is minimised
 extern bool fullscreen;  // current display mode
 
+// What the command line asks of a program; the defaults are the program without arguments.
+struct ProgramOptions {
+    int maxFps = 0;      // at most this many frames a second, sleeping between them; 0: no limit
+    bool vsync = false;  // a swap interval of 1 where the driver offers one
+    int threads = 0;     // sampling threads; 0: as VEXLAR_THREADS says, or every hardware thread
+    bool drawGiven = false;       // draw names the drawing path; else VEXLAR_DRAW, or the
+    DrawingPath draw = meshPath;  // renderer's choice
+};
+
+// What --help and --version say of a program. Each program defines programIdentity beside
+// its scene hooks.
+struct ProgramIdentity {
+    const char* name;         // the program's file name, "boxtrace"
+    const char* description;  // what it shows, lines of at most 78 characters
+};
+extern const ProgramIdentity programIdentity;
+
+enum class OptionsVerdict { run, help, version, refused };
+
+// Reads the arguments that follow the program's name. Every argument must be an option of
+// the program with a good value: otherwise refused, with a one-line error naming the argument.
+// Then --help comes before --version, and run leaves in options what was asked for.
+OptionsVerdict parseProgramOptions(const std::vector<std::string>& arguments,
+                                   ProgramOptions& options, std::string& error);
+// The texts of --help and --version; the manual pages are made from them.
+std::string programHelpText(const ProgramIdentity& identity);
+std::string programVersionText(const ProgramIdentity& identity);
+
+// The command line of a program's main, read before anything needs a display. True when the
+// program is to run with options. False when it has answered and must end with exitStatus:
+// the --help or --version text on standard output (0; 1 if it could not be written), or a
+// refusal in one line on standard error (2).
+bool readProgramOptions(const ProgramIdentity& identity, int argc, char** argv,
+                        ProgramOptions& options, int& exitStatus);
+
 // Start, main loop and end of both programs; returns the exit status. The frames are
-// sampled on every hardware thread, or on as many as VEXLAR_THREADS says, and drawn by the
-// path that suits the renderer, or by the one VEXLAR_DRAW names.
-int runProgram();
+// sampled on every hardware thread, or on as many as --threads or VEXLAR_THREADS says, and
+// drawn by the path that suits the renderer, or by the one --draw or VEXLAR_DRAW names.
+int runProgram(const ProgramOptions& options = ProgramOptions());
 
 // Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so that no file
 // opened later takes its number and a message meant for the terminal ends up in it (an output
@@ -60,6 +97,11 @@ bool openRenderWindow(const char* caption, int width, int height, int colourBits
                       bool fullscreenMode);
 // Releases whatever exists of display mode, context, window and class. Safe when partly open.
 void closeRenderWindow();
+
+// The programs' icon: a shaded ball over a chequered floor, on transparency, as size x size
+// RGBA pixels, rows from the top. The window's icon is the one of size 32; the installed
+// icons of the other sizes are drawn by the same code, not scaled from it.
+void drawProgramIcon(int size, unsigned char* rgba);
 
 // The largest side of a picture the decoder takes: sixteen times the help picture's, and a
 // whole picture of it is 48 MB. Larger ones are refused before any pixel memory is taken.

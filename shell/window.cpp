@@ -1,4 +1,6 @@
 // window.cpp -- opening and closing the window with its rendering context and display mode
+#include <cstdio>
+
 #include "frame/frame.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
@@ -14,6 +16,8 @@ bool deviceContext = false;
 bool renderContext = false;
 bool contextCurrent = false;
 bool windowedDeclined = false;
+bool vsyncWanted = false;
+bool vsyncRefusalTold = false;
 
 constexpr int depthBits = 16;
 
@@ -88,6 +92,16 @@ static void releaseWindowAndContext()
     }
 }
 
+// The program goes on without it: frames are then held back by --max-fps alone, if at all.
+static void askForVsync()
+{
+    if (platformSetSwapInterval(1) || vsyncRefusalTold)
+        return;
+    std::fprintf(stderr, "Vexlar: --vsync: the OpenGL driver offers no swap interval here; "
+                         "frames are not kept in step with the display\n");
+    vsyncRefusalTold = true;
+}
+
 // Window, device context, pixel format and a current rendering context, then the window is
 // shown. False after tearing down and reporting.
 static bool createWindowWithContext(const char* caption, int width, int height, int colourBits)
@@ -118,6 +132,8 @@ static bool createWindowWithContext(const char* caption, int width, int height, 
     if (!platformMakeCurrent())
         return failOpen("OpenGl Rendering Context konnte nicht aktiviert werden");
     contextCurrent = true;
+    if (vsyncWanted)
+        askForVsync();
 
     platformShowWindow();
     return true;

@@ -1,6 +1,8 @@
-// box_hooks.cpp -- the scene hooks of boxtrace: the engine's calls go to the box scene
+// box_hooks.cpp -- the scene hooks of boxtrace, which send the engine's calls to the box
+// scene, and what its --help says of it
 #include "frame/frame.h"
 #include "scenes/boxes/box_scene.h"
+#include "shell/shell.h"
 
 void setupScene()
 {
@@ -13,3 +15,15 @@ void animateScene(float t)
 }
 
 float orbitRadius = boxes::orbitRadius;
+
+const ProgramIdentity programIdentity = {
+    "boxtrace",
+    "Ray traces an animated scene in real time in a 640 x 480 window: a ground\n"
+    "plane and eight pulsating, half-reflective boxes, lit by two coloured lights\n"
+    "with hard shadows, highlights and one mirror bounce, seen from a camera that\n"
+    "circles the scene. Rays are cast on a coarse grid of pixels and, wherever\n"
+    "neighbouring rays saw different objects, faces or shadows, more finely down to\n"
+    "single pixels; the rest is drawn as smooth-shaded quads by OpenGL. The\n"
+    "window's title shows the frame rate and the rays cast; a picture of the keys\n"
+    "lies over the bottom right.\n",
+};

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # programs_e2e.sh -- one program end to end under its own Xvfb server and openbox: window and
 # caption, statistics title, the key commands, the About box, the full-screen question, the
-# ways to end, and the help picture with and without data/keys.bmp.
+# ways to end, the help picture with and without data/keys.bmp, and --max-fps and --vsync.
 #
 #   tests/e2e/programs_e2e.sh PROGRAM [REPOSITORY]
 #
@@ -306,6 +306,67 @@ run_without_help_picture() {
   expect_exit 0
 }
 
+# cpu_ticks PID: the processor time the process has used, in clock ticks.
+cpu_ticks() {
+  awk '{print $14 + $15}' "/proc/$1/stat"
+}
+
+# The first two processors this script may run on, as taskset takes them ("0,1").
+two_processors() {
+  awk '/^Cpus_allowed_list/ {
+    n = split($2, items, ","); out = ""; count = 0
+    for (i = 1; i <= n && count < 2; i++) {
+      m = split(items[i], range, "-"); last = m > 1 ? range[2] : range[1]
+      for (c = range[1]; c <= last && count < 2; c++) { out = out (count ? "," : "") c; count++ }
+    }
+    print out
+  }' /proc/self/status
+}
+
+# --max-fps 30: the title's rate near 30, at most 30, and the program asleep between frames:
+# well below one processor's time, where frames back to back keep every processor busy. On
+# two processors, as on the smallest machine the tests run on: how much time a frame takes
+# of all processors together grows with the threads that share it (the sampling threads'
+# meetings, the rasteriser's threads), about 0.45 to 0.6 of a processor on two and 0.7 to 1.1
+# on fifteen here.
+run_max_fps() {
+  launch_with=(taskset -c "$(two_processors)")
+  start_program "$repository" --max-fps 30
+  launch_with=()
+  wait_for "the window" has_program_window
+  wait_for "the statistics title" has_stats_title
+  fresh_stats_title >/dev/null
+  local ticks_before ticks_after start_ns end_ns fps share
+  ticks_before=$(cpu_ticks "$app_pid")
+  start_ns=$(date +%s%N)
+  sleep 4
+  ticks_after=$(cpu_ticks "$app_pid")
+  end_ns=$(date +%s%N)
+  fps=$(stats_field "$(fresh_stats_title)" 1)
+  # Percent of one processor: ticks over the wall-clock time.
+  share=$(( (ticks_after - ticks_before) * 100 * 1000000000 / $(getconf CLK_TCK) /
+            (end_ns - start_ns) ))
+  awk -v f="$fps" 'BEGIN {exit !(f >= 20 && f <= 30.5)}' ||
+    fail "--max-fps 30: the title says $fps frames a second"
+  [ "$share" -lt 80 ] || fail "--max-fps 30: $share% of a processor's time"
+  pass "--max-fps 30: $fps frames a second in the title, $share% of one processor"
+  press Escape
+  expect_exit 0
+}
+
+# --vsync where the driver has no swap interval (Xvfb): one line on stderr, frames all the same.
+run_vsync() {
+  start_program "$repository" --vsync
+  wait_for "the window" has_program_window
+  wait_for "the statistics title" has_stats_title
+  press Escape
+  expect_exit 0
+  local said
+  said=$(grep -c "^Vexlar: --vsync" "$work/app.err")
+  [ "$said" -le 1 ] || fail "--vsync: $said lines on stderr"
+  pass "--vsync: frames drawn, $said line on stderr: $(grep "^Vexlar:" "$work/app.err")"
+}
+
 window_is() {
   [ "$(window_size "$app_window")" = "$1" ]
 }
@@ -366,7 +427,7 @@ run_with_descriptors_closed() {
   pass "standard error closed: the OpenGL library's failure still gives its box, then status 1"
 }
 
-require_tools Xvfb openbox xdotool xwininfo xprop wmctrl import convert
+require_tools Xvfb openbox xdotool xwininfo xprop wmctrl import convert taskset
 [ -x "$program" ] || fail "no program at $program"
 run_without_display
 start_display Xvfb -screen 0 1024x768x24
@@ -376,4 +437,6 @@ run_close_request
 run_fullscreen_no
 run_without_help_picture
 run_with_descriptors_closed
+run_max_fps
+run_vsync
 echo "$name e2e: all checks passed"

@@ -94,11 +94,18 @@ start_display() {
   wait_for "the window manager" window_manager_running
 }
 
-# start_program DIRECTORY: runs the program there; its exit status goes to $work/status.
+# start_program DIRECTORY [ARGUMENTS...]: runs the program there with the arguments, through
+# the command in the array launch_with if it holds one (it must exec the program); its exit
+# status goes to $work/status.
+launch_with=()
 start_program() {
+  local folder=$1
+  shift
   rm -f "$work/pid" "$work/status"
-  bash -c 'cd "$1" || exit 99; "$2" 2>"$3" & echo $! >"$4"; wait $!; echo $? >"$5"' \
-    runner "$1" "$program" "$work/app.err" "$work/pid" "$work/status" &
+  bash -c 'cd "$1" || exit 99; err=$2 pid=$3 status=$4; shift 4
+           "$@" 2>"$err" & echo $! >"$pid"; wait $!; echo $? >"$status"' \
+    runner "$folder" "$work/app.err" "$work/pid" "$work/status" "${launch_with[@]}" "$program" \
+    "$@" &
   runner_pid=$!
   local deadline=$((SECONDS + timeout_seconds))
   until [ -s "$work/pid" ]; do

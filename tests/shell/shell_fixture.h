@@ -35,7 +35,11 @@ protected:
         setupSceneHook = [] { fake.calls.push_back("setupScene"); };
     }
 
-    void TearDown() override { setupSceneHook = nullptr; }
+    void TearDown() override
+    {
+        setupSceneHook = nullptr;
+        animateSceneHook = nullptr;
+    }
 
     // Nothing of the window is left, in the shell's records or in the simulated system.
     static void expectAllTornDown()

@@ -4,6 +4,7 @@
 
 int setupSceneCount = 0;
 void (*setupSceneHook)() = nullptr;
+void (*animateSceneHook)() = nullptr;
 
 float orbitRadius = 10.0f;
 
@@ -15,4 +16,8 @@ void setupScene()
     objectCount = 0;
 }
 
-void animateScene(float) {}
+void animateScene(float)
+{
+    if (animateSceneHook)
+        animateSceneHook();
+}

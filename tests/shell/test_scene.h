@@ -4,3 +4,5 @@
 extern int setupSceneCount;
 // Called by every setupScene when set; the tests log the set-up with it.
 extern void (*setupSceneHook)();
+// Called by every animateScene when set: a test makes a frame take its time with it.
+extern void (*animateSceneHook)();

@@ -213,6 +213,15 @@ void platformSwapBuffers()
 {
     logAndCheckFailure("platformSwapBuffers");
     fake.swapCount++;
+    fake.swapTicks.push_back(fake.ticks);
+}
+
+bool platformSetSwapInterval(int interval)
+{
+    if (logAndCheckFailure("platformSetSwapInterval"))
+        return false;
+    fake.swapInterval = interval;
+    return true;
 }
 
 void platformSetTitle(const char* title)
@@ -228,6 +237,14 @@ uint32_t platformTicks()
     uint32_t now = fake.ticks;
     fake.ticks += fake.tickStep;
     return now;
+}
+
+// Sleeping passes the scripted time on by what was asked, and nothing else.
+void platformSleep(uint32_t milliseconds)
+{
+    logAndCheckFailure("platformSleep");
+    fake.sleeps.push_back(milliseconds);
+    fake.ticks += milliseconds;
 }
 
 // Like the system's queue: a posted quit comes once the events queued before it are taken.

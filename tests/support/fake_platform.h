@@ -37,13 +37,16 @@ struct FakePlatform {
     std::deque<FakeScriptEntry> script;          // consumed by platformPollEvent and ...WaitEvent
     std::deque<MessageBoxAnswer> answers;        // for message boxes; empty: Ok or Yes
     uint32_t ticks = 0;                          // what platformTicks returns ...
-    uint32_t tickStep = 0;                       // ... advanced by this after each call
+    uint32_t tickStep = 0;                       // ... advanced by this after each call,
+                                                 // and by what platformSleep is asked
 
     // What the shell did.
     std::vector<std::string> calls;              // every platform call's name, in order
     std::vector<FakeMessageBox> boxes;
     std::vector<std::string> titles;             // every platformSetTitle text
     int swapCount = 0;
+    std::vector<uint32_t> swapTicks;             // the clock at each swap
+    std::vector<uint32_t> sleeps;                // every platformSleep, in milliseconds
     int pollCount = 0;
     std::vector<int> waitTimeouts;               // every platformWaitEvent's timeout, in ms
 
@@ -66,6 +69,7 @@ struct FakePlatform {
     int windowMode = 0;                          // fullscreenMode given at creation
     int requestedColourBits = 0;
     int requestedDepthBits = 0;
+    int swapInterval = 0;                        // the last platformSetSwapInterval
 
     // Failure injection: name of a platform call -> which of its calls fail.
     struct Failure {

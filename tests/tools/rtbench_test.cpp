@@ -12,6 +12,7 @@
 
 #include "tests/tools/run_tool.h"
 #include "tools/rtbench/summary.h"
+#include "vexlar_version.h"
 
 namespace {
 
@@ -370,8 +371,16 @@ TEST(RtbenchHelp, NamesEveryOption)
     EXPECT_EQ(run.exitStatus, 0);
     for (const char* option : {"--quick", "--scene", "--resolution", "--grid", "--ticks",
                                "--lights", "--window", "--threads", "--csv", "--frames",
-                               "--draw"})
+                               "--draw", "--version"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(run.out.rfind("Usage: rtbench [OPTION]...\n", 0), 0u);
+}
+
+TEST(RtbenchHelp, VersionIsTheProjectsOwn)
+{
+    ToolRun run = runBench({"--version"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, std::string("rtbench (Vexlar) ") + vexlarVersion + "\n");
 }
 
 TEST(RtbenchPercentile, InterpolatesBetweenRanksAndKeepsInfinities)

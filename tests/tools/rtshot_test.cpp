@@ -20,6 +20,7 @@
 #include "tests/tools/run_tool.h"
 #include "tests/tools/shot.h"
 #include "tools/common/image.h"
+#include "vexlar_version.h"
 
 namespace {
 
@@ -731,8 +732,19 @@ TEST(RtshotUsage, PrintsTheOptionsAndSucceeds)
     EXPECT_EQ(run.exitStatus, 0);
     for (const char* option : {"--scene", "--tick", "--resolution", "--grid", "--lights",
                                "--window", "--overlays", "--png", "--samples", "--stats",
-                               "--threads", "--draw"})
+                               "--threads", "--sequence", "--tick-step", "--version",
+                               "--draw"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(run.err, "");
+    // The usage line as help2man reads it for the manual page.
+    EXPECT_EQ(run.out.rfind("Usage: rtshot --scene boxes|spheres [OPTION]...\n", 0), 0u);
+}
+
+TEST(RtshotUsage, VersionIsTheProjectsOwn)
+{
+    ToolRun run = runTool(rtshotPath(), {"--version"}, sourceRoot());
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, std::string("rtshot (Vexlar) ") + vexlarVersion + "\n");
     EXPECT_EQ(run.err, "");
 }
 

@@ -81,6 +81,11 @@ ExecArguments execArguments(const std::string& program, const std::vector<std::s
 
 }  // namespace
 
+std::string fileContents(const std::string& path)
+{
+    return readText(path);
+}
+
 ToolProcess startTool(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& folder, const ToolLaunch& launch)
 {

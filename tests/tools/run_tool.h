@@ -52,6 +52,9 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& argu
                 const std::string& folder,
                 const std::vector<std::pair<std::string, std::string>>& environment = {});
 
+// The bytes of a file, or nothing when it cannot be read.
+std::string fileContents(const std::string& path);
+
 // Lines of a text, without their line ends.
 std::vector<std::string> linesOf(const std::string& text);
 

@@ -41,28 +41,31 @@ static void flushSink(png_structp) {}
 // The libpng calls of writing. Everything that changes lives in the caller, so that a
 // longjmp out of libpng leaves no local of this function in doubt.
 static bool writeRows(png_structp png, png_infop info, PngSink* sink, const RgbaImage* image,
-                      std::vector<unsigned char>* row)
+                      int channels, std::vector<unsigned char>* row)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, sink, writeToSink, flushSink);
-    png_set_IHDR(png, info, image->width, image->height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, image->width, image->height, 8,
+                 channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < image->height; ++y) {
         const unsigned char* source =
             image->pixels.data() + static_cast<size_t>(y) * image->width * 4;
         for (int x = 0; x < image->width; ++x)
-            for (int c = 0; c < 3; ++c)
-                (*row)[static_cast<size_t>(x) * 3 + c] = source[x * 4 + c];
+            for (int c = 0; c < channels; ++c)
+                (*row)[static_cast<size_t>(x) * channels + c] = source[x * 4 + c];
         png_write_row(png, row->data());
     }
     png_write_end(png, nullptr);
     return true;
 }
 
-bool writePng(std::FILE* stream, const RgbaImage& image, std::string& error, int& writeError)
+bool writePng(std::FILE* stream, const RgbaImage& image, std::string& error, int& writeError,
+              bool keepAlpha)
 {
+    const int channels = keepAlpha ? 4 : 3;
     writeError = 0;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, pngError, pngWarning);
     png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
@@ -71,10 +74,10 @@ bool writePng(std::FILE* stream, const RgbaImage& image, std::string& error, int
         error = "out of memory for the PNG writer";
         return false;
     }
-    std::vector<unsigned char> row(static_cast<size_t>(image.width) * 3);
+    std::vector<unsigned char> row(static_cast<size_t>(image.width) * channels);
     PngSink sink{stream, 0};
     errno = 0;
-    bool written = writeRows(png, info, &sink, &image, &row);
+    bool written = writeRows(png, info, &sink, &image, channels, &row);
     png_destroy_write_struct(&png, &info);
     writeError = sink.writeError;
     return written;

@@ -12,9 +12,11 @@ struct RgbaImage {
     std::vector<unsigned char> pixels;
 };
 
-// Writes the picture as an 8-bit RGB PNG (alpha is dropped) to an open stream. False with a
-// reason; when the stream refused the bytes, writeError holds the errno code (else 0).
-bool writePng(std::FILE* stream, const RgbaImage& image, std::string& error, int& writeError);
+// Writes the picture as an 8-bit RGB PNG (alpha is dropped), or RGBA with keepAlpha, to an
+// open stream. False with a reason; when the stream refused the bytes, writeError holds the
+// errno code (else 0).
+bool writePng(std::FILE* stream, const RgbaImage& image, std::string& error, int& writeError,
+              bool keepAlpha = false);
 // Reads any 8-bit or 16-bit PNG into RGBA bytes.
 bool readPng(const std::string& path, RgbaImage& image, std::string& error);
 

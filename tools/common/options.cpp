@@ -41,6 +41,15 @@ bool parseCount(const std::string& text, int& value)
     return true;
 }
 
+bool parseCountFromTo(const std::string& text, int low, int high, int& value)
+{
+    int count = 0;
+    if (!parseCount(text, count) || count < low || count > high)
+        return false;
+    value = count;
+    return true;
+}
+
 bool parseSize(const std::string& text, int& width, int& height)
 {
     size_t cross = text.find('x');

@@ -11,6 +11,8 @@
 bool parseUnsigned32(const std::string& text, uint32_t& value);
 // Decimal digits only, at most 2147483647.
 bool parseCount(const std::string& text, int& value);
+// parseCount, and from low to high.
+bool parseCountFromTo(const std::string& text, int low, int high, int& value);
 // "WxH" with two positive counts and nothing before, between or after them.
 bool parseSize(const std::string& text, int& width, int& height);
 // The row of the resolution table with exactly this size, or -1.

@@ -40,14 +40,15 @@ struct BenchRequest {
     std::string csvPath;
     std::string framesPath;
     bool help = false;
+    bool version = false;
 };
 
 const char* const usage =
-    "usage: rtbench [--quick] [--scene LIST] [--resolution LIST] [--grid LIST] [--ticks N]\n"
-    "               [--lights 1|2] [--window WxH] [--threads LIST] [--csv FILE]\n"
-    "               [--frames FILE] [--draw LIST]\n"
+    "Usage: rtbench [OPTION]...\n"
     "Measures frames of both scenes offscreen at ticks spread evenly over one camera\n"
     "revolution, at each grid step and, beside them, traced at every pixel (grid 1).\n"
+    "\n"
+    "Options:\n"
     "  --quick                  512x384 and grid steps 2, 4, 8 only: the programs' start\n"
     "                           settings and their neighbours, in well under a minute\n"
     "  --scene LIST             boxes and/or spheres, comma-separated (default both)\n"
@@ -69,6 +70,8 @@ const char* const usage =
     "  --csv FILE               one line per configuration: medians and tails\n"
     "  --frames FILE            one line per frame\n"
     "  --help                   this text\n"
+    "  --version                the name and version\n"
+    "\n"
     "The table goes to standard output, the progress to standard error: one line kept\n"
     "up to date on a terminal, otherwise a line per finished configuration. The table's\n"
     "bookkeeping share is shown as 0 where timing noise made it negative; the CSV files\n"
@@ -183,6 +186,10 @@ bool parseArguments(int argc, char** argv, BenchRequest& request, std::string& e
             request.help = true;
             continue;
         }
+        if (name == "--version") {
+            request.version = true;
+            continue;
+        }
         bool takesValue = name == "--scene" || name == "--resolution" || name == "--grid" ||
                           name == "--ticks" || name == "--lights" || name == "--window" ||
                           name == "--threads" || name == "--csv" || name == "--frames" ||
@@ -203,8 +210,7 @@ bool parseArguments(int argc, char** argv, BenchRequest& request, std::string& e
             }
             (name == "--csv" ? request.csvPath : request.framesPath) = value;
         } else if (name == "--ticks") {
-            if (!parseCount(value, request.tickCount) || request.tickCount < 1 ||
-                request.tickCount > maxTickCount) {
+            if (!parseCountFromTo(value, 1, maxTickCount, request.tickCount)) {
                 error = "--ticks \"" + value + "\": the tick count is 1 to " +
                         std::to_string(maxTickCount);
                 return false;
@@ -507,8 +513,8 @@ int main(int argc, char** argv)
     std::string error;
     if (!parseArguments(argc, argv, request, error))
         return reportFailure(error);
-    if (request.help) {
-        std::fputs(usage, stdout);
+    if (request.help || request.version) {
+        std::fputs(request.help ? usage : programVersionText({"rtbench", ""}).c_str(), stdout);
         return flushStandardOutput(error) ? exitOk : reportFailure(error);
     }
     fillDefaults(request);

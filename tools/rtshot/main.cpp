@@ -1,4 +1,5 @@
-// main.cpp -- rtshot: renders one frame of either scene offscreen and writes what it drew
+// main.cpp -- rtshot: renders one frame of either scene offscreen, or a sequence of them, and
+// writes what it drew
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,43 +12,55 @@
 #include "tools/common/interrupt_cleanup.h"
 #include "tools/common/options.h"
 #include "tools/common/output_file.h"
+#include "tools/common/output_target.h"
 #include "tools/rtshot/samples_file.h"
 
 namespace {
 
 constexpr int exitOk = 0;
 constexpr int exitFailure = 2;
+// Each frame of a sequence has files of its own, all open until every one is written.
+constexpr int maxSequence = 300;
+constexpr uint32_t defaultTickStep = 40;  // 25 frames a second
 
 struct ShotRequest {
     FrameRequest frame;
     std::string pngPath;
     std::string samplesPath;
+    int sequence = 1;
+    uint32_t tickStep = defaultTickStep;
     int threads = 1;
     bool drawGiven = false;
     DrawingPath draw = meshPath;
     bool stats = false;
     bool help = false;
+    bool version = false;
 };
 
 const char* const usageHead =
-    "usage: rtshot --scene boxes|spheres [--tick MS] [--resolution WxH] [--grid N]\n"
-    "              [--lights 1|2] [--window WxH] [--overlays points,rects]\n"
-    "              [--png FILE] [--samples FILE] [--stats] [--threads N]\n"
-    "              [--draw mesh|image]\n"
+    "Usage: rtshot --scene boxes|spheres [OPTION]...\n"
     "Renders the first frame after the scene's set-up without any display, as the\n"
-    "program's frame step draws it.\n";
+    "program's frame step draws it, and writes what it drew.\n"
+    "\n"
+    "Options:\n";
 
 const char* const usageTail =
     "  --png FILE               the drawn frame as a PNG picture\n"
     "  --samples FILE           every sample of the frame in creation order:\n"
     "                           column, row, signature, red, green, blue (tab-separated)\n"
     "  --stats                  ray counters, sample and quad counts, times in ms\n"
+    "  --sequence N             N frames one after the other, 1 to 300 (default 1), each\n"
+    "                           file numbered before its extension (shot-00.png ...);\n"
+    "                           a device or FIFO gets every frame in turn\n"
+    "  --tick-step MS           milliseconds from one frame of a sequence to the next,\n"
+    "                           0 to 4294967295 (default 40)\n"
     "  --threads N              threads that sample the frame, 1 to 256 (default 1); with\n"
     "                           more than 1 the samples file lists the samples row by row\n"
     "  --draw mesh|image        how the picture is drawn: the mesh by OpenGL, or the image\n"
     "                           filled by the sampling threads (default: the image where\n"
     "                           OpenGL draws in software, else the mesh); the same picture\n"
-    "  --help                   this text\n";
+    "  --help                   this text\n"
+    "  --version                the name and version\n";
 
 int reportFailure(const std::string& problem)
 {
@@ -68,9 +81,13 @@ bool parseArguments(int argc, char** argv, ShotRequest& request, std::string& er
             request.help = true;
             continue;
         }
-        bool takesValue =
-            isFrameOption(name) || name == "--png" || name == "--samples" || name == "--threads" ||
-            name == "--draw";
+        if (name == "--version") {
+            request.version = true;
+            continue;
+        }
+        bool takesValue = isFrameOption(name) || name == "--png" || name == "--samples" ||
+                          name == "--threads" || name == "--sequence" || name == "--tick-step" ||
+                          name == "--draw";
         if (!takesValue) {
             error = "unknown option \"" + name + "\" (see rtshot --help)";
             return false;
@@ -95,6 +112,18 @@ bool parseArguments(int argc, char** argv, ShotRequest& request, std::string& er
                 error = "--threads \"" + value + "\": " + threadCountRule;
                 return false;
             }
+        } else if (name == "--sequence") {
+            if (!parseCountFromTo(value, 1, maxSequence, request.sequence)) {
+                error = "--sequence \"" + value + "\": the frame count is 1 to " +
+                        std::to_string(maxSequence);
+                return false;
+            }
+        } else if (name == "--tick-step") {
+            if (!parseUnsigned32(value, request.tickStep)) {
+                error = "--tick-step \"" + value +
+                        "\": the step is a millisecond count from 0 to 4294967295";
+                return false;
+            }
         } else if (name == "--png") {
             request.pngPath = value;
         } else if (name == "--samples") {
@@ -103,53 +132,123 @@ bool parseArguments(int argc, char** argv, ShotRequest& request, std::string& er
             return false;
         }
     }
-    if (!request.help && !request.frame.sceneGiven) {
+    if (!request.help && !request.version && !request.frame.sceneGiven) {
         error = "--scene boxes|spheres is required";
         return false;
     }
     return true;
 }
 
-void printStats(const FrameTimes& times)
+// The --stats lines of the frame just drawn.
+std::string statsOf(const FrameTimes& times)
 {
-    std::printf("raysTotal: %d\n", rayCounters.raysTotal);
-    std::printf("primaryRays: %d\n", rayCounters.primaryRays);
-    std::printf("shadowRays: %d\n", rayCounters.shadowRays);
-    std::printf("shadowCacheHits: %d\n", rayCounters.shadowCacheHits);
-    std::printf("samples: %d\n", sampleStore.samplesUsed);
-    std::printf("quads: %d\n", sampleStore.quadIndexCount / cornersPerQuad);
-    std::printf("samplingMs: %.3f\n", times.samplingMs);
-    std::printf("drawingMs: %.3f\n", times.drawingMs);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "raysTotal: %d\nprimaryRays: %d\nshadowRays: %d\nshadowCacheHits: %d\n"
+                  "samples: %d\nquads: %d\nsamplingMs: %.3f\ndrawingMs: %.3f\n",
+                  rayCounters.raysTotal, rayCounters.primaryRays, rayCounters.shadowRays,
+                  rayCounters.shadowCacheHits, sampleStore.samplesUsed,
+                  sampleStore.quadIndexCount / cornersPerQuad, times.samplingMs, times.drawingMs);
+    return text;
 }
 
-// The outputs that were asked for, each under its temporary name until all are complete.
+// The outputs that were asked for, each under its temporary name until all are complete: one
+// file of each kind for every frame of a sequence, or one device or FIFO for all of them.
 struct Outputs {
-    OutputFile png;
-    OutputFile samples;
-    std::vector<OutputFile*> all() { return {&png, &samples}; }
+    std::vector<OutputFile> pngs;
+    std::vector<OutputFile> samples;
+
+    std::vector<OutputFile*> all()
+    {
+        std::vector<OutputFile*> files;
+        for (OutputFile& file : pngs)
+            files.push_back(&file);
+        for (OutputFile& file : samples)
+            files.push_back(&file);
+        return files;
+    }
+    // Where frame number frame goes: its own file, or the stream every frame shares.
+    static OutputFile& ofFrame(std::vector<OutputFile>& files, int frame)
+    {
+        return files.size() == 1 ? files[0] : files[static_cast<size_t>(frame)];
+    }
 };
 
-// Writes every requested file, to its temporary name or straight to its device or FIFO.
-bool writeOutputs(Outputs& outputs, std::string& error)
+// path with the frame's number, as wide as the sequence's last, before its extension: a
+// sequence of 60 writes shot-00.png to shot-59.png for shot.png.
+std::string numberedPath(const std::string& path, int frame, int count)
 {
-    if (outputs.png.stream != nullptr) {
-        RgbaImage frame;
-        if (!readHeadlessFrame(frame, error))
+    std::string number = std::to_string(frame);
+    number.insert(0, std::to_string(count - 1).size() - number.size(), '0');
+    size_t nameStart = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+    size_t dot = path.rfind('.');
+    // A dot that starts the name (".hidden") is not an extension's.
+    if (dot == std::string::npos || dot <= nameStart)
+        return path + "-" + number;
+    return path.substr(0, dot) + "-" + number + path.substr(dot);
+}
+
+// The files of one option: none when it was not given, one for a single frame or a device or
+// FIFO, else one numbered file per frame. False with a message when the path cannot be used.
+bool planOutput(const char* option, const std::string& path, int sequence,
+                std::vector<OutputFile>& files, std::string& error)
+{
+    if (path.empty())
+        return true;
+    OutputTarget target;
+    if (sequence > 1 && !resolveOutputTarget(path, target, error))
+        return false;
+    bool numbered = sequence > 1 && target.kind != TargetKind::stream;
+    files.resize(numbered ? static_cast<size_t>(sequence) : 1);
+    for (size_t i = 0; i < files.size(); ++i) {
+        files[i].option = option;
+        files[i].path = numbered ? numberedPath(path, static_cast<int>(i), sequence) : path;
+    }
+    return true;
+}
+
+// Writes the frame just drawn to its files, each to its temporary name or straight to its
+// device or FIFO.
+bool writeFrame(Outputs& outputs, int frame, std::string& error)
+{
+    if (!outputs.pngs.empty()) {
+        OutputFile& png = Outputs::ofFrame(outputs.pngs, frame);
+        RgbaImage picture;
+        if (!readHeadlessFrame(picture, error))
             return false;
         std::string pngError;
         int writeError = 0;
-        if (!writePng(outputs.png.stream, frame, pngError, writeError)) {
-            error = writeError != 0 ? writeFailure(outputs.png, writeError)
-                                    : quotedName(outputs.png.path) + ": " + pngError;
+        if (!writePng(png.stream, picture, pngError, writeError)) {
+            error = writeError != 0 ? writeFailure(png, writeError)
+                                    : quotedName(png.path) + ": " + pngError;
             return false;
         }
     }
-    if (outputs.samples.stream != nullptr) {
+    if (!outputs.samples.empty()) {
+        OutputFile& samples = Outputs::ofFrame(outputs.samples, frame);
         errno = 0;
-        if (!writeSamples(outputs.samples.stream)) {
-            error = writeFailure(outputs.samples, errno != 0 ? errno : EIO);
+        if (!writeSamples(samples.stream)) {
+            error = writeFailure(samples, errno != 0 ? errno : EIO);
             return false;
         }
+    }
+    return true;
+}
+
+// The frames of the request one after the other, as the program's frame steps follow each
+// other: each written as soon as it is drawn, its statistics added to stats.
+bool renderFrames(const ShotRequest& request, Outputs& outputs, std::string& stats,
+                  std::string& error)
+{
+    for (int frame = 0; frame < request.sequence; ++frame) {
+        // The tick wraps past 4294967295 as the programs' clock does.
+        uint32_t tick = request.frame.tick + static_cast<uint32_t>(frame) * request.tickStep;
+        FrameTimes times = renderHeadlessFrame(tick);
+        if (!writeFrame(outputs, frame, error))
+            return false;
+        if (request.sequence > 1)
+            stats += "frame: " + std::to_string(frame) + "\ntick: " + std::to_string(tick) + "\n";
+        stats += statsOf(times);
     }
     return true;
 }
@@ -172,6 +271,10 @@ int main(int argc, char** argv)
         std::fputs(usageTail, stdout);
         return flushStandardOutput(error) ? exitOk : reportFailure(error);
     }
+    if (request.version) {
+        std::fputs(programVersionText({"rtshot", ""}).c_str(), stdout);
+        return flushStandardOutput(error) ? exitOk : reportFailure(error);
+    }
     if (!request.pngPath.empty() && request.pngPath == request.samplesPath)
         return reportFailure("--png and --samples name the same file " +
                              quotedName(request.pngPath));
@@ -182,10 +285,9 @@ int main(int argc, char** argv)
     // Every output is checked and opened first, so that a request that must fail writes
     // nothing and fails before any rendering.
     Outputs outputs;
-    outputs.png.option = "--png";
-    outputs.png.path = request.pngPath;
-    outputs.samples.option = "--samples";
-    outputs.samples.path = request.samplesPath;
+    if (!planOutput("--png", request.pngPath, request.sequence, outputs.pngs, error) ||
+        !planOutput("--samples", request.samplesPath, request.sequence, outputs.samples, error))
+        return reportFailure(error);
     if (!openOutputFiles(outputs.all(), error))
         return reportFailure(error);
 
@@ -200,15 +302,15 @@ int main(int argc, char** argv)
         discardOutputFiles(outputs.all());
         return error.empty() ? exitFailure : reportFailure(error);
     }
-    FrameTimes times = renderHeadlessFrame(request.frame.tick);
-    bool written = writeOutputs(outputs, error);
+    std::string stats;
+    bool written = renderFrames(request, outputs, stats, error);
     closeHeadless();
     stopSamplingThreads();
     bool finished = written && finishOutputFiles(outputs.all(), error);
     // The statistics follow whatever went to standard output as a file (/dev/stdout), and
     // reach it before any file takes its name: a failed request leaves no file behind.
     if (finished && request.stats)
-        printStats(times);
+        std::fputs(stats.c_str(), stdout);
     if (!finished || !flushStandardOutput(error) || !publishOutputFiles(outputs.all(), error)) {
         discardOutputFiles(outputs.all());
         return reportFailure(error);
