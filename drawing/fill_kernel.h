@@ -137,6 +137,31 @@ inline SnappedPoint snappedPoint(const Vertex& v)
     return SnappedPoint{snapped(v.x), snapped(v.y)};
 }
 
+// The colour planes of a triangle in the rasteriser's order, from the positions before
+// snapping, evaluated at pixel centres.
+inline void setUpColourPlanes(const Vertex& a, const Vertex& b, const Vertex& c, float a0[3],
+                              float dadx[3], float dady[3])
+{
+    const float x0 = a.x - 0.5f;
+    const float y0 = a.y - 0.5f;
+    const float dx01 = a.x - b.x;
+    const float dy01 = a.y - b.y;
+    const float dx20 = c.x - a.x;
+    const float dy20 = c.y - a.y;
+    const float inverseArea = 1.0f / (dx01 * dy20 - dy01 * dx20);
+    const float dx20Scaled = dx20 * inverseArea;
+    const float dy20Scaled = dy20 * inverseArea;
+    const float dx01Scaled = dx01 * inverseArea;
+    const float dy01Scaled = dy01 * inverseArea;
+    for (int k = 0; k < 3; k++) {
+        const float da01 = a.colour[k] - b.colour[k];
+        const float da20 = c.colour[k] - a.colour[k];
+        dadx[k] = da01 * dy20Scaled - da20 * dy01Scaled;
+        dady[k] = da20 * dx01Scaled - da01 * dx20Scaled;
+        a0[k] = a.colour[k] - (dadx[k] * x0 + dady[k] * y0);
+    }
+}
+
 // Orders and sets up a triangle from its vertices and their snapped positions. False when it
 // covers no area.
 inline bool setUpSnappedTriangle(const FillTransform& t, const Vertex& a, const Vertex& b,
@@ -178,25 +203,7 @@ inline bool setUpSnappedTriangle(const FillTransform& t, const Vertex& a, const 
         tri.dcdy[i] = dcdy;
     }
 
-    // The colour planes from the positions before snapping, evaluated at pixel centres.
-    const float x0 = v[0]->x - 0.5f;
-    const float y0 = v[0]->y - 0.5f;
-    const float dx01 = v[0]->x - v[1]->x;
-    const float dy01 = v[0]->y - v[1]->y;
-    const float dx20 = v[2]->x - v[0]->x;
-    const float dy20 = v[2]->y - v[0]->y;
-    const float inverseArea = 1.0f / (dx01 * dy20 - dy01 * dx20);
-    const float dx20Scaled = dx20 * inverseArea;
-    const float dy20Scaled = dy20 * inverseArea;
-    const float dx01Scaled = dx01 * inverseArea;
-    const float dy01Scaled = dy01 * inverseArea;
-    for (int k = 0; k < 3; k++) {
-        const float da01 = v[0]->colour[k] - v[1]->colour[k];
-        const float da20 = v[2]->colour[k] - v[0]->colour[k];
-        tri.dadx[k] = da01 * dy20Scaled - da20 * dy01Scaled;
-        tri.dady[k] = da20 * dx01Scaled - da01 * dx20Scaled;
-        tri.a0[k] = v[0]->colour[k] - (tri.dadx[k] * x0 + tri.dady[k] * y0);
-    }
+    setUpColourPlanes(*v[0], *v[1], *v[2], tri.a0, tri.dadx, tri.dady);
     return true;
 }
 
@@ -404,10 +411,13 @@ void clipAndFillTriangle(const FillWork& work, const ClipVertex& a, const ClipVe
 // ---- A band ----
 
 // A quad whose corners snap to the corners of an axis-parallel rectangle (every quad the
-// sampler makes) is drawn in one walk over its rows: its triangles' outer edges are the
-// rectangle's sides, and the diagonal v1-v3, shared by both with opposite signs and the fill
-// rule's bias on one side only, decides which triangle owns each pixel. The same pixels and
-// colours as two walks, one per triangle. False when the quad is no such rectangle.
+// sampler makes) is drawn in one walk over its rows. Each of its two triangles is ordered
+// clockwise by the rasteriser (the first two vertices swapped where they are not), so the
+// rectangle's sides are edges of known direction: the fill rule makes the pixels covered
+// those whose centres lie inside, the left side and the side the rule favours included, and
+// the diagonal v1-v3, shared by both triangles with opposite signs and the rule's bias on one
+// side only, decides which triangle owns each. The same pixels and colours as two walks, one
+// per triangle. False when the quad is no such rectangle.
 template <class L>
 bool fillRectangleQuad(const FillWork& work, const Vertex& v0, const Vertex& v1,
                        const Vertex& v2, const Vertex& v3, int firstRow, int endRow)
@@ -417,82 +427,86 @@ bool fillRectangleQuad(const FillWork& work, const Vertex& v0, const Vertex& v1,
     const FillTransform& t = work.transform;
     const SnappedPoint s0 = snappedPoint(v0);
     const SnappedPoint s1 = snappedPoint(v1);
-    const SnappedPoint s2 = snappedPoint(v2);
     const SnappedPoint s3 = snappedPoint(v3);
-    if (s3.x != s0.x || s2.x != s1.x || s1.y != s0.y || s2.y != s3.y)
+    if (snapped(v3.x) != s0.x || snapped(v2.x) != s1.x || s1.y != s0.y || snapped(v2.y) != s3.y)
         return false;
-    Triangle first, second;
-    if (!setUpSnappedTriangle(t, v0, v1, v3, s0, s1, s3, first) ||
-        !setUpSnappedTriangle(t, v1, v2, v3, s1, s2, s3, second))
-        return true;  // a rectangle without area: neither triangle covers a pixel
+    if (s0.x == s1.x || s0.y == s3.y)
+        return true;  // no area: neither triangle covers a pixel
 
-    // Each triangle has one side along the columns (dcdy 0) and one along the rows (dcdx 0);
-    // its third edge is the diagonal.
-    int diagonal = 0;
-    for (int i = 0; i < 3; i++)
-        if (first.dcdx[i] != 0 && first.dcdy[i] != 0)
-            diagonal = i;
-    // The sides along the rows decide per row: the rows where both hold.
-    int top = std::max(first.firstY, firstRow);
-    int bottom = std::min(first.lastY, endRow - 1);
-    for (const Triangle* tri : {&first, &second})
-        for (int i = 0; i < 3; i++)
-            if (tri->dcdx[i] == 0) {
-                while (top <= bottom && tri->base[i] + int64_t(tri->dcdy[i]) * top < 0)
-                    top++;
-                while (top <= bottom && tri->base[i] + int64_t(tri->dcdy[i]) * bottom < 0)
-                    bottom--;
-            }
-    if (top > bottom)
+    // Pixel centres strictly inside, or on the left side, or on the bottom side in the
+    // rasteriser's rows (the top one where its rows count from the top).
+    const int adjust = t.rowsFromTop ? 1 : 0;
+    const int32_t left = std::min(s0.x, s1.x);
+    const int32_t right = std::max(s0.x, s1.x);
+    const int32_t low = std::min(s0.y, s3.y);
+    const int32_t high = std::max(s0.y, s3.y);
+    const int firstColumn = std::max((left + 255) >> subpixelBits, 0);
+    const int lastColumn = std::min((right - 1) >> subpixelBits, t.width - 1);
+    const int top = std::max(std::max((low + 255 + adjust) >> subpixelBits, 0), firstRow);
+    const int bottom = std::min(std::min((high - 1 + adjust) >> subpixelBits, t.height - 1),
+                                endRow - 1);
+    if (firstColumn > lastColumn || top > bottom)
         return true;
+
+    // The first triangle is v0 v1 v3, or v1 v0 v3 where that is not clockwise; its diagonal
+    // then runs from v1 to v3, or from v3 to v1. The second is v1 v2 v3, or v2 v1 v3.
+    const bool swapped = (s0.x < s1.x) == (s3.y > s0.y);
+    float firstA0[3], firstDadx[3], firstDady[3], secondA0[3], secondDadx[3], secondDady[3];
+    if (swapped) {
+        setUpColourPlanes(v1, v0, v3, firstA0, firstDadx, firstDady);
+        setUpColourPlanes(v2, v1, v3, secondA0, secondDadx, secondDady);
+    } else {
+        setUpColourPlanes(v0, v1, v3, firstA0, firstDadx, firstDady);
+        setUpColourPlanes(v1, v2, v3, secondA0, secondDadx, secondDady);
+    }
+    const SnappedPoint from = swapped ? s3 : s1;
+    const SnappedPoint to = swapped ? s1 : s3;
+    Triangle diagonal;  // only its first edge is used
+    diagonal.dcdx[0] = from.y - to.y;
+    diagonal.dcdy[0] = from.x - to.x;
+    int64_t c = int64_t(diagonal.dcdx[0]) * from.x - int64_t(diagonal.dcdy[0]) * from.y;
+    if (diagonal.dcdx[0] < 0)
+        c++;
+    diagonal.base[0] = (c - 1) >> subpixelBits;
 
     const Ints indices = L::laneIndices();
     const Floats toByte = L::splat(255.0f);
-    const Ints diagonalLaneStep = L::laneMultiples(first.dcdx[diagonal]);
-    const Ints diagonalRowStep = L::splat(first.dcdy[diagonal]);
-    Floats firstDady[3], secondDady[3];
+    const Ints diagonalLaneStep = L::laneMultiples(diagonal.dcdx[0]);
+    const Ints diagonalRowStep = L::splat(diagonal.dcdy[0]);
+    Floats firstDadyLanes[3], secondDadyLanes[3];
     for (int k = 0; k < 3; k++) {
-        firstDady[k] = L::splat(first.dady[k]);
-        secondDady[k] = L::splat(second.dady[k]);
+        firstDadyLanes[k] = L::splat(firstDady[k]);
+        secondDadyLanes[k] = L::splat(secondDady[k]);
     }
-    for (int x = first.firstX; x <= first.lastX; x += L::lanes) {
+    for (int x = firstColumn; x <= lastColumn; x += L::lanes) {
         const Ints columns = L::add(L::splat(x), indices);
-        // The sides along the columns decide per column, the same on every row.
-        auto inside = L::inRange(columns, first.firstX, first.lastX);
-        for (const Triangle* tri : {&first, &second})
-            for (int i = 0; i < 3; i++)
-                if (tri->dcdy[i] == 0)
-                    inside = L::both(inside, L::notNegative(edgeLanes<L>(
-                                                 *tri, i, tri->base[i], 0, x,
-                                                 L::laneMultiples(tri->dcdx[i]))));
-        if (!L::anySet(inside))
-            continue;
+        const auto inside = L::inRange(columns, firstColumn, lastColumn);
         const Floats columnX = L::toFloat(columns);
         Floats firstAlong[3], secondAlong[3];
         for (int k = 0; k < 3; k++) {
-            firstAlong[k] = L::multiplyAdd(L::splat(first.dadx[k]), columnX, L::splat(first.a0[k]));
+            firstAlong[k] = L::multiplyAdd(L::splat(firstDadx[k]), columnX, L::splat(firstA0[k]));
             secondAlong[k] =
-                L::multiplyAdd(L::splat(second.dadx[k]), columnX, L::splat(second.a0[k]));
+                L::multiplyAdd(L::splat(secondDadx[k]), columnX, L::splat(secondA0[k]));
         }
         // The diagonal is small over a quad's box; it is stepped row by row in 32 bits only
         // where that cannot overflow.
-        const int64_t diagonalAt = first.base[diagonal] + int64_t(first.dcdy[diagonal]) * top -
-                                   int64_t(first.dcdx[diagonal]) * x;
-        const bool small = std::abs(diagonalAt) + std::abs(int64_t(first.dcdx[diagonal])) * L::lanes +
-                               std::abs(int64_t(first.dcdy[diagonal])) * (bottom - top + 1) <
+        const int64_t diagonalAt = diagonal.base[0] + int64_t(diagonal.dcdy[0]) * top -
+                                   int64_t(diagonal.dcdx[0]) * x;
+        const bool small = std::abs(diagonalAt) + std::abs(int64_t(diagonal.dcdx[0])) * L::lanes +
+                               std::abs(int64_t(diagonal.dcdy[0])) * (bottom - top + 1) <
                            edgeClamp;
-        Ints diagonalEdge = edgeLanes<L>(first, diagonal, diagonalAt, 0, 0, diagonalLaneStep);
+        Ints diagonalEdge = edgeLanes<L>(diagonal, 0, diagonalAt, 0, 0, diagonalLaneStep);
         for (int py = top; py <= bottom; py++) {
             if (!small && py != top)
-                diagonalEdge = edgeLanes<L>(first, diagonal, diagonalAt, py - top, 0, diagonalLaneStep);
+                diagonalEdge = edgeLanes<L>(diagonal, 0, diagonalAt, py - top, 0, diagonalLaneStep);
             const auto ownedByFirst = L::notNegative(diagonalEdge);
             if (small)
                 diagonalEdge = L::add(diagonalEdge, diagonalRowStep);
             const Floats rowY = L::splat(static_cast<float>(py));
             Ints channel[3];
             for (int k = 0; k < 3; k++) {
-                const Floats a = L::multiplyAdd(firstDady[k], rowY, firstAlong[k]);
-                const Floats b = L::multiplyAdd(secondDady[k], rowY, secondAlong[k]);
+                const Floats a = L::multiplyAdd(firstDadyLanes[k], rowY, firstAlong[k]);
+                const Floats b = L::multiplyAdd(secondDadyLanes[k], rowY, secondAlong[k]);
                 channel[k] = L::roundToInt(L::multiply(L::select(ownedByFirst, a, b), toByte));
             }
             const int imageRow = t.rowsFromTop ? t.height - 1 - py : py;
