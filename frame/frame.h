@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "sampling/sampling.h"
-#include "trace/trace.h"
+#include "trace/camera.h"
+#include "trace/counters.h"
 
 // ---- Render settings ----
 
