@@ -117,7 +117,8 @@ LaneHits<L> testSpheres(const PackedSpheres& spheres, int at, const RayLanes<L>&
                                                 load<Floats>(spheres.eyeDistanceSquared + at)};
         return nearerRoot(sphereRoots<L>(fromTheEye, radiusSquared, ray.direction));
     }
-    const SphereFromOrigin<L> seen = sphereFromOrigin<L>(loadVec3<L>(spheres.centre, at), ray.origin);
+    const SphereFromOrigin<L> seen =
+        sphereFromOrigin<L>(loadVec3<L>(spheres.centre, at), ray.origin);
     return firstRootAhead(sphereRoots<L>(seen, radiusSquared, ray.direction));
 }
 

@@ -9,10 +9,16 @@ void Plane::setPlane(Vec3 P, Vec3 N)
     planeConstant = dot(P, normal);
 }
 
+// The numerator of the plane's distance along a ray from the origin, in one lane.
+static float numeratorFrom(const Plane& plane, const Vec3& origin)
+{
+    return onlyLane(planeNumerator<Lanes1>(oneLane(plane.normal), oneLane(plane.planeConstant),
+                                           oneLane(origin)));
+}
+
 void Plane::prepareFrame(const Camera& view)
 {
-    primaryNumerator =
-        onlyLane(planeNumerator<Lanes1>(oneLane(normal), oneLane(planeConstant), oneLane(view.eye)));
+    primaryNumerator = numeratorFrom(*this, view.eye);
 }
 
 // Unbounded: it never computes a screen rectangle.
@@ -40,9 +46,7 @@ int Plane::intersectPrimary(const Vec3& direction, Hit& hit) const
 
 int Plane::intersect(const Ray& ray, Hit& hit) const
 {
-    const float numerator =
-        onlyLane(planeNumerator<Lanes1>(oneLane(normal), oneLane(planeConstant), oneLane(ray.origin)));
-    return planeHit(normal, numerator, ray.direction, hit);
+    return planeHit(normal, numeratorFrom(*this, ray.origin), ray.direction, hit);
 }
 
 // The same normal from either side: shading does not need it to face the ray.

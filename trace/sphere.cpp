@@ -92,7 +92,8 @@ static void includeExactImage(const Sphere& sphere, const Camera& view, const Ve
 // plane has an unbounded image: it is tested at every pixel.
 void Sphere::prepareFrame(const Camera& view)
 {
-    const SphereFromOrigin<Lanes1> fromEye = sphereFromOrigin<Lanes1>(oneLane(centre), oneLane(view.eye));
+    const SphereFromOrigin<Lanes1> fromEye =
+        sphereFromOrigin<Lanes1>(oneLane(centre), oneLane(view.eye));
     eyeToCentre = onlyLane(fromEye.toCentre);
     eyeDistanceSquared = onlyLane(fromEye.distanceSquared);
     coversAll = false;
