@@ -1,6 +1,9 @@
 # sealed_unit.cmake -- run by trace/CMakeLists.txt with NM, OBJECTS (a list), OFFERS (the
 # names the objects may define for the linker) and STAMP. Fails, listing them, on any other
-# global or weak symbol the objects define. The sanitizers' own names are left to them.
+# global or weak symbol the objects define. Left alone, as data that is the same in every
+# unit: the sanitizers' own names, type information (_ZTI, _ZTS: UndefinedBehaviorSanitizer's
+# checks of calls through pointers make it for function types) and the exception tables'
+# pointer to the C++ runtime's personality routine.
 cmake_minimum_required(VERSION 3.22)
 
 set(problems "")
@@ -17,7 +20,8 @@ foreach(object IN LISTS OBJECTS)
     endif()
     set(name "${CMAKE_MATCH_1}")
     set(type "${CMAKE_MATCH_2}")
-    if(name IN_LIST OFFERS OR name MATCHES "^(__odr_asan|__asan|__ubsan|__sancov|__tsan)")
+    if(name IN_LIST OFFERS OR name MATCHES "^(__odr_asan|__asan|__ubsan|__sancov|__tsan|_ZTI|_ZTS)"
+       OR name STREQUAL "DW.ref.__gxx_personality_v0")
       continue()
     endif()
     string(APPEND problems "  ${name} (${type})\n")
