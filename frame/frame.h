@@ -10,7 +10,8 @@
 
 #include "drawing/drawing.h"
 #include "sampling/sampling.h"
-#include "trace/trace.h"
+#include "trace/camera.h"
+#include "trace/counters.h"
 
 // ---- Render settings ----
 

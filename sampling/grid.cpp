@@ -6,7 +6,7 @@ SamplingWorker callingWorker;
 TraceState& samplerTraceState = callingWorker.tracing;
 
 // The frame's objects packed for the tracer, when they can be: read by every sampling thread.
-static TraceScene frameScene;
+static TraceScene* const frameScene = newTraceScene();
 
 // Takes a slot for a pixel known to have no Sample, traces the primary ray through it along
 // the unit direction and commits the result.
@@ -189,7 +189,7 @@ void traceFrame(const Camera& view, int gridStep, RayCounters& counts)
         beginWorkerFrame(worker, view, false);
     for (uint32_t i = 0; i < objectCount; i++)
         objectList[i]->prepareFrame(view);
-    const TraceScene* packed = packScene(frameScene, view) ? &frameScene : nullptr;
+    const TraceScene* packed = packScene(*frameScene, view) ? frameScene : nullptr;
     worker.tracing.scene = packed;
     if (alone) {
         sampleAlone(worker, view, gridStep);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "trace/trace.h"
+#include "trace/tracing.h"
 
 // ---- The store ----
 

@@ -1,8 +1,7 @@
 // box.cpp -- the axis-aligned box: corner projection for culling and the slab test
-#include <cmath>
-
+#include "trace/hit_tests.h"
+#include "trace/objects.h"
 #include "trace/pixels.h"
-#include "trace/trace.h"
 
 void Box::setBox(Vec3 newCentre, Vec3 newHalfSize)
 {
@@ -58,90 +57,27 @@ int Box::intersectPrimary(const Vec3& direction, Hit& hit) const
     return Box::intersect(ray, hit);
 }
 
-// One axis of the slab test. Only a face plane that the origin lies outside of, and that the
-// ray moves towards, can be entered: a face the ray moves away from (or along) would give a
-// negative distance (or none), which never wins, so it is not divided for. A direction that
-// is not a number still gets its distance, as the division gives it. Writes the face's
-// coordinate and the distance to it; an origin within the slab (bounds included) gives none.
-static inline void faceCandidate(float o, float d, float low, float high, float& face, float& t)
-{
-    if (o < low) {
-        if (!(d <= 0.0f)) {
-            face = low;
-            t = (low - o) / d;
-        }
-    } else if (o > high) {
-        if (!(d >= 0.0f)) {
-            face = high;
-            t = (high - o) / d;
-        }
-    }
-}
-
-// Is the coordinate on the hit plane within the face, tolerance included?
-static inline bool withinFace(float p, float low, float high)
-{
-    return !(p < low - faceTolerance || p > high + faceTolerance);
-}
-
-// Woo's candidate-plane test: only a face the origin lies outside of can be entered, and the
-// entered one is the candidate farthest along the ray. Returns 1 on a hit, with the distance,
-// the face's axis and its normal. Written out per axis so that everything stays in registers.
+// The box's hit test in one lane (hit_tests.h): the distance, the entered face's axis and
+// its normal.
 int Box::intersect(const Ray& ray, Hit& hit) const
 {
-    const Vec3& o = ray.origin;
-    const Vec3& d = ray.direction;
     const Vec3 low = subtract(centre, halfSize);
     const Vec3 high = add(centre, halfSize);
-    Vec3 point = {0.0f, 0.0f, 0.0f};
-    float candidateX = -1.0f;
-    float candidateY = -1.0f;
-    float candidateZ = -1.0f;
-    faceCandidate(o.x, d.x, low.x, high.x, point.x, candidateX);
-    faceCandidate(o.y, d.y, low.y, high.y, point.y, candidateY);
-    faceCandidate(o.z, d.z, low.z, high.z, point.z, candidateZ);
-
-    // Ties go to the lower axis.
-    int axis = 0;
-    float distance = candidateX;
-    if (candidateY > distance) {
-        axis = 1;
-        distance = candidateY;
-    }
-    if (candidateZ > distance) {
-        axis = 2;
-        distance = candidateZ;
-    }
-    // The sign bit rejects -0 and the -1 of an axis without a candidate.
-    if (std::signbit(distance))
+    const Vec3 tolerance = {faceTolerance, faceTolerance, faceTolerance};
+    const Vec3Lanes<Lanes1> origin = oneLane(ray.origin);
+    const RayLanes<Lanes1> lanes = rayLanes<Lanes1>(origin, oneLane(ray.direction));
+    const BoxEntry<Lanes1> entry =
+        boxEntry<Lanes1>(boxSides<Lanes1>(origin, oneLane(low), oneLane(high)), lanes);
+    const LaneHits<Lanes1> found = hitBoxes<Lanes1>(entry, oneLane(subtract(low, tolerance)),
+                                                    oneLane(add(high, tolerance)), lanes);
+    if (onlyLane(found.hit) == 0)
         return 0;
-
-    // The hit point's other two coordinates must lie on the face.
-    if (axis != 0) {
-        point.x = distance * d.x + o.x;
-        if (!withinFace(point.x, low.x, high.x))
-            return 0;
-    }
-    if (axis != 1) {
-        point.y = distance * d.y + o.y;
-        if (!withinFace(point.y, low.y, high.y))
-            return 0;
-    }
-    if (axis != 2) {
-        point.z = distance * d.z + o.z;
-        if (!withinFace(point.z, low.z, high.z))
-            return 0;
-    }
-    Vec3 normal = {0.0f, 0.0f, 0.0f};
-    if (axis == 0)
-        normal.x = (point.x - centre.x) * inverseHalfSize.x;
-    else if (axis == 1)
-        normal.y = (point.y - centre.y) * inverseHalfSize.y;
-    else
-        normal.z = (point.z - centre.z) * inverseHalfSize.z;
-    hit.t[0] = distance;
+    const int axis = onlyLane(found.axis);
+    hit.t[0] = onlyLane(found.distance);
     hit.part = axis;
-    hit.normal = normal;
+    hit.normal = enteredFaceNormal(axis, component(ray.origin, axis), component(low, axis),
+                                   component(high, axis), component(centre, axis),
+                                   component(inverseHalfSize, axis));
     return 1;
 }
 

@@ -1,5 +1,5 @@
 // objects.cpp -- the scene-object defaults and the process-wide object list
-#include "trace/trace.h"
+#include "trace/objects.h"
 
 SceneObject* objectList[objectCapacity];
 uint32_t objectCount = 0;

@@ -1,34 +1,90 @@
-// packed_scene.h -- the tracer's searches over the frame's packed scene (internal to trace/)
+// packed_scene.h -- the layout of the frame's packed scene and its packing (internal to
+// trace/: other folders see TraceScene only as a name)
 #pragma once
 
-#include "trace/trace.h"
+#include <cstdint>
 
-// traceRay over the packed scene: the same samples, counts and cache as through the objects'
-// own tests, with every search and test compiled into one function for the lane width.
-void tracePacked(TraceState& state, const TraceScene& scene, Ray& ray, Sample& sample,
-                 int level, int column, int row);
+#include "trace/objects.h"
+#include "trace/tracing.h"
 
-// The nearest hit of a ray among the packed objects, as the objects' virtual operations find
-// it: list order decides equal distances, primary rays (level 0) skip objects whose rectangle
-// excludes the pixel, a reflection skips the object it leaves (ray.hitObject, at
-// ray.hitIndex - 1). Fills the ray's nearest, hitObject and hitIndex, and nearestHit with
-// the distance, the part and the surface normal at the hit point (the point traceRay moves
-// the ray's origin to), as the object's hitPart and surfaceNormal give them.
-void findNearestPacked(const TraceScene& scene, Ray& ray, int level, int column, int row,
-                       Hit& nearestHit);
+struct PackedSearches;
 
-// What blocks a shadow ray: the list position of the blocker, or -1, and whether it was the
-// light's last occluder.
-struct PackedOccluder {
-    int position;
-    bool cached;
+// The objects of objectList side by side, a kind at a time, with what the frame's view makes
+// of them, so that the tracer tests several at once (four with SSE2, eight with AVX2).
+constexpr int packedLanesMost = 8;
+// Room for every object, and for a full group of lanes read from the last one on.
+constexpr int packedRoom = static_cast<int>(objectCapacity) + packedLanesMost;
+
+// A frame's screen rectangles, by list position: coversAll is -1 where set, and for planes.
+struct PackedRects {
+    alignas(32) int32_t minColumn[packedRoom];
+    alignas(32) int32_t maxColumn[packedRoom];
+    alignas(32) int32_t minRow[packedRoom];
+    alignas(32) int32_t maxRow[packedRoom];
+    alignas(32) int32_t coversAll[packedRoom];
 };
 
-// Does anything block the shadow ray before its nearest (the light)? The object at cached,
-// the light's last occluder (-1 for none), is asked first unless it is the shaded one; then
-// the first blocker in list order, leaving out both.
-PackedOccluder findOccluderPacked(const TraceScene& scene, const Ray& shadow, int shaded,
-                                  int cached);
+struct PackedPlanes {
+    alignas(32) float normal[3][packedRoom];
+    alignas(32) float planeConstant[packedRoom];
+    alignas(32) float primaryNumerator[packedRoom];
+};
 
-// The object's position in the packed scene, or -1 (also for none).
-int listPosition(const TraceScene& scene, const SceneObject* object);
+struct PackedSpheres {
+    alignas(32) float centre[3][packedRoom];
+    alignas(32) float radiusSquared[packedRoom];
+    alignas(32) float inverseRadius[packedRoom];
+    alignas(32) float eyeToCentre[3][packedRoom];
+    alignas(32) float eyeDistanceSquared[packedRoom];
+};
+
+struct PackedBoxes {
+    alignas(32) float low[3][packedRoom];   // centre - halfSize, as the slab test forms it
+    alignas(32) float high[3][packedRoom];  // centre + halfSize
+    alignas(32) float lowWithTolerance[3][packedRoom];   // low - faceTolerance
+    alignas(32) float highWithTolerance[3][packedRoom];  // high + faceTolerance
+    alignas(32) float centre[3][packedRoom];
+    alignas(32) float inverseHalfSize[3][packedRoom];
+    // How far from the centre a point the slab test hits can lie: the half diagonal, the
+    // face tolerance and room for rounding, many times over.
+    alignas(32) float reach[packedRoom];
+    // From the eye, per axis (boxSides): the face a primary ray may enter (all bits set where
+    // the eye lies below the slab, or above it) and the numerator of its distance, face - eye.
+    alignas(32) int32_t eyeBelow[3][packedRoom];
+    alignas(32) int32_t eyeAbove[3][packedRoom];
+    alignas(32) float eyeNumerator[3][packedRoom];
+};
+
+// The rounding of the slab test grows with the size of the coordinates it meets: what the
+// box reach bound allows for it per unit.
+constexpr float reachPerUnit = 1e-5f;
+
+enum PackedKind { packedPlane, packedSphere, packedBox, packedKinds };
+
+struct TraceScene {
+    // Consecutive objects of one kind in list order, tested in the lanes of one vector.
+    struct Group {
+        int kind;
+        int at;     // its first lane's index in the kind's arrays
+        int first;  // its first lane's position in objectList
+        int held;   // the lanes that hold its objects, as bits
+    };
+    Group groups[objectCapacity];
+    int groupCount = 0;
+    SceneObject* objects[objectCapacity];
+    int objectCount = 0;
+    int packedCount[packedKinds] = {};
+    Vec3 eye = {0.0f, 0.0f, 0.0f};
+    int lanes = 4;  // objects tested at once: 4 (SSE2) or 8 (AVX2)
+    const PackedSearches* searches = nullptr;  // the searches compiled for that lane width
+    PackedRects rects;
+    PackedPlanes planes;
+    PackedSpheres spheres;
+    PackedBoxes boxes;
+};
+
+// The most objects this processor tests at once: 8 with AVX2, else 4.
+int widestPackedLanes();
+
+// packScene for lanes objects at a time: 4, or 8 where widestPackedLanes allows it (else 4).
+bool packSceneInLanes(TraceScene& scene, const Camera& view, int lanes);

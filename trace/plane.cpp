@@ -1,5 +1,6 @@
 // plane.cpp -- the infinite ground plane N.X + planeConstant = 0
-#include "trace/trace.h"
+#include "trace/hit_tests.h"
+#include "trace/objects.h"
 
 void Plane::setPlane(Vec3 P, Vec3 N)
 {
@@ -8,9 +9,16 @@ void Plane::setPlane(Vec3 P, Vec3 N)
     planeConstant = dot(P, normal);
 }
 
+// The numerator of the plane's distance along a ray from the origin, in one lane.
+static float numeratorFrom(const Plane& plane, const Vec3& origin)
+{
+    return onlyLane(planeNumerator<Lanes1>(oneLane(plane.normal), oneLane(plane.planeConstant),
+                                           oneLane(origin)));
+}
+
 void Plane::prepareFrame(const Camera& view)
 {
-    primaryNumerator = -(dot(normal, view.eye) + planeConstant);
+    primaryNumerator = numeratorFrom(*this, view.eye);
 }
 
 // Unbounded: it never computes a screen rectangle.
@@ -19,24 +27,26 @@ bool Plane::coversPixel(int, int) const
     return true;
 }
 
-int Plane::intersectPrimary(const Vec3& direction, Hit& hit) const
+// The plane's hit test in one lane, from the numerator of the distance.
+static int planeHit(const Vec3& normal, float numerator, const Vec3& direction, Hit& hit)
 {
-    float den = dot(normal, direction);
-    if (den == 0.0f)
+    const LaneHits<Lanes1> found =
+        hitPlanes<Lanes1>(oneLane(normal), oneLane(numerator), oneLane(direction));
+    if (onlyLane(found.hit) == 0)
         return 0;
-    hit.t[0] = primaryNumerator / den;
+    hit.t[0] = onlyLane(found.distance);
     hit.part = 0;
     return 1;
 }
 
+int Plane::intersectPrimary(const Vec3& direction, Hit& hit) const
+{
+    return planeHit(normal, primaryNumerator, direction, hit);
+}
+
 int Plane::intersect(const Ray& ray, Hit& hit) const
 {
-    float den = dot(normal, ray.direction);
-    if (den == 0.0f)
-        return 0;
-    hit.t[0] = -(dot(normal, ray.origin) + planeConstant) / den;
-    hit.part = 0;
-    return 1;
+    return planeHit(normal, numeratorFrom(*this, ray.origin), ray.direction, hit);
 }
 
 // The same normal from either side: shading does not need it to face the ray.

@@ -1,8 +1,14 @@
 // shading.h -- tracing one ray once the way of searching the scene is chosen: the body that
 // the objects' own tests and the packed scene share (internal to trace/)
+//
+// In an anonymous namespace, as everything the lane units compile (lanes.h says why).
 #pragma once
 
-#include "trace/trace.h"
+#include "trace/lights.h"
+#include "trace/objects.h"
+#include "trace/tracing.h"
+
+namespace {
 
 constexpr float ambientFactor = 0.2f;
 constexpr int signatureBitsPerLevel = 10;
@@ -97,3 +103,5 @@ void shadeRay(TraceState& state, Ray& ray, Sample& sample, int column, int row,
         }
     }
 }
+
+}  // namespace

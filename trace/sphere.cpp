@@ -1,23 +1,13 @@
 // sphere.cpp -- the sphere: per-frame eye values, its screen rectangle, and ray intersection
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
+#include "trace/hit_tests.h"
+#include "trace/objects.h"
 #include "trace/pixels.h"
-#include "trace/trace.h"
 
 // Trace pixels added on every side of the estimated rectangle.
 constexpr int sphereRectMargin = 4;
-
-// Negative for the sphere's tests: the sign bit set, except -0 (which counts as zero), so a
-// not-a-number with its sign bit set is negative too.
-static inline bool isNegative(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits > 0x80000000u;
-}
 
 void Sphere::setSphere(Vec3 newCentre, float newRadius)
 {
@@ -102,8 +92,10 @@ static void includeExactImage(const Sphere& sphere, const Camera& view, const Ve
 // plane has an unbounded image: it is tested at every pixel.
 void Sphere::prepareFrame(const Camera& view)
 {
-    eyeToCentre = subtract(centre, view.eye);
-    eyeDistanceSquared = dot(eyeToCentre, eyeToCentre);
+    const SphereFromOrigin<Lanes1> fromEye =
+        sphereFromOrigin<Lanes1>(oneLane(centre), oneLane(view.eye));
+    eyeToCentre = onlyLane(fromEye.toCentre);
+    eyeDistanceSquared = onlyLane(fromEye.distanceSquared);
     coversAll = false;
     screenRect = ScreenRect{view.traceWidth, 0, view.traceHeight, 0};
 
@@ -130,44 +122,37 @@ void Sphere::prepareFrame(const Camera& view)
         screenRect.maxRow = view.traceHeight - 1;
 }
 
-// The nearer root of the ray from the eye; the eye lies outside every sphere.
+// The nearer root of the ray from the eye, with the frame's values.
 int Sphere::intersectPrimary(const Vec3& direction, Hit& hit) const
 {
-    float b = dot(eyeToCentre, direction);
-    if (isNegative(b))
+    const SphereFromOrigin<Lanes1> fromEye = {oneLane(eyeToCentre), oneLane(eyeDistanceSquared)};
+    const LaneHits<Lanes1> found =
+        nearerRoot(sphereRoots<Lanes1>(fromEye, oneLane(radiusSquared), oneLane(direction)));
+    if (onlyLane(found.hit) == 0)
         return 0;
-    float h = radiusSquared - (eyeDistanceSquared - b * b);
-    if (isNegative(h))
-        return 0;
-    hit.t[0] = b - std::sqrt(h);
+    hit.t[0] = onlyLane(found.distance);
     hit.part = 0;
     return 1;
 }
 
-// Both roots that are not behind the origin, nearest first. A ray pointing away from the
-// centre (b < 0) misses even when it starts inside.
+// Both roots that are not behind the origin, nearest first.
 int Sphere::intersect(const Ray& ray, Hit& hit) const
 {
-    Vec3 L = subtract(centre, ray.origin);
-    float b = dot(L, ray.direction);
-    if (isNegative(b))
+    const SphereRoots<Lanes1> roots =
+        sphereRoots<Lanes1>(sphereFromOrigin<Lanes1>(oneLane(centre), oneLane(ray.origin)),
+                            oneLane(radiusSquared), oneLane(ray.direction));
+    const LaneHits<Lanes1> found = firstRootAhead(roots);
+    if (onlyLane(found.hit) == 0)
         return 0;
-    float h = radiusSquared - (dot(L, L) - b * b);
-    if (isNegative(h))
-        return 0;
-    float s = std::sqrt(h);
-    float t0 = b - s;
-    float t1 = b + s;
-    int n = 0;
-    if (!isNegative(t0))
-        hit.t[n++] = t0;
-    if (!isNegative(t1))
-        hit.t[n++] = t1;
+    hit.t[0] = onlyLane(found.distance);
     hit.part = 0;
-    return n;
+    if (onlyLane(negative<Lanes1>(roots.nearer) | negative<Lanes1>(roots.farther)) != 0)
+        return 1;
+    hit.t[1] = onlyLane(roots.farther);
+    return 2;
 }
 
 void Sphere::surfaceNormal(const Vec3& point, const Hit&, Vec3& out) const
 {
-    out = scale(subtract(point, centre), inverseRadius);
+    out = sphereNormal(point, centre, inverseRadius);
 }

@@ -1,7 +1,10 @@
 // tracer.cpp -- the lights, and tracing one ray: nearest hit, shading, shadows, reflection
+#include "trace/counters.h"
+#include "trace/lights.h"
 #include "trace/packed_scene.h"
+#include "trace/searches.h"
 #include "trace/shading.h"
-#include "trace/trace.h"
+#include "trace/tracing.h"
 
 Light lights[lightCapacity];
 uint32_t lightCount = 2;
@@ -27,11 +30,7 @@ static inline bool acceptedDistance(float t, float bound)
     return t > 0.0f && t < bound;
 }
 
-// Nearest object on the ray, in list order so that the earlier of two equal distances wins.
-// Primary rays (level 0) use the per-frame eye values and skip objects whose rectangle
-// excludes the pixel; a reflection skips the object it leaves.
-// The nearest hit's record is kept in nearestHit, for its part and normal.
-static void findNearestHit(Ray& ray, int level, int column, int row, Hit& nearestHit)
+void findNearestThroughObjects(Ray& ray, int level, int column, int row, Hit& nearestHit)
 {
     SceneObject* skip = level != 0 ? ray.hitObject : nullptr;
     ray.hitObject = nullptr;
@@ -55,42 +54,34 @@ static void findNearestHit(Ray& ray, int level, int column, int row, Hit& neares
     }
 }
 
-// Does anything block the shadow ray before the light? The light's last occluder is tried
-// first, unless it is the shaded object; otherwise the first blocker found in the list
-// becomes the new last occluder. The shaded object is never asked: the ray leaves its
-// surface, and by rounding it could "block" its own point. So whether a point is in shadow
-// does not depend on what the cache holds.
-static bool shadowed(TraceState& state, const Ray& shadow, int light, int shaded)
+static bool blocks(const SceneObject& object, const Ray& shadow)
 {
     Hit hit;
-    SceneObject*& lastOccluder = state.lastOccluder[light];
-    SceneObject* cached = lastOccluder;
-    const SceneObject* shadedObject = objectList[shaded];
-    if (cached && cached != shadedObject && cached->intersect(shadow, hit) &&
-        acceptedDistance(hit.t[0], shadow.nearest)) {
-        state.counters.shadowCacheHits++;
-        return true;
-    }
+    return object.intersect(shadow, hit) && acceptedDistance(hit.t[0], shadow.nearest);
+}
+
+ObjectOccluder findOccluderThroughObjects(const Ray& shadow, const SceneObject* shaded,
+                                          SceneObject* cached)
+{
+    if (cached && cached != shaded && blocks(*cached, shadow))
+        return ObjectOccluder{cached, true};
     for (uint32_t i = 0; i < objectCount; i++) {
         SceneObject* object = objectList[i];
-        if (object == shadedObject || object == cached)
-            continue;
-        if (object->intersect(shadow, hit) && acceptedDistance(hit.t[0], shadow.nearest)) {
-            lastOccluder = object;
-            return true;
-        }
+        if (object != shaded && object != cached && blocks(*object, shadow))
+            return ObjectOccluder{object, false};
     }
-    return false;
+    return ObjectOccluder{nullptr, false};
 }
 
 namespace {
 
 // The scene searched through every object's virtual operations, for scenes that could not
-// be packed.
+// be packed. Whether a point is in shadow does not depend on what the cache holds; a blocker
+// found in the list becomes the light's last occluder.
 struct ObjectsOwnTests {
     void nearest(Ray& ray, int level, int column, int row, Hit& nearestHit) const
     {
-        findNearestHit(ray, level, column, row, nearestHit);
+        findNearestThroughObjects(ray, level, column, row, nearestHit);
     }
     void surface(const SceneObject& object, const Vec3& point, const Hit& nearestHit,
                  Vec3& normal, int& part) const
@@ -100,7 +91,16 @@ struct ObjectsOwnTests {
     }
     bool shadowed(TraceState& state, const Ray& shadow, int light, int shaded) const
     {
-        return ::shadowed(state, shadow, light, shaded);
+        const ObjectOccluder found =
+            findOccluderThroughObjects(shadow, objectList[shaded], state.lastOccluder[light]);
+        if (found.cached) {
+            state.counters.shadowCacheHits++;
+            return true;
+        }
+        if (found.object == nullptr)
+            return false;
+        state.lastOccluder[light] = found.object;
+        return true;
     }
 };
 
@@ -119,7 +119,7 @@ struct ObjectsOwnTests {
 void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column, int row)
 {
     if (state.scene != nullptr)
-        tracePacked(state, *state.scene, ray, sample, level, column, row);
+        state.scene->searches->trace(state, *state.scene, ray, sample, level, column, row);
     else
         traceThroughObjects(state, ray, sample, level, column, row);
 }

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "frame/frame.h"
 #include "scenes/boxes/box_scene.h"
 #include "scenes/spheres/sphere_scene.h"
 #include "tests/support/scene_frame.h"
+#include "trace/packed_scene.h"
 
 // The camera's orbit, a scene hook: set for each frame's scene here.
 float orbitRadius = boxes::orbitRadius;
@@ -49,11 +51,12 @@ TEST_P(PackedFrames, SampleAndCountAsTheObjectsOwnTests)
 
     // The same rays through the objects' own tests, and through the scene packed in four
     // lanes, the width of processors without AVX2.
-    static TraceScene fourLanes;
-    ASSERT_TRUE(packScene(fourLanes, camera, 4));
+    const std::unique_ptr<TraceScene, void (*)(TraceScene*)> fourLanes(newTraceScene(),
+                                                                       deleteTraceScene);
+    ASSERT_TRUE(packSceneInLanes(*fourLanes, camera, 4));
     TraceState objectsOwn;
     TraceState narrow;
-    narrow.scene = &fourLanes;
+    narrow.scene = fourLanes.get();
     int mismatches = 0;
     const SampleStore& store = sampleStore;
     for (int slot = 0; slot < store.slotsUsed; ++slot) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "trace/trace.h"
+#include "trace/tracing.h"
 
 void expectNear(const Vec3& actual, const Vec3& expected, float tolerance);
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "trace/trace.h"
+#include "trace/camera.h"
 #include "trace_fixtures.h"
 
 namespace {

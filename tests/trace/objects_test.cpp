@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "trace/trace.h"
+#include "trace/objects.h"
 
 namespace {
 

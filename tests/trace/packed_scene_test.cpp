@@ -1,6 +1,11 @@
 // packed_scene_test.cpp -- the tracer's packed searches, at every lane width this processor
-// has, against the objects' own tests over many seeded random rays: rays that graze edges and
-// corners, start on a surface, or run parallel to a face, as well as rays from anywhere
+// has, against its searches through the objects' own operations over many seeded random
+// rays: rays that graze edges and corners, start on a surface, or run parallel to a face, as
+// well as rays from anywhere. Both ask each shape's one hit test (its arithmetic is checked
+// against worked and double-precision answers in shapes_test.cpp); what differs, and must
+// agree, is everything around it: the lanes, the packed fields and the frame's values from
+// the eye, the groups, the rectangles and reach bounds that leave objects out, the order of
+// equal distances and the shadow search's bits.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +14,9 @@
 #include <vector>
 
 #include "tests/trace/trace_fixtures.h"
+#include "trace/objects.h"
 #include "trace/packed_scene.h"
+#include "trace/searches.h"
 
 namespace {
 
@@ -23,60 +30,20 @@ bool sameBits(const Vec3& a, const Vec3& b)
     return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z);
 }
 
-bool acceptedDistance(float t, float bound)
-{
-    return t > 0.0f && t < bound;
-}
-
-// ---- The plain scalar forms, through the objects' virtual tests ----
-
 // Does the object's own test put a hit strictly between the origin and the bound?
 bool objectBlocks(const SceneObject& object, const Ray& ray, float bound)
 {
     Hit hit;
-    return object.intersect(ray, hit) && acceptedDistance(hit.t[0], bound);
+    return object.intersect(ray, hit) && hit.t[0] > 0.0f && hit.t[0] < bound;
 }
 
-struct NearestFound {
-    int hitIndex = 0;
-    float nearest = farAway;
-    Hit hit = {};
-};
-
-// The nearest hit in list order, the earlier of equal distances winning.
-NearestFound scalarNearest(const Ray& ray, int level, int column, int row, int left)
+// The object's position in objectList, or -1 (also for none).
+int positionOf(const SceneObject* object)
 {
-    NearestFound found;
-    for (uint32_t i = 0; i < objectCount; i++) {
-        const SceneObject& object = *objectList[i];
-        Hit hit;
-        if (level == 0) {
-            if (!object.coversPixel(column, row) || !object.intersectPrimary(ray.direction, hit))
-                continue;
-        } else if (static_cast<int>(i) == left || !object.intersect(ray, hit)) {
-            continue;
-        }
-        if (acceptedDistance(hit.t[0], found.nearest)) {
-            found.nearest = hit.t[0];
-            found.hitIndex = static_cast<int>(i) + 1;
-            found.hit = hit;
-        }
-    }
-    return found;
-}
-
-// The light's last occluder first, unless it is the shaded object; then the first blocker
-// in list order but those two.
-PackedOccluder scalarOccluder(const Ray& shadow, int shaded, int cached)
-{
-    if (cached >= 0 && cached != shaded && objectBlocks(*objectList[cached], shadow, shadow.nearest))
-        return PackedOccluder{cached, true};
-    for (uint32_t i = 0; i < objectCount; i++) {
-        const int p = static_cast<int>(i);
-        if (p != shaded && p != cached && objectBlocks(*objectList[i], shadow, shadow.nearest))
-            return PackedOccluder{p, false};
-    }
-    return PackedOccluder{-1, false};
+    for (uint32_t i = 0; i < objectCount; i++)
+        if (objectList[i] == object)
+            return static_cast<int>(i);
+    return -1;
 }
 
 // ---- Scenes and rays ----
@@ -136,9 +103,9 @@ protected:
         view = randomOrbitView(random, 640, 480);
         for (uint32_t i = 0; i < objectCount; i++)
             objectList[i]->prepareFrame(view);
-        ASSERT_TRUE(packScene(packedAt[0], view, 4));
+        ASSERT_TRUE(packSceneInLanes(packedAt[0], view, 4));
         if (widestPackedLanes() == 8) {
-            ASSERT_TRUE(packScene(packedAt[1], view, 8));
+            ASSERT_TRUE(packSceneInLanes(packedAt[1], view, 8));
             widthCount = 2;
         }
     }
@@ -341,7 +308,8 @@ TEST_P(PackedSearches, EachObjectBlocksAsItsOwnTestSays)
             const TraceScene& scene = packedAt[w];
             for (uint32_t i = 0; i < objectCount; i++) {
                 const bool own = objectBlocks(*objectList[i], ray, ray.nearest);
-                const PackedOccluder found = findOccluderPacked(scene, ray, -1, static_cast<int>(i));
+                const PackedOccluder found =
+                    scene.searches->occluder(scene, ray, -1, static_cast<int>(i));
                 if (found.cached == own)
                     continue;
                 ++mismatches;
@@ -367,18 +335,20 @@ TEST_P(PackedSearches, NearestHitIsTheListsNearest)
             ray.hitObject = objectList[left];
             ray.hitIndex = n % 6 == 1 ? 0 : left + 1;  // an index not given is looked up
         }
-        const NearestFound expected = scalarNearest(ray, level, column, row, left);
+        Ray expected = ray;
+        Hit expectedHit = {};
+        findNearestThroughObjects(expected, level, column, row, expectedHit);
         for (int w = 0; w < widthCount; w++) {
             const TraceScene& scene = packedAt[w];
             Ray packed = ray;
             Hit hit = {};
-            findNearestPacked(scene, packed, level, column, row, hit);
+            scene.searches->nearest(scene, packed, level, column, row, hit);
             bool same = packed.hitIndex == expected.hitIndex && sameBits(packed.nearest, expected.nearest);
             if (same && expected.hitIndex != 0) {
-                same = packed.hitObject == objectList[expected.hitIndex - 1] &&
-                       sameBits(hit.t[0], expected.hit.t[0]) && hit.part == expected.hit.part;
+                same = packed.hitObject == expected.hitObject && sameBits(hit.t[0], expectedHit.t[0]) &&
+                       hit.part == expectedHit.part;
                 if (dynamic_cast<const Box*>(packed.hitObject) != nullptr)
-                    same = same && sameBits(hit.normal, expected.hit.normal);
+                    same = same && sameBits(hit.normal, expectedHit.normal);
             }
             if (same)
                 continue;
@@ -404,15 +374,17 @@ TEST_P(PackedSearches, ShadowQueryFindsTheFirstBlockerInListOrder)
             shadow.direction = towards;
         const int shaded = n % 4 == 0 ? -1 : static_cast<int>(random.uniform(0, objectCount));
         const int cached = n % 3 == 0 ? -1 : n % 7 == 0 ? shaded : static_cast<int>(random.uniform(0, objectCount));
-        const PackedOccluder expected = scalarOccluder(shadow, shaded, cached);
+        const ObjectOccluder expected = findOccluderThroughObjects(
+            shadow, shaded < 0 ? nullptr : objectList[shaded], cached < 0 ? nullptr : objectList[cached]);
+        const int expectedPosition = positionOf(expected.object);
         for (int w = 0; w < widthCount; w++) {
             const TraceScene& scene = packedAt[w];
-            const PackedOccluder found = findOccluderPacked(scene, shadow, shaded, cached);
-            if (found.position == expected.position && found.cached == expected.cached)
+            const PackedOccluder found = scene.searches->occluder(scene, shadow, shaded, cached);
+            if (found.position == expectedPosition && found.cached == expected.cached)
                 continue;
             ++mismatches;
             ADD_FAILURE() << "blocker " << found.position << (found.cached ? " (cached)" : "")
-                          << " instead of " << expected.position
+                          << " instead of " << expectedPosition
                           << (expected.cached ? " (cached)" : "") << ", shaded " << shaded
                           << ", cached " << cached << ", " << describe(shadow, scene.lanes);
         }
@@ -430,6 +402,21 @@ INSTANTIATE_TEST_SUITE_P(Scenes, PackedSearches,
                          [](const ::testing::TestParamInfo<PackedCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The frame's packing tests as many objects at once as the processor can, whatever the
+// compiler and the build: eight, with the AVX2 unit's searches, where it has AVX2.
+TEST(PackScene, TakesTheWidestLanesOfTheProcessor)
+{
+    Plane ground;
+    objectCount = 0;
+    addObject(&ground);
+    TraceScene scene;
+    ASSERT_TRUE(packScene(scene, handView(Vec3{0, 1, -5}, Vec3{0, 0, 1}, Vec3{1, 0, 0}, Vec3{0, 1, 0})));
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    EXPECT_EQ(widestPackedLanes(), avx2 ? 8 : 4);
+    EXPECT_EQ(scene.lanes, widestPackedLanes());
+    EXPECT_EQ(scene.searches, avx2 ? &packedSearchesAvx2 : &packedSearchesSse2);
+}
 
 // An object of a class the packing does not know leaves the whole list to the virtual path.
 TEST(PackScene, RefusesAnObjectOfAnotherClass)

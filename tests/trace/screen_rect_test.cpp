@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "trace/trace.h"
+#include "trace/objects.h"
 #include "trace_fixtures.h"
 
 namespace {

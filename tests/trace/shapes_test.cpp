@@ -1,5 +1,6 @@
-// shapes_test.cpp -- intersections, normals and parts of the plane, the box and the sphere
-// (their screen rectangles are in screen_rect_test.cpp)
+// shapes_test.cpp -- intersections, normals and parts of the plane, the box and the sphere:
+// worked cases, and random rays against a plain reference in double precision (their screen
+// rectangles are in screen_rect_test.cpp)
 #include <cctype>
 #include <cmath>
 #include <ostream>
@@ -7,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "trace/trace.h"
+#include "trace/objects.h"
 #include "trace_fixtures.h"
 
 namespace {
@@ -285,6 +286,200 @@ TEST(Sphere, NormalPointsOutOfTheCentre)
     EXPECT_EQ(n.x, 0.0f);
     EXPECT_EQ(n.y, 1.0f);
     EXPECT_EQ(n.z, 0.0f);
+}
+
+// ---- Random rays against a reference in double precision ----
+
+// The same tests worked out in doubles from the objects' defining fields. A case is judged
+// only where the reference is sure of it: no ray within a margin of an edge, a rim, a tie of
+// two faces or a grazing angle, where float rounding may decide either way.
+constexpr double sureMargin = 1e-3;
+
+struct D3 {
+    double v[3];
+};
+
+D3 d3(const Vec3& p)
+{
+    return D3{{p.x, p.y, p.z}};
+}
+
+double dotD3(const D3& a, const D3& b)
+{
+    return a.v[0] * b.v[0] + a.v[1] * b.v[1] + a.v[2] * b.v[2];
+}
+
+Vec3 randomIn(TestRandom& random, double extent)
+{
+    return Vec3{static_cast<float>(random.uniform(-extent, extent)),
+                static_cast<float>(random.uniform(-extent, extent)),
+                static_cast<float>(random.uniform(-extent, extent))};
+}
+
+// From anywhere, half of them aimed at a point near the object so that many hit.
+Ray randomRayTowards(TestRandom& random, const Vec3& near, double spread)
+{
+    Ray ray = rayFrom(randomIn(random, 8.0), randomIn(random, 1.0));
+    if (random.uniform(0, 1) < 0.5)
+        ray.direction = subtract(add(near, randomIn(random, spread)), ray.origin);
+    if (normalise(ray.direction) == 0.0f)
+        ray.direction = Vec3{0.0f, 0.0f, 1.0f};
+    return ray;
+}
+
+struct ReferenceHit {
+    bool sure;
+    int count;     // 0 for a miss
+    double t[2];
+    int axis;      // a box's entered face
+};
+
+// Only a face the origin lies outside of, and that the ray moves towards, is entered; the
+// farthest such face plane is the one, and the hit point must lie on it.
+ReferenceHit referenceBox(const Box& box, const Ray& ray)
+{
+    const D3 c = d3(box.centre), h = d3(box.halfSize), o = d3(ray.origin), d = d3(ray.direction);
+    ReferenceHit found = {true, 0, {0.0, 0.0}, -1};
+    double best = -1.0, second = -1.0;
+    for (int a = 0; a < 3; a++) {
+        const double low = c.v[a] - h.v[a], high = c.v[a] + h.v[a];
+        if (std::fabs(o.v[a] - low) < sureMargin || std::fabs(o.v[a] - high) < sureMargin ||
+            std::fabs(d.v[a]) < sureMargin)
+            found.sure = false;
+        double t = -1.0;
+        if (o.v[a] < low && d.v[a] > 0.0)
+            t = (low - o.v[a]) / d.v[a];
+        else if (o.v[a] > high && d.v[a] < 0.0)
+            t = (high - o.v[a]) / d.v[a];
+        if (t > best) {
+            second = best;
+            best = t;
+            found.axis = a;
+        } else if (t > second) {
+            second = t;
+        }
+    }
+    if (best < 0.0)
+        return found;
+    if (best - second < sureMargin)
+        found.sure = false;
+    for (int a = 0; a < 3; a++) {
+        if (a == found.axis)
+            continue;
+        const double p = o.v[a] + best * d.v[a];
+        const double low = c.v[a] - h.v[a], high = c.v[a] + h.v[a];
+        if (std::fabs(p - low) < sureMargin || std::fabs(p - high) < sureMargin)
+            found.sure = false;
+        if (p < low || p > high)
+            return found;
+    }
+    found.count = 1;
+    found.t[0] = best;
+    return found;
+}
+
+// Both roots not behind the origin, none where the ray points away from the centre.
+ReferenceHit referenceSphere(const Sphere& sphere, const Ray& ray)
+{
+    const D3 o = d3(ray.origin), d = d3(ray.direction), c = d3(sphere.centre);
+    const D3 l = {{c.v[0] - o.v[0], c.v[1] - o.v[1], c.v[2] - o.v[2]}};
+    const double r = sphere.radius;
+    const double b = dotD3(l, d);
+    const double h = r * r - (dotD3(l, l) - b * b);
+    const bool sure = std::fabs(b) > sureMargin && std::fabs(h) > sureMargin;
+    ReferenceHit found = {sure, 0, {0.0, 0.0}, 0};
+    if (b < 0.0 || h < 0.0)
+        return found;
+    for (double t : {b - std::sqrt(h), b + std::sqrt(h)}) {
+        if (std::fabs(t) < sureMargin)
+            found.sure = false;
+        if (t >= 0.0)
+            found.t[found.count++] = t;
+    }
+    return found;
+}
+
+// The distance along the ray to N.X + c = 0, wherever the ray is not parallel to it.
+ReferenceHit referencePlane(const Plane& plane, const Ray& ray)
+{
+    const D3 n = d3(plane.normal);
+    const double den = dotD3(n, d3(ray.direction));
+    ReferenceHit found = {std::fabs(den) > sureMargin, 0, {0.0, 0.0}, 0};
+    if (den != 0.0) {
+        found.count = 1;
+        found.t[0] = -(dotD3(n, d3(ray.origin)) + plane.planeConstant) / den;
+    }
+    return found;
+}
+
+// Compares a hit test with the reference where it is sure.
+::testing::AssertionResult agreesWithReference(int count, const Hit& hit,
+                                               const ReferenceHit& expected)
+{
+    if (count != expected.count)
+        return ::testing::AssertionFailure() << count << " hits instead of " << expected.count;
+    for (int k = 0; k < count; k++) {
+        const double tolerance = 1e-4 * std::fmax(1.0, std::fabs(expected.t[k]));
+        if (std::fabs(hit.t[k] - expected.t[k]) > tolerance)
+            return ::testing::AssertionFailure()
+                   << "distance " << hit.t[k] << " instead of " << expected.t[k];
+    }
+    if (expected.axis >= 0 && count > 0 && hit.part != expected.axis)
+        return ::testing::AssertionFailure()
+               << "face axis " << hit.part << " instead of " << expected.axis;
+    return ::testing::AssertionSuccess();
+}
+
+// Each shape over many rays, and primary rays from the same points through the frame's
+// values from the eye, which must give the same distance.
+TEST(ShapesAgainstReference, RandomRaysFromAnywhere)
+{
+    TestRandom random(17);
+    int judged = 0;
+    int hits = 0;
+    for (int n = 0; n < 20000; n++) {
+        const int shape = n % 3;
+        Box box;
+        box.setBox(randomIn(random, 3.0), Vec3{static_cast<float>(random.uniform(0.1, 2.0)),
+                                               static_cast<float>(random.uniform(0.1, 2.0)),
+                                               static_cast<float>(random.uniform(0.1, 2.0))});
+        Sphere sphere;
+        sphere.setSphere(randomIn(random, 3.0), static_cast<float>(random.uniform(0.1, 3.0)));
+        Plane plane;
+        plane.setPlane(randomIn(random, 3.0), randomIn(random, 1.0));
+        SceneObject& object = shape == 0   ? static_cast<SceneObject&>(box)
+                              : shape == 1 ? static_cast<SceneObject&>(sphere)
+                                           : static_cast<SceneObject&>(plane);
+        const Ray ray = randomRayTowards(random, shape == 0 ? box.centre : sphere.centre, 2.5);
+        const ReferenceHit expected = shape == 0   ? referenceBox(box, ray)
+                                      : shape == 1 ? referenceSphere(sphere, ray)
+                                                   : referencePlane(plane, ray);
+        Hit hit = {{-99.0f, -99.0f}, -1, {}};
+        const int count = object.intersect(ray, hit);
+
+        // A primary ray from the same point finds the same first distance, but for a sphere
+        // around the eye: its primary ray reports the root behind the eye, which the tracer
+        // rejects.
+        object.prepareFrame(viewFrom(ray.origin));
+        Hit primary = {{-99.0f, -99.0f}, -1, {}};
+        const int primaryCount = object.intersectPrimary(ray.direction, primary);
+        if (!(shape == 1 && count == 1)) {
+            EXPECT_EQ(primaryCount, count > 0 ? 1 : 0) << "case " << n;
+            if (count > 0) {
+                EXPECT_EQ(primary.t[0], hit.t[0]) << "case " << n;
+            }
+        }
+        if (!expected.sure)
+            continue;
+        judged++;
+        hits += expected.count > 0;
+        EXPECT_TRUE(agreesWithReference(count, hit, expected))
+            << "case " << n << ", shape " << shape << ", ray (" << ray.origin.x << ", "
+            << ray.origin.y << ", " << ray.origin.z << ") along (" << ray.direction.x << ", "
+            << ray.direction.y << ", " << ray.direction.z << ")";
+    }
+    EXPECT_GT(judged, 15000) << "too few cases the reference is sure of";
+    EXPECT_GT(hits, 4000) << "too few hits";
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "trace/trace.h"
+#include "trace/camera.h"
 
 // The camera's tangents of the horizontal and vertical half-angles, as 32-bit floats.
 constexpr float tanHalfFovXValue = 0.9999997f;

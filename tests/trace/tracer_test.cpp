@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "trace/trace.h"
+#include "trace/tracing.h"
 #include "trace_fixtures.h"
 
 namespace {

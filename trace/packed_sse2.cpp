@@ -1,0 +1,5 @@
+// packed_sse2.cpp -- the packed scene's searches four objects at a time, with SSE2, which
+// every x86-64 processor has
+#include "trace/packed_search.h"
+
+const PackedSearches packedSearchesSse2 = {traceIn<Lanes4>, nearestIn<Lanes4>, occluderIn<Lanes4>};

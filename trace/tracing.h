@@ -1,0 +1,63 @@
+// tracing.h -- tracing one ray with its shading, shadows and reflection, a thread's tracing
+// state, and the frame's objects packed for the tracer
+#pragma once
+
+#include <cstdint>
+
+#include "trace/camera.h"
+#include "trace/counters.h"
+#include "trace/lights.h"
+#include "trace/objects.h"
+
+// One sampled trace pixel: what the primary ray saw, and its colour (never clamped).
+struct Sample {
+    uint32_t signature;
+    Vec3 colour;
+};
+
+// The frame's objects packed for the tracer, so that it tests several at once and calls no
+// virtual operation; what it holds is the tracer's own. Packed once per frame, after every
+// object's prepareFrame, and read only while the frame is traced; the tracer gives the same
+// samples with it as without.
+struct TraceScene;
+
+// An empty packed scene, for the life of its owner (never null: failing memory ends the
+// process), and its end.
+TraceScene* newTraceScene();
+void deleteTraceScene(TraceScene* scene);
+
+// Packs objectList as it stands, for the view every object was prepared for. False, with
+// nothing packed, when an object is of a class the packing does not know (a Plane, Box or
+// Sphere exactly): the tracer then asks every object through its virtual operations.
+bool packScene(TraceScene& scene, const Camera& view);
+
+// What one tracing thread carries from ray to ray: the rays it counted and its shadow cache,
+// the object that last blocked a shadow ray towards each light. The cache outlives frames;
+// a new scene must forget it, since it may point at objects no longer in the list. With a
+// packed scene the tracer searches that; without, it asks the objects themselves.
+struct TraceState {
+    RayCounters counters;
+    SceneObject* lastOccluder[lightCapacity] = {};
+    // Where each last occluder was in the packed scene, so that it need not be looked for.
+    int lastOccluderPosition[lightCapacity] = {-1, -1, -1, -1};
+    const TraceScene* scene = nullptr;
+};
+
+void forgetShadowCache(TraceState& state);
+
+// A primary ray from the eye along a unit direction, as traceRay takes it.
+inline Ray primaryRay(const Vec3& eye, const Vec3& unitDirection)
+{
+    Ray ray;
+    ray.origin = eye;
+    ray.direction = unitDirection;
+    ray.nearest = farAway;
+    ray.hitObject = nullptr;
+    ray.hitIndex = 0;
+    return ray;
+}
+
+// Traces a ray at bounce level 0 (primary, through trace pixel column, row) or 1
+// (reflection), and fills the sample with its signature and colour. Counts the rays in the
+// state and uses and updates its shadow cache. Needs every object prepared for the frame.
+void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column, int row);
