@@ -4,6 +4,7 @@
 // debug overlays
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sampling/sampling.h"
