@@ -32,3 +32,25 @@ function(rt_check_layer target folder)
   add_dependencies(${target} ${target}_layers)
   add_dependencies(check_layers ${target}_layers)
 endfunction()
+
+# rt_sealed_unit(TARGET SOURCE OFFERS OPTIONS...): SOURCE compiled with OPTIONS (an
+# instruction set the processor may lack) as the object library TARGET, whose only name for
+# the linker may be OFFERS: were any other function or object of it visible, the linker could
+# pick its copy for every caller (an inline function of a header, say, that another unit also
+# compiled). The build fails if one is. Link it with target_sources(LIBRARY PRIVATE
+# $<TARGET_OBJECTS:TARGET>) and add_dependencies(LIBRARY TARGET_sealed).
+function(rt_sealed_unit target source offers)
+  add_library(${target} OBJECT ${source})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${ARGN})
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}.sealed")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:${target}>"
+            -DOFFERS=${offers} -DSTAMP=${stamp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/sealed_unit.cmake
+    DEPENDS ${target} $<TARGET_OBJECTS:${target}> ${PROJECT_SOURCE_DIR}/cmake/sealed_unit.cmake
+    COMMENT "Checking that ${target} offers nothing but ${offers}"
+    COMMAND_EXPAND_LISTS
+    VERBATIM)
+  add_custom_target(${target}_sealed DEPENDS "${stamp}")
+endfunction()

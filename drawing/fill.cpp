@@ -1,5 +1,5 @@
-// fill.cpp -- the image path's arithmetic outside the bands: the mapping in the rasteriser's
-// numbers, each quad's rows, the sample points, and which fill the processor runs
+// fill.cpp -- the image path's arithmetic outside the kernels: the mapping in the
+// rasteriser's numbers, the sample points, and which fill the processor runs
 #include "drawing/fill.h"
 
 #include "drawing/fill_kernel.h"
@@ -31,38 +31,6 @@ FillTransform fillTransformFor(const DisplayMapping& mapping, bool rowsFromTop, 
     return t;
 }
 
-uint32_t quadRowsOf(const FillTransform& t, const Mesh& mesh, int quad)
-{
-    // The window's rows follow the trace rows, upwards or downwards: the quad's extreme trace
-    // rows give its extreme window rows.
-    const uint32_t* corners = &mesh.quadIndices[cornersPerQuad * quad];
-    int32_t lowRow = INT32_MAX;
-    int32_t highRow = INT32_MIN;
-    for (int k = 0; k < cornersPerQuad; k++) {
-        const int32_t row = mesh.positions[positionComponents * corners[k] + 1];
-        lowRow = std::min(lowRow, row);
-        highRow = std::max(highRow, row);
-    }
-    const int32_t atLow = snapped(windowRowOf(t, lowRow));
-    const int32_t atHigh = snapped(windowRowOf(t, highRow));
-    const int32_t low = std::min(atLow, atHigh);
-    const int32_t high = std::max(atLow, atHigh);
-    // A row more on each side: points the clipper makes on an edge may round past its ends.
-    const int adjust = t.rowsFromTop ? 1 : 0;
-    const int first = std::max(((low + adjust) >> subpixelBits) - 1, 0);
-    const int last = std::min(((high - 1 + adjust) >> subpixelBits) + 1, t.height - 1);
-    if (first > last)
-        return emptyQuadRows;
-    return static_cast<uint32_t>(first) | static_cast<uint32_t>(last) << 16;
-}
-
-void workOutVertices(const FillTransform& t, const Mesh& mesh, FillVertex* vertices, int first,
-                     int end)
-{
-    for (int i = first; i < end; i++)
-        vertices[i] = vertexOf(t, mesh, static_cast<uint32_t>(i)).at;
-}
-
 void plotSamplePoints(const FillWork& work, int firstQuad, int endQuad)
 {
     const FillTransform& t = work.transform;
@@ -91,11 +59,11 @@ bool processorFusesMultiplyAdd()
     return fused;
 }
 
-BandFill bandFillForProcessor()
+const FillKernels& fillKernelsForProcessor()
 {
-    static const BandFill chosen = __builtin_cpu_supports("avx2") && processorFusesMultiplyAdd()
-                                       ? fillBandAvx2
-                                   : processorFusesMultiplyAdd() ? fillBandOneLane
-                                                                 : fillBandSse2;
+    static const FillKernels& chosen =
+        __builtin_cpu_supports("avx2") && processorFusesMultiplyAdd() ? avx2Fill
+        : processorFusesMultiplyAdd()                                  ? oneLaneFill
+                                                                        : sse2Fill;
     return chosen;
 }

@@ -30,7 +30,7 @@ struct FillVertex {
 };
 
 // What a band of rows needs: the mesh with its vertices worked out, the picture, and each
-// quad's rows (from quadRowsOf).
+// quad's rows (from workOutQuadRows).
 struct FillWork {
     const Mesh* mesh;
     FillTransform transform;
@@ -40,22 +40,30 @@ struct FillWork {
     uint32_t background;  // a packed pixel
 };
 
-// The mesh's vertices first to end - 1 as the rasteriser has them.
-void workOutVertices(const FillTransform& transform, const Mesh& mesh, FillVertex* vertices,
-                     int first, int end);
 
-// The rasteriser rows the quad's bounding box covers, packed first | last << 16, or
+
+// A quad's rasteriser rows (those its bounding box covers) packed first | last << 16, or
 // emptyQuadRows when it covers none inside the framebuffer.
 constexpr uint32_t emptyQuadRows = 0xFFFFu;
-uint32_t quadRowsOf(const FillTransform& transform, const Mesh& mesh, int quad);
 
-// Clears rasteriser rows firstRow to endRow - 1 and fills every quad that touches them; the
-// rows outside are neither read nor written. One per instruction set, the same pixels from
-// each: one lane at a time (any processor, and the reference), four with SSE2 (multiply and
-// add apart, as llvmpipe computes where the processor has no FMA), eight with AVX2 and FMA.
-void fillBandOneLane(const FillWork& work, int firstRow, int endRow);
-void fillBandSse2(const FillWork& work, int firstRow, int endRow);
-void fillBandAvx2(const FillWork& work, int firstRow, int endRow);
+// The fill's steps, compiled once per instruction set with the same results from each: one
+// lane at a time (any processor, and the reference), four with SSE2 (multiply and add apart,
+// as llvmpipe computes where the processor has no FMA), eight with AVX2 and FMA.
+struct FillKernels {
+    // The mesh's vertices first to end - 1 as the rasteriser has them.
+    void (*workOutVertices)(const FillTransform& transform, const Mesh& mesh,
+                            FillVertex* vertices, int first, int end);
+    // The rows of quads first to end - 1.
+    void (*workOutQuadRows)(const FillTransform& transform, const Mesh& mesh, uint32_t* rows,
+                            int first, int end);
+    // Clears rasteriser rows firstRow to endRow - 1 and fills every quad that touches them;
+    // the rows outside are neither read nor written.
+    void (*fillBand)(const FillWork& work, int firstRow, int endRow);
+};
+
+extern const FillKernels oneLaneFill;
+extern const FillKernels sse2Fill;
+extern const FillKernels avx2Fill;
 
 // The sample point at each corner of the quads first to end - 1, yellow, as OpenGL draws
 // points of size 1. Pixels are written as atomics, since neighbouring quads share corners.
@@ -63,6 +71,5 @@ void plotSamplePoints(const FillWork& work, int firstQuad, int endQuad);
 
 // The fill this processor runs: eight lanes with AVX2 and FMA, one lane where there is FMA
 // without AVX2, four with SSE2 alone; each as llvmpipe rounds on that processor.
-using BandFill = void (*)(const FillWork& work, int firstRow, int endRow);
-BandFill bandFillForProcessor();
+const FillKernels& fillKernelsForProcessor();
 bool processorFusesMultiplyAdd();

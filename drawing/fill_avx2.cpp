@@ -60,7 +60,4 @@ struct Avx2Lanes {
 
 #include "drawing/fill_kernel.h"
 
-void fillBandAvx2(const FillWork& work, int firstRow, int endRow)
-{
-    fillBand<Avx2Lanes>(work, firstRow, endRow);
-}
+const FillKernels avx2Fill = {workOutVertices, workOutQuadRows, fillBand<Avx2Lanes>};

@@ -544,6 +544,45 @@ void fillQuad(const FillWork& work, int quad, int firstRow, int endRow)
     fillTriangle<L>(work, v1, v2, v3, firstRow, endRow);
 }
 
+inline void workOutVertices(const FillTransform& t, const Mesh& mesh, FillVertex* vertices,
+                            int first, int end)
+{
+    for (int i = first; i < end; i++)
+        vertices[i] = vertexOf(t, mesh, static_cast<uint32_t>(i)).at;
+}
+
+inline uint32_t quadRowsOf(const FillTransform& t, const Mesh& mesh, int quad)
+{
+    // The window's rows follow the trace rows, upwards or downwards: the quad's extreme trace
+    // rows give its extreme window rows.
+    const uint32_t* corners = &mesh.quadIndices[cornersPerQuad * quad];
+    int32_t lowRow = INT32_MAX;
+    int32_t highRow = INT32_MIN;
+    for (int k = 0; k < cornersPerQuad; k++) {
+        const int32_t row = mesh.positions[positionComponents * corners[k] + 1];
+        lowRow = std::min(lowRow, row);
+        highRow = std::max(highRow, row);
+    }
+    const int32_t atLow = snapped(windowRowOf(t, lowRow));
+    const int32_t atHigh = snapped(windowRowOf(t, highRow));
+    const int32_t low = std::min(atLow, atHigh);
+    const int32_t high = std::max(atLow, atHigh);
+    // A row more on each side: points the clipper makes on an edge may round past its ends.
+    const int adjust = t.rowsFromTop ? 1 : 0;
+    const int first = std::max(((low + adjust) >> subpixelBits) - 1, 0);
+    const int last = std::min(((high - 1 + adjust) >> subpixelBits) + 1, t.height - 1);
+    if (first > last)
+        return emptyQuadRows;
+    return static_cast<uint32_t>(first) | static_cast<uint32_t>(last) << 16;
+}
+
+inline void workOutQuadRows(const FillTransform& t, const Mesh& mesh, uint32_t* rows, int first,
+                            int end)
+{
+    for (int quad = first; quad < end; quad++)
+        rows[quad] = quadRowsOf(t, mesh, quad);
+}
+
 template <class L>
 void fillBand(const FillWork& work, int firstRow, int endRow)
 {

@@ -53,6 +53,8 @@ struct OneLane {
 
 #include "drawing/fill_kernel.h"
 
+namespace {
+
 void fillBandOneLane(const FillWork& work, int firstRow, int endRow)
 {
     if (work.transform.fused)
@@ -60,3 +62,7 @@ void fillBandOneLane(const FillWork& work, int firstRow, int endRow)
     else
         fillBand<OneLane<false>>(work, firstRow, endRow);
 }
+
+}  // namespace
+
+const FillKernels oneLaneFill = {workOutVertices, workOutQuadRows, fillBandOneLane};

@@ -72,7 +72,4 @@ struct Sse2Lanes {
 
 #include "drawing/fill_kernel.h"
 
-void fillBandSse2(const FillWork& work, int firstRow, int endRow)
-{
-    fillBand<Sse2Lanes>(work, firstRow, endRow);
-}
+const FillKernels sse2Fill = {workOutVertices, workOutQuadRows, fillBand<Sse2Lanes>};

@@ -32,7 +32,8 @@ uint32_t backgroundPixel(const float colour[3])
 struct FillJob {
     FillWork work;
     FillVertex* vertices;  // what work.vertices reads, written in the first phase
-    BandFill fill;
+    uint32_t* quadRows;    // what work.quadRows reads, likewise
+    const FillKernels* kernels;
     int quads;
     int bandRows;
     int bands;
@@ -57,11 +58,9 @@ void runFillPhase(void* data, int phase, int thread, int threads)
     switch (phase) {
     case phaseVerticesAndRows: {
         shareOf(job.work.mesh->vertexCount, thread, threads, first, end);
-        workOutVertices(job.work.transform, *job.work.mesh, job.vertices, first, end);
+        job.kernels->workOutVertices(job.work.transform, *job.work.mesh, job.vertices, first, end);
         shareOf(job.quads, thread, threads, first, end);
-        uint32_t* rows = const_cast<uint32_t*>(job.work.quadRows);
-        for (int quad = first; quad < end; quad++)
-            rows[quad] = quadRowsOf(job.work.transform, *job.work.mesh, quad);
+        job.kernels->workOutQuadRows(job.work.transform, *job.work.mesh, job.quadRows, first, end);
         break;
     }
     case phaseBands:
@@ -70,7 +69,8 @@ void runFillPhase(void* data, int phase, int thread, int threads)
             if (band >= job.bands)
                 break;
             const int firstRow = band * job.bandRows;
-            job.fill(job.work, firstRow, std::min(firstRow + job.bandRows, job.work.transform.height));
+            job.kernels->fillBand(job.work, firstRow,
+                                  std::min(firstRow + job.bandRows, job.work.transform.height));
         }
         break;
     case phasePoints:
@@ -154,8 +154,9 @@ bool fillFrameImage(FrameImage& image, const Mesh& mesh, const DisplayMapping& m
     job.vertices = image.vertices;
     job.work.pixels = image.pixels;
     job.work.quadRows = image.quadRows;
+    job.quadRows = image.quadRows;
     job.work.background = backgroundPixel(background);
-    job.fill = bandFillForProcessor();
+    job.kernels = &fillKernelsForProcessor();
     job.quads = quads;
     const int threads = samplingThreadCount();
     const int wanted = threads == 1 ? 1 : bandsPerThread * threads;

@@ -280,24 +280,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, FillAgainstOpenGL, ::testing::ValuesIn(fillCases
 // Each instruction set's fill against the one-lane fill, bit for bit, on the cases above.
 class FillInstructionSets : public ::testing::TestWithParam<FillCase> {};
 
-std::vector<uint32_t> filledBy(BandFill fill, const FillCase& c, const Mesh& mesh, bool fused)
+std::vector<uint32_t> filledBy(const FillKernels& kernels, const FillCase& c, const Mesh& mesh,
+                               bool fused)
 {
     FillWork work;
     work.mesh = &mesh;
     work.transform = fillTransformFor(mappingFor(c), !c.framebufferObject, fused);
     std::vector<FillVertex> vertices(static_cast<size_t>(mesh.vertexCount));
-    workOutVertices(work.transform, mesh, vertices.data(), 0, mesh.vertexCount);
+    kernels.workOutVertices(work.transform, mesh, vertices.data(), 0, mesh.vertexCount);
     work.vertices = vertices.data();
     std::vector<uint32_t> rows(static_cast<size_t>(mesh.quadIndexCount / cornersPerQuad));
-    for (size_t quad = 0; quad < rows.size(); quad++)
-        rows[quad] = quadRowsOf(work.transform, mesh, static_cast<int>(quad));
+    kernels.workOutQuadRows(work.transform, mesh, rows.data(), 0, static_cast<int>(rows.size()));
     work.quadRows = rows.data();
     std::vector<uint32_t> pixels(static_cast<size_t>(c.windowWidth) * c.windowHeight, 7u);
     work.pixels = pixels.data();
     work.background = 0x00C8C8C8u;
     // Bands of a few rows, so that quads are cut at band edges.
     for (int row = 0; row < c.windowHeight; row += 7)
-        fill(work, row, std::min(row + 7, c.windowHeight));
+        kernels.fillBand(work, row, std::min(row + 7, c.windowHeight));
     return pixels;
 }
 
@@ -307,13 +307,13 @@ TEST_P(FillInstructionSets, TheSamePixelsAsOneLaneAtATime)
     const TestMesh testMesh = meshFor(c.traceWidth, c.traceHeight, c.gridStep, 99u);
     const Mesh mesh = testMesh.view();
     int count = 0;
-    const std::vector<uint32_t> plain = filledBy(fillBandOneLane, c, mesh, false);
-    const std::vector<uint32_t> sse2 = filledBy(fillBandSse2, c, mesh, false);
+    const std::vector<uint32_t> plain = filledBy(oneLaneFill, c, mesh, false);
+    const std::vector<uint32_t> sse2 = filledBy(sse2Fill, c, mesh, false);
     EXPECT_EQ(plain, sse2) << firstDifferences(plain, sse2.data(), c.windowWidth, &count);
     if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
         GTEST_SKIP() << "no AVX2 and FMA here";
-    const std::vector<uint32_t> fused = filledBy(fillBandOneLane, c, mesh, true);
-    const std::vector<uint32_t> avx2 = filledBy(fillBandAvx2, c, mesh, true);
+    const std::vector<uint32_t> fused = filledBy(oneLaneFill, c, mesh, true);
+    const std::vector<uint32_t> avx2 = filledBy(avx2Fill, c, mesh, true);
     EXPECT_EQ(fused, avx2) << firstDifferences(fused, avx2.data(), c.windowWidth, &count);
 }
 

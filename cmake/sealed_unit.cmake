@@ -1,4 +1,4 @@
-# sealed_unit.cmake -- run by trace/CMakeLists.txt with NM, OBJECTS (a list), OFFERS (the
+# sealed_unit.cmake -- run by rt_sealed_unit (cmake/layers.cmake) with NM, OBJECTS (a list), OFFERS (the
 # names the objects may define for the linker) and STAMP. Fails, listing them, on any other
 # global or weak symbol the objects define. Left alone, as data that is the same in every
 # unit: the sanitizers' own names, type information (_ZTI, _ZTS: UndefinedBehaviorSanitizer's
