@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "frame/frame.h"
+#include "frame/internal.h"
 #include "tests/support/allocations.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/gl_context.h"
@@ -103,3 +106,53 @@ TEST_F(RenderingContext, MissingHelpPictureIsReportedAndSetUpGoesOn)
 }
 
 }  // namespace
+
+namespace {
+
+// The picture in the context's buffer, width x height pixels from the bottom left.
+std::vector<uint32_t> drawnPicture(int width, int height)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    return pixels;
+}
+
+std::vector<uint32_t> frameDrawnBy(DrawingPath path, int width, int height)
+{
+    requestDrawingPath(path);
+    clearFrame();
+    renderFrame(4000);
+    return drawnPicture(width, height);
+}
+
+}  // namespace
+
+// The image path's picture follows the window from one size to the next, also down to one
+// pixel and for a minimised window; frames keep being drawn by it, and where the window is
+// the context's whole buffer the picture is the mesh path's, byte for byte.
+TEST_F(RenderingContext, ImagePathFollowsTheWindowsSize)
+{
+    setUpRenderingContext(640, 480);
+    const struct {
+        int width, height;
+    } sizes[] = {{640, 480}, {1, 1}, {333, 250}, {800, 0}, {testSurfaceWidth, testSurfaceHeight},
+                 {17, 700}, {testSurfaceWidth, testSurfaceHeight}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        applyDisplayMapping(size.width, size.height);
+        const int height = size.height == 0 ? 1 : size.height;
+            const std::vector<uint32_t> image = frameDrawnBy(imagePath, size.width, height);
+        EXPECT_EQ(drawingPathInForce(), imagePath);
+        EXPECT_EQ(frameImage.width, size.width);
+        EXPECT_EQ(frameImage.height, height);
+        const std::vector<uint32_t> mesh = frameDrawnBy(meshPath, size.width, height);
+        if (size.width == testSurfaceWidth && size.height == testSurfaceHeight) {
+            EXPECT_EQ(image, mesh);
+        } else if (size.width > 1) {
+            EXPECT_LT(std::count(image.begin(), image.end(), image[0]),
+                      static_cast<long>(image.size()))
+                << "a picture of one colour";
+        }
+    }
+    requestAutomaticDrawingPath();
+}
