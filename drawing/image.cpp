@@ -15,7 +15,10 @@ namespace {
 
 // Bands per sampling thread: enough that a thread whose bands hold the most quads does not
 // hold up the rest, few enough that scanning the quads' rows once per band stays cheap.
-constexpr int bandsPerThread = 4;
+constexpr int bandsPerThread = 2;
+// Vertices or quads a thread takes at a time in the phases before and after the bands, so
+// that a thread that wakes late finds the work done rather than its share waiting for it.
+constexpr int chunkSize = 2048;
 
 // A colour in [0, 1] as the rasteriser stores it in a byte.
 uint32_t byteOf(float value)
@@ -38,31 +41,36 @@ struct FillJob {
     int bandRows;
     int bands;
     bool points;
+    std::atomic<int> nextVertex{0};
+    std::atomic<int> nextQuad{0};
     std::atomic<int> nextBand{0};
+    std::atomic<int> nextPoint{0};
 };
 
-// An even share of count items for one thread.
-void shareOf(int count, int thread, int threads, int& first, int& end)
+// The next chunk of count items from the counter; false when none is left.
+bool takeChunk(std::atomic<int>& next, int count, int& first, int& end)
 {
-    first = static_cast<int>(static_cast<int64_t>(count) * thread / threads);
-    end = static_cast<int>(static_cast<int64_t>(count) * (thread + 1) / threads);
+    first = next.fetch_add(chunkSize, std::memory_order_relaxed);
+    end = std::min(first + chunkSize, count);
+    return first < count;
 }
 
 enum FillPhase { phaseVerticesAndRows, phaseBands, phasePoints };
 
-void runFillPhase(void* data, int phase, int thread, int threads)
+void runFillPhase(void* data, int phase, int, int)
 {
     FillJob& job = *static_cast<FillJob*>(data);
+    const FillTransform& t = job.work.transform;
+    const Mesh& mesh = *job.work.mesh;
     int first = 0;
     int end = 0;
     switch (phase) {
-    case phaseVerticesAndRows: {
-        shareOf(job.work.mesh->vertexCount, thread, threads, first, end);
-        job.kernels->workOutVertices(job.work.transform, *job.work.mesh, job.vertices, first, end);
-        shareOf(job.quads, thread, threads, first, end);
-        job.kernels->workOutQuadRows(job.work.transform, *job.work.mesh, job.quadRows, first, end);
+    case phaseVerticesAndRows:
+        while (takeChunk(job.nextVertex, mesh.vertexCount, first, end))
+            job.kernels->workOutVertices(t, mesh, job.vertices, first, end);
+        while (takeChunk(job.nextQuad, job.quads, first, end))
+            job.kernels->workOutQuadRows(t, mesh, job.quadRows, first, end);
         break;
-    }
     case phaseBands:
         for (;;) {
             const int band = job.nextBand.fetch_add(1, std::memory_order_relaxed);
@@ -74,10 +82,8 @@ void runFillPhase(void* data, int phase, int thread, int threads)
         }
         break;
     case phasePoints:
-        if (job.points) {
-            shareOf(job.quads, thread, threads, first, end);
+        while (job.points && takeChunk(job.nextPoint, job.quads, first, end))
             plotSamplePoints(job.work, first, end);
-        }
         break;
     }
 }
