@@ -83,10 +83,14 @@ sanitizer_tests() {
   # same code through Xvfb and the window manager, and LeakSanitizer's exit-time scan trips
   # over the X driver's threads. Not the samples-identity and benchmark checks either: they
   # compare digests and counts, which the normal build already does, and cost minutes here.
-  # Nor the package tests: what is installed is the normal build's.
+  # Nor the package tests: what is installed is the normal build's. A test that fails is run
+  # once more: LeakSanitizer's exit-time tracer now and then crashes by itself ("Tracer caught
+  # signal 11", google/sanitizers#1353) in a process with many threads (llvmpipe's) on a busy
+  # machine; a real report fails both runs.
   (
     sanitizer_env
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'xvfb|xorg|e2e|bench|package'
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'xvfb|xorg|e2e|bench|package' \
+      --repeat until-pass:2
   )
 }
 
