@@ -70,8 +70,12 @@ build() {
 
 # The sanitizer build: AddressSanitizer with LeakSanitizer and UndefinedBehaviorSanitizer,
 # each stopping the program at its first report.
+# intercept_tls_get_addr=0: GCC 12's LeakSanitizer misreads the dynamic TLS of the libraries
+# Mesa loads with glibc 2.36 (a bogus "DTLS 11 at 0x987-0x1800001a89" range) and its exit-time
+# scan crashes ("Tracer caught signal 11"); without the interception it scans the static TLS
+# and the heap as before.
 sanitizer_env() {
-  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 }
@@ -83,14 +87,10 @@ sanitizer_tests() {
   # same code through Xvfb and the window manager, and LeakSanitizer's exit-time scan trips
   # over the X driver's threads. Not the samples-identity and benchmark checks either: they
   # compare digests and counts, which the normal build already does, and cost minutes here.
-  # Nor the package tests: what is installed is the normal build's. A test that fails is run
-  # once more: LeakSanitizer's exit-time tracer now and then crashes by itself ("Tracer caught
-  # signal 11", google/sanitizers#1353) in a process with many threads (llvmpipe's) on a busy
-  # machine; a real report fails both runs.
+  # Nor the package tests: what is installed is the normal build's.
   (
     sanitizer_env
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'xvfb|xorg|e2e|bench|package' \
-      --repeat until-pass:2
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'xvfb|xorg|e2e|bench|package'
   )
 }
 
