@@ -27,14 +27,31 @@
 
 #include <xmmintrin.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <initializer_list>
 
 #include "drawing/fill.h"
 
 namespace {
+
+// The standard library's min, max and abs are templates of namespace std, which a unit
+// compiled for another instruction set could hand the linker as its own copies; these stay
+// in the unit.
+template <class T>
+inline T smaller(T a, T b)
+{
+    return b < a ? b : a;
+}
+
+template <class T>
+inline T larger(T a, T b)
+{
+    return a < b ? b : a;
+}
+
+inline int64_t magnitude(int64_t a)
+{
+    return a < 0 ? -a : a;
+}
 
 // Subpixel precision of the rasteriser's snapped positions.
 constexpr int subpixelBits = 8;
@@ -63,7 +80,7 @@ struct Triangle {
 
 inline float multiplyAdd(bool fused, float a, float b, float c)
 {
-    return fused ? std::fma(a, b, c) : a * b + c;
+    return fused ? __builtin_fmaf(a, b, c) : a * b + c;
 }
 
 // Round to nearest even with the processor's conversion, as the rasteriser does: values
@@ -75,7 +92,7 @@ inline int32_t roundToNearest(float value)
 
 inline float clampColour(float c)
 {
-    return std::min(std::max(c, 0.0f), 1.0f);
+    return smaller(larger(c, 0.0f), 1.0f);
 }
 
 // The window position of a clip-space point, as the viewport stage computes it.
@@ -175,17 +192,27 @@ inline bool setUpSnappedTriangle(const FillTransform& t, const Vertex& a, const 
     if (area == 0)
         return false;
     if (area < 0) {
-        std::swap(v[0], v[1]);
-        std::swap(x[0], x[1]);
-        std::swap(y[0], y[1]);
+        const Vertex* firstVertex = v[0];
+        v[0] = v[1];
+        v[1] = firstVertex;
+        const int32_t firstX = x[0];
+        x[0] = x[1];
+        x[1] = firstX;
+        const int32_t firstY = y[0];
+        y[0] = y[1];
+        y[1] = firstY;
     }
 
     // Rows counted from the top turn the fill rule's bottom edge into a top edge.
     const int adjust = t.rowsFromTop ? 1 : 0;
-    tri.firstX = std::max(std::min({x[0], x[1], x[2]}) >> subpixelBits, 0);
-    tri.lastX = std::min((std::max({x[0], x[1], x[2]}) - 1) >> subpixelBits, t.width - 1);
-    tri.firstY = std::max((std::min({y[0], y[1], y[2]}) + adjust) >> subpixelBits, 0);
-    tri.lastY = std::min((std::max({y[0], y[1], y[2]}) - 1 + adjust) >> subpixelBits, t.height - 1);
+    const int32_t lowX = smaller(smaller(x[0], x[1]), x[2]);
+    const int32_t highX = larger(larger(x[0], x[1]), x[2]);
+    const int32_t lowY = smaller(smaller(y[0], y[1]), y[2]);
+    const int32_t highY = larger(larger(y[0], y[1]), y[2]);
+    tri.firstX = larger(lowX >> subpixelBits, 0);
+    tri.lastX = smaller((highX - 1) >> subpixelBits, t.width - 1);
+    tri.firstY = larger((lowY + adjust) >> subpixelBits, 0);
+    tri.lastY = smaller((highY - 1 + adjust) >> subpixelBits, t.height - 1);
     if (tri.firstX > tri.lastX || tri.firstY > tri.lastY)
         return false;
 
@@ -223,7 +250,7 @@ typename L::Ints edgeLanes(const Triangle& tri, int i, int64_t atCorner, int row
                            typename L::Ints laneStep)
 {
     int64_t at = atCorner + int64_t(tri.dcdy[i]) * rows - int64_t(tri.dcdx[i]) * columns;
-    at = std::min(std::max(at, -edgeClamp), edgeClamp);
+    at = smaller(larger(at, -edgeClamp), edgeClamp);
     return L::subtract(L::splat(static_cast<int32_t>(at)), laneStep);
 }
 
@@ -237,8 +264,8 @@ void rasteriseTriangle(const Triangle& tri, const FillWork& work, int firstRow, 
     using Ints = typename L::Ints;
     using Floats = typename L::Floats;
     const FillTransform& t = work.transform;
-    const int top = std::max(tri.firstY, firstRow);
-    const int bottom = std::min(tri.lastY, endRow - 1);
+    const int top = larger(tri.firstY, firstRow);
+    const int bottom = smaller(tri.lastY, endRow - 1);
     if (top > bottom)
         return;
 
@@ -249,9 +276,9 @@ void rasteriseTriangle(const Triangle& tri, const FillWork& work, int firstRow, 
     Ints laneStep[3];
     for (int i = 0; i < 3; i++) {
         edgeAtCorner[i] = tri.base[i] + int64_t(tri.dcdy[i]) * top - int64_t(tri.dcdx[i]) * tri.firstX;
-        const int64_t reach = std::abs(edgeAtCorner[i]) +
-                              std::abs(int64_t(tri.dcdx[i])) * (steps * L::lanes) +
-                              std::abs(int64_t(tri.dcdy[i])) * (bottom - top + 1);
+        const int64_t reach = magnitude(edgeAtCorner[i]) +
+                              magnitude(int64_t(tri.dcdx[i])) * (steps * L::lanes) +
+                              magnitude(int64_t(tri.dcdy[i])) * (bottom - top + 1);
         small = small && reach < edgeClamp;
         laneStep[i] = L::laneMultiples(tri.dcdx[i]);
     }
@@ -401,7 +428,9 @@ void clipAndFillTriangle(const FillWork& work, const ClipVertex& a, const ClipVe
             }
             previousDistance = distance;
         }
-        std::swap(in, out);
+        ClipVertex* done = in;
+        in = out;
+        out = done;
         count = made;
     }
     for (int i = 2; i < count; i++)
@@ -436,14 +465,14 @@ bool fillRectangleQuad(const FillWork& work, const Vertex& v0, const Vertex& v1,
     // Pixel centres strictly inside, or on the left side, or on the bottom side in the
     // rasteriser's rows (the top one where its rows count from the top).
     const int adjust = t.rowsFromTop ? 1 : 0;
-    const int32_t left = std::min(s0.x, s1.x);
-    const int32_t right = std::max(s0.x, s1.x);
-    const int32_t low = std::min(s0.y, s3.y);
-    const int32_t high = std::max(s0.y, s3.y);
-    const int firstColumn = std::max((left + 255) >> subpixelBits, 0);
-    const int lastColumn = std::min((right - 1) >> subpixelBits, t.width - 1);
-    const int top = std::max(std::max((low + 255 + adjust) >> subpixelBits, 0), firstRow);
-    const int bottom = std::min(std::min((high - 1 + adjust) >> subpixelBits, t.height - 1),
+    const int32_t left = smaller(s0.x, s1.x);
+    const int32_t right = larger(s0.x, s1.x);
+    const int32_t low = smaller(s0.y, s3.y);
+    const int32_t high = larger(s0.y, s3.y);
+    const int firstColumn = larger((left + 255) >> subpixelBits, 0);
+    const int lastColumn = smaller((right - 1) >> subpixelBits, t.width - 1);
+    const int top = larger(larger((low + 255 + adjust) >> subpixelBits, 0), firstRow);
+    const int bottom = smaller(smaller((high - 1 + adjust) >> subpixelBits, t.height - 1),
                                 endRow - 1);
     if (firstColumn > lastColumn || top > bottom)
         return true;
@@ -492,8 +521,8 @@ bool fillRectangleQuad(const FillWork& work, const Vertex& v0, const Vertex& v1,
         // where that cannot overflow.
         const int64_t diagonalAt = diagonal.base[0] + int64_t(diagonal.dcdy[0]) * top -
                                    int64_t(diagonal.dcdx[0]) * x;
-        const bool small = std::abs(diagonalAt) + std::abs(int64_t(diagonal.dcdx[0])) * L::lanes +
-                               std::abs(int64_t(diagonal.dcdy[0])) * (bottom - top + 1) <
+        const bool small = magnitude(diagonalAt) + magnitude(int64_t(diagonal.dcdx[0])) * L::lanes +
+                               magnitude(int64_t(diagonal.dcdy[0])) * (bottom - top + 1) <
                            edgeClamp;
         Ints diagonalEdge = edgeLanes<L>(diagonal, 0, diagonalAt, 0, 0, diagonalLaneStep);
         for (int py = top; py <= bottom; py++) {
@@ -560,17 +589,17 @@ inline uint32_t quadRowsOf(const FillTransform& t, const Mesh& mesh, int quad)
     int32_t highRow = INT32_MIN;
     for (int k = 0; k < cornersPerQuad; k++) {
         const int32_t row = mesh.positions[positionComponents * corners[k] + 1];
-        lowRow = std::min(lowRow, row);
-        highRow = std::max(highRow, row);
+        lowRow = smaller(lowRow, row);
+        highRow = larger(highRow, row);
     }
     const int32_t atLow = snapped(windowRowOf(t, lowRow));
     const int32_t atHigh = snapped(windowRowOf(t, highRow));
-    const int32_t low = std::min(atLow, atHigh);
-    const int32_t high = std::max(atLow, atHigh);
+    const int32_t low = smaller(atLow, atHigh);
+    const int32_t high = larger(atLow, atHigh);
     // A row more on each side: points the clipper makes on an edge may round past its ends.
     const int adjust = t.rowsFromTop ? 1 : 0;
-    const int first = std::max(((low + adjust) >> subpixelBits) - 1, 0);
-    const int last = std::min(((high - 1 + adjust) >> subpixelBits) + 1, t.height - 1);
+    const int first = larger(((low + adjust) >> subpixelBits) - 1, 0);
+    const int last = smaller(((high - 1 + adjust) >> subpixelBits) + 1, t.height - 1);
     if (first > last)
         return emptyQuadRows;
     return static_cast<uint32_t>(first) | static_cast<uint32_t>(last) << 16;
@@ -589,8 +618,9 @@ void fillBand(const FillWork& work, int firstRow, int endRow)
     const FillTransform& t = work.transform;
     for (int py = firstRow; py < endRow; py++) {
         const int imageRow = t.rowsFromTop ? t.height - 1 - py : py;
-        std::fill_n(work.pixels + static_cast<size_t>(imageRow) * static_cast<size_t>(t.width),
-                    t.width, work.background);
+        uint32_t* row = work.pixels + static_cast<size_t>(imageRow) * static_cast<size_t>(t.width);
+        for (int x = 0; x < t.width; x++)
+            row[x] = work.background;
     }
     const int quads = work.mesh->quadIndexCount / cornersPerQuad;
     const uint32_t first = static_cast<uint32_t>(firstRow);
