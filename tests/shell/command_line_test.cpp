@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/run_tool.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/test_files.h"
 #include "vexlar_version.h"
 
 namespace {
@@ -37,7 +38,7 @@ TEST_P(CommandLine, HelpAnswersWithoutADisplay)
     for (const char* option : {"--max-fps N", "--vsync", "--threads N", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     // Nothing of the program started: no folder or file appeared where it ran.
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(folderEntries(folder.path).empty());
 }
 
 TEST_P(CommandLine, VersionIsTheProjectsOwn)
