@@ -50,11 +50,11 @@ TEST_P(CommandLine, VersionIsTheProjectsOwn)
 }
 
 // Refused with status 2 and one line that names the argument, before the missing display is
-// noticed (which would give status 1).
+// noticed (which would give status 1): an unknown option and a bad value. Every refusal and
+// its message: program_options_test.
 TEST_P(CommandLine, RefusedArgumentsGiveOneLineAndStatusTwo)
 {
-    const std::vector<std::vector<std::string>> refused = {
-        {"--bogus"}, {"--max-fps"}, {"--max-fps", "fast"}, {"--threads", "0"}, {"--help", "x"}};
+    const std::vector<std::vector<std::string>> refused = {{"--bogus"}, {"--max-fps", "fast"}};
     for (const std::vector<std::string>& arguments : refused) {
         SCOPED_TRACE(arguments.back());
         ToolRun refusal = run(arguments);
