@@ -13,47 +13,18 @@
 
 #include "frame/frame.h"
 #include "shell/shell.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/gl_context.h"
 
 namespace {
 
-struct Rgb {
-    unsigned char r, g, b;
-};
-
 // Writes a 24-bit uncompressed BMP whose pixel (x, y), y counted from the bottom, is colourAt.
 void writeBitmap(const std::string& path, int width, int height,
                  const std::function<Rgb(int, int)>& colourAt)
 {
-    int rowBytes = (width * 3 + 3) / 4 * 4;
-    uint32_t imageSize = static_cast<uint32_t>(rowBytes * height);
-    std::vector<unsigned char> file(54 + imageSize, 0);
-    auto put32 = [&file](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            file[at + i] = static_cast<unsigned char>(v >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<uint32_t>(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    file[26] = 1;
-    file[28] = 24;
-    put32(34, imageSize);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            Rgb c = colourAt(x, y);
-            unsigned char* p = &file[54 + y * rowBytes + x * 3];
-            p[0] = c.b;
-            p[1] = c.g;
-            p[2] = c.r;
-        }
-    }
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    writeBmp(path, width, height, 24, false,
+             [&colourAt, height](int x, int y) { return colourAt(x, height - 1 - y); });
 }
 
 constexpr int surfaceWidth = 1024;

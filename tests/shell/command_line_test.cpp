@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/run_tool.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/test_files.h"
 #include "vexlar_version.h"
 
 namespace {
@@ -37,7 +38,7 @@ TEST_P(CommandLine, HelpAnswersWithoutADisplay)
     for (const char* option : {"--max-fps N", "--vsync", "--threads N", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     // Nothing of the program started: no folder or file appeared where it ran.
-    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(folderEntries(folder.path).empty());
 }
 
 TEST_P(CommandLine, VersionIsTheProjectsOwn)
@@ -49,11 +50,11 @@ TEST_P(CommandLine, VersionIsTheProjectsOwn)
 }
 
 // Refused with status 2 and one line that names the argument, before the missing display is
-// noticed (which would give status 1).
+// noticed (which would give status 1): an unknown option and a bad value. Every refusal and
+// its message: program_options_test.
 TEST_P(CommandLine, RefusedArgumentsGiveOneLineAndStatusTwo)
 {
-    const std::vector<std::vector<std::string>> refused = {
-        {"--bogus"}, {"--max-fps"}, {"--max-fps", "fast"}, {"--threads", "0"}, {"--help", "x"}};
+    const std::vector<std::vector<std::string>> refused = {{"--bogus"}, {"--max-fps", "fast"}};
     for (const std::vector<std::string>& arguments : refused) {
         SCOPED_TRACE(arguments.back());
         ToolRun refusal = run(arguments);

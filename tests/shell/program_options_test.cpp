@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
+#include "tests/support/test_files.h"
 #include "vexlar_version.h"
 
 namespace fs = std::filesystem;
@@ -83,6 +83,7 @@ TEST(ProgramOptions, RefusedArgumentsAreNamedInOneLine)
         {{"--help", "--bogus"}, "unknown option \"--bogus\""},
         {{"--bogus", "--help"}, "unknown option \"--bogus\""},
         {{"--vsync", "1"}, "unknown option \"1\""},
+        {{"--help", "x"}, "unknown option \"x\""},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.error);
@@ -100,6 +101,7 @@ TEST(ProgramOptions, RefusedArgumentsAreNamedInOneLine)
         {"--max-fps", nullptr, fps}, {"--max-fps", "", fps},     {"--max-fps", "-1", fps},
         {"--max-fps", "1001", fps},  {"--max-fps", "3x", fps},   {"--max-fps", " 30", fps},
         {"--max-fps", "+30", fps},   {"--max-fps", "99999999999999999999", fps},
+        {"--max-fps", "fast", fps},
         {"--threads", nullptr, threads}, {"--threads", "0", threads}, {"--threads", "257", threads},
         {"--threads", "all", threads},
     };
@@ -115,15 +117,6 @@ TEST(ProgramOptions, RefusedArgumentsAreNamedInOneLine)
         EXPECT_EQ(parseProgramOptions(arguments, options, error), OptionsVerdict::refused);
         EXPECT_EQ(error, expected);
     }
-}
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // What help2man makes the manual page of: the usage line first, the sections it knows, every

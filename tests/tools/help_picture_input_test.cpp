@@ -1,19 +1,26 @@
-// help_picture_input_test.cpp -- ./data/keys.bmp as rtshot reads it (the programs read it through
-// the same loader): a path that is not a regular file is refused at once, and a file larger
-// than its picture is read no further than the picture, with memory bounded by the picture
+// help_picture_input_test.cpp -- ./data/keys.bmp as rtshot reads it (the programs read it
+// through the same loader): a bad picture gives a message naming the file and a white quad,
+// an unusual one is shown exactly or refused clearly, a path that is not a regular file is
+// refused at once, and a file larger than its picture is read no further than the picture,
+// with memory bounded by the picture
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "shell/shell.h"
-#include "tests/tools/run_tool.h"
+#include "tests/support/bmp_file.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/test_files.h"
+#include "tests/tools/shot.h"
+#include "tools/common/image.h"
 
 namespace {
 
@@ -34,39 +41,6 @@ const std::vector<std::string> shot = {"--scene", "boxes", "--resolution", "160x
 constexpr int hangDeadlineSeconds = 30;
 constexpr long mebibyteKb = 1024;
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The 54 header bytes of a 24-bit bottom-up BMP of width x height.
-std::string bmpHeader(int width, int height)
-{
-    uint32_t stride = (uint32_t(width) * 3 + 3) / 4 * 4;
-    uint32_t offset = 54;
-    std::string bytes = "BM";
-    auto put = [&bytes](uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes += static_cast<char>(value >> (8 * i));
-    };
-    put(offset + stride * uint32_t(height), 4);
-    put(0, 4);
-    put(offset, 4);
-    put(40, 4);
-    put(uint32_t(width), 4);
-    put(uint32_t(height), 4);
-    put(1, 2);
-    put(24, 2);
-    put(0, 4);
-    put(stride * uint32_t(height), 4);
-    put(2835, 4);
-    put(2835, 4);
-    put(0, 4);
-    put(0, 4);
-    return bytes;
-}
-
 // A file of size bytes that starts with these bytes; the rest is a hole that reads as zeros.
 void writeSparse(const fs::path& path, const std::string& start, uint64_t size)
 {
@@ -74,12 +48,12 @@ void writeSparse(const fs::path& path, const std::string& start, uint64_t size)
     fs::resize_file(path, size);
 }
 
-class HelpFile : public ::testing::Test {
+class HelpFile : public ToolFolder {
 protected:
     void SetUp() override
     {
         // The frame and the memory of a run with the program's own picture, to compare with.
-        copyHelpPictureInto(scratch.path, SOURCE_DIR);
+        ToolFolder::SetUp();
         ToolRun run = runTool(rtshot, shot, folder.string());
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         ASSERT_EQ(run.err, "");
@@ -95,12 +69,191 @@ protected:
         return finishTool(process, hangDeadlineSeconds);
     }
 
-    ScratchFolder scratch;
-    fs::path folder = scratch.path;
     fs::path keys = folder / "data" / "keys.bmp";
     std::string usualFrame;
     long usualPeakKb = 0;
 };
+
+// ---- Pictures that are bad or unusual ----
+
+// The help quad of a 640 x 480 frame: 256 pixels against the right edge, 192 from the bottom.
+constexpr int frameWidth = 640;
+constexpr int frameHeight = 480;
+constexpr int quadLeft = frameWidth - 256;
+constexpr int quadTop = frameHeight - 192;  // rows counted from the top, as PNG stores them
+constexpr int quadWidth = 256;
+constexpr int quadHeight = 192;
+
+constexpr unsigned char patternLevel = 96;
+
+// Red top left, blue bottom right, black elsewhere: a flip, a mirror, a sheared row or a
+// swapped channel each puts colour where there should be none.
+Rgb quadrantPattern(int x, int y, int width, int height)
+{
+    bool left = x < width / 2;
+    bool top = y < height / 2;
+    if (left && top)
+        return {patternLevel, 0, 0};
+    if (!left && !top)
+        return {0, 0, patternLevel};
+    return {0, 0, 0};
+}
+
+// The help-picture message of the frame's set-up, as the offscreen platform writes it.
+bool namesHelpFile(const std::string& err)
+{
+    return err.find("data/keys.bmp") != std::string::npos;
+}
+
+RgbaImage readFrame(const fs::path& path)
+{
+    RgbaImage image;
+    std::string error;
+    EXPECT_TRUE(readPng(path.string(), image, error)) << error;
+    EXPECT_EQ(image.width, frameWidth);
+    EXPECT_EQ(image.height, frameHeight);
+    return image;
+}
+
+// Every pixel of the help quad is white: the picture was not loaded.
+void expectWhiteQuad(const RgbaImage& frame)
+{
+    for (int y = quadTop; y < quadTop + quadHeight; ++y)
+        for (int x = quadLeft; x < quadLeft + quadWidth; ++x) {
+            const unsigned char* p = pixelAt(frame, x, y);
+            ASSERT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255)
+                << "pixel " << x << "," << y << " of the help quad is not white";
+        }
+}
+
+// The help quad shows the quadrant pattern added onto the frame drawn under a black picture.
+// Pixels near the quadrant borders are skipped: filtering blends them.
+void expectPatternOver(const RgbaImage& frame, const RgbaImage& under)
+{
+    constexpr int margin = 8;
+    int checked = 0;
+    for (int y = quadTop; y < quadTop + quadHeight; ++y)
+        for (int x = quadLeft; x < quadLeft + quadWidth; ++x) {
+            int qx = x - quadLeft;
+            int qy = y - quadTop;
+            if (std::abs(qx - quadWidth / 2) < margin || std::abs(qy - quadHeight / 2) < margin ||
+                qx < margin || qy < margin || qx >= quadWidth - margin ||
+                qy >= quadHeight - margin)
+                continue;
+            Rgb add = quadrantPattern(qx, qy, quadWidth, quadHeight);
+            const unsigned char* p = pixelAt(frame, x, y);
+            const unsigned char* base = pixelAt(under, x, y);
+            const unsigned char want[3] = {
+                static_cast<unsigned char>(std::min(255, base[0] + add.r)),
+                static_cast<unsigned char>(std::min(255, base[1] + add.g)),
+                static_cast<unsigned char>(std::min(255, base[2] + add.b))};
+            for (int c = 0; c < 3; ++c)
+                ASSERT_LE(std::abs(int(p[c]) - int(want[c])), 2)
+                    << "channel " << c << " of pixel " << x << "," << y << ": got " << int(p[c])
+                    << ", picture over the scene gives " << int(want[c]);
+            ++checked;
+        }
+    EXPECT_GT(checked, 30000);
+}
+
+// What rtshot does with a help picture that is not a valid one.
+class BadHelpPicture : public ToolFolder, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BadHelpPicture, MessageNamingTheFileAndAWhiteQuad)
+{
+    std::string kind = GetParam();
+    fs::path keys = folder / "data" / "keys.bmp";
+    fs::remove(keys);
+    if (kind == "directory")
+        fs::create_directory(keys);
+    else if (kind != "missing")
+        fs::copy_file(fs::path(sourceRoot()) / "tests/fuzz/corpus" / (kind + ".bmp"), keys);
+
+    ToolRun run = runTool(rtshot, shot, folder);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(namesHelpFile(run.err)) << "stderr: " << run.err;
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    ASSERT_TRUE(fs::exists(folder / "frame.png"));
+    expectWhiteQuad(readFrame(folder / "frame.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BadHelpPicture,
+                         ::testing::Values("missing", "directory", "empty", "truncated_pixels",
+                                           "truncated_last_row", "truncated_info_header", "text",
+                                           "png_signature", "huge_dimensions", "huge_width",
+                                           "min_int_height", "overflow_row_size", "zero_width",
+                                           "offset_past_end"));
+
+// Pictures a BMP reader meets that are valid files but unusual for the help picture: each
+// is either shown exactly as drawn or refused with a message naming the file.
+struct PictureCase {
+    const char* name;
+    int width;
+    int height;
+    int bits;
+    bool topDown;
+    bool mustLoad;  // the ordinary 24-bit bottom-up picture is never refused
+};
+
+void PrintTo(const PictureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnusualHelpPicture : public ToolFolder,
+                           public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(UnusualHelpPicture, ShownExactlyOrRefusedClearly)
+{
+    const PictureCase& c = GetParam();
+    fs::path keys = folder / "data" / "keys.bmp";
+
+    // The frame with a black picture of the same size: the scene under the quad.
+    writeBmp(keys.string(), c.width, c.height, 24, false, [](int, int) { return Rgb{0, 0, 0}; });
+    ToolRun under = runTool(rtshot, shot, folder);
+    ASSERT_EQ(under.exitStatus, 0) << under.err;
+    RgbaImage underFrame = readFrame(folder / "frame.png");
+    fs::remove(folder / "frame.png");
+
+    int w = c.width;
+    int h = c.height;
+    writeBmp(keys.string(), w, h, c.bits, c.topDown, [w, h](int x, int y) {
+        // A 1 x 1 picture is one colour over the whole quad.
+        return w == 1 ? Rgb{patternLevel, 0, 0} : quadrantPattern(x, y, w, h);
+    });
+    ToolRun run = runTool(rtshot, shot, folder);
+    EXPECT_EQ(run.signal, 0);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    RgbaImage frame = readFrame(folder / "frame.png");
+    if (namesHelpFile(run.err)) {
+        EXPECT_FALSE(c.mustLoad) << run.err;
+        EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+        expectWhiteQuad(frame);
+        return;
+    }
+    EXPECT_EQ(run.err, "");
+    if (w == 1) {
+        const unsigned char* p = pixelAt(frame, quadLeft + 100, quadTop + 100);
+        const unsigned char* base = pixelAt(underFrame, quadLeft + 100, quadTop + 100);
+        EXPECT_NEAR(p[0], std::min(255, base[0] + patternLevel), 2);
+        EXPECT_NEAR(p[1], base[1], 2);
+        EXPECT_NEAR(p[2], base[2], 2);
+        return;
+    }
+    expectPatternOver(frame, underFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, UnusualHelpPicture,
+    ::testing::Values(PictureCase{"rgb24_256x192", 256, 192, 24, false, true},
+                      PictureCase{"rgb24_odd_width_255x191", 255, 191, 24, false, false},
+                      PictureCase{"rgb24_width_254", 254, 192, 24, false, false},
+                      PictureCase{"rgb24_top_down", 256, 192, 24, true, false},
+                      PictureCase{"rgb24_1x1", 1, 1, 24, false, false},
+                      PictureCase{"pal8_256x192", 256, 192, 8, false, false},
+                      PictureCase{"rgb32_256x192", 256, 192, 32, false, false}),
+    [](const ::testing::TestParamInfo<PictureCase>& info) { return info.param.name; });
 
 // ---- Paths that are not regular files ----
 
@@ -187,7 +340,7 @@ TEST_F(HelpFile, FileThatReportsNoSizeIsReadAsAnyFile)
 TEST_F(HelpFile, FileLongerThanItsPictureIsReadOnlyAsFarAsThePicture)
 {
     // The program's picture followed by a 2 GB hole.
-    writeSparse(keys, readText(fs::path(SOURCE_DIR) / "data" / "keys.bmp"), uint64_t(2) << 30);
+    writeSparse(keys, readText(fs::path(sourceRoot()) / "data" / "keys.bmp"), uint64_t(2) << 30);
     ToolRun run = runShot();
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitStatus, 0) << run.err;

@@ -1,7 +1,7 @@
 // output_files_test.cpp -- the files rtshot and rtbench write, against every kind of target:
-// devices and FIFOs written directly and never replaced, symlinks, one file under two
-// spellings, refused requests that must leave earlier files alone, the longest legal names,
-// permission bits, names that need quoting, write errors, and signals in the middle of a write
+// devices and FIFOs written directly and never replaced, symlinks, standard output that
+// fails, the longest legal names, permission bits, closed standard descriptors, write errors,
+// and signals in the middle of a write
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -28,7 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/tools/run_tool.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/test_files.h"
 #include "tools/common/image.h"
 
 namespace {
@@ -38,6 +39,9 @@ namespace fs = std::filesystem;
 const std::string rtshot = RTSHOT_PATH;
 const std::string rtbench = RTBENCH_PATH;
 constexpr int exitBadUse = 2;
+// How rtbench's progress lines start, which come before a message of a failure found once
+// frames were measured.
+const char* const progressLine = "rtbench: configuration ";
 
 using Args = std::vector<std::string>;
 
@@ -57,25 +61,6 @@ Args benchOf(const Args& outputs)
     return all;
 }
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeText(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::set<std::string> folderEntries(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // What is in the folder besides the known names: a temporary file, whatever its name.
 std::vector<std::string> strayEntries(const fs::path& folder, const std::set<std::string>& known)
 {
@@ -84,28 +69,6 @@ std::vector<std::string> strayEntries(const fs::path& folder, const std::set<std
         if (known.count(name) == 0)
             found.push_back(name);
     return found;
-}
-
-std::string kindOf(const fs::path& path)
-{
-    struct stat file;
-    if (lstat(path.c_str(), &file) != 0)
-        return "missing";
-    if (S_ISLNK(file.st_mode))
-        return "symlink";
-    if (S_ISREG(file.st_mode))
-        return "regular";
-    if (S_ISCHR(file.st_mode))
-        return "character device";
-    if (S_ISBLK(file.st_mode))
-        return "block device";
-    if (S_ISFIFO(file.st_mode))
-        return "fifo";
-    if (S_ISSOCK(file.st_mode))
-        return "socket";
-    if (S_ISDIR(file.st_mode))
-        return "directory";
-    return "other";
 }
 
 // The tool run with its standard output on stdoutPath, or captured when that is empty.
@@ -125,32 +88,28 @@ bool isPng(const std::string& bytes)
 
 const std::string samplesHeader = "column\trow\tsignature\tred\tgreen\tblue\n";
 
-// A fresh folder per test, with the program's help picture, removed afterwards.
-class OutputFolder : public ::testing::Test {
-protected:
-    void SetUp() override { copyHelpPictureInto(scratch.path, SOURCE_DIR); }
+// A fresh folder per test, with the program's help picture.
+using OutputFolder = ToolFolder;
 
-    // The samples text of the small frame, written to a plain file: what any target must get.
-    std::string referenceSamples()
-    {
-        ToolRun run = runTool(rtshot, shotOf({"--samples", "reference.txt"}), folder);
-        EXPECT_EQ(run.exitStatus, 0) << run.err;
-        std::string text = readText(folder / "reference.txt");
-        fs::remove(folder / "reference.txt");
-        return text;
-    }
-
-    ScratchFolder scratch;
-    fs::path folder = scratch.path;
-};
+// The samples text of the small frame, written to a plain file in folder: what any target
+// must get.
+std::string referenceSamples(const fs::path& folder)
+{
+    ToolRun run = runTool(rtshot, shotOf({"--samples", "reference.txt"}), folder);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    std::string text = readText(folder / "reference.txt");
+    fs::remove(folder / "reference.txt");
+    return text;
+}
 
 // ---- Targets that are not regular files, and symlinks ----
+// (Those that are refused, a socket, a FIFO nobody reads and a symlink to a folder, are
+// refused by the tools' output checks: see rtshot_refusals_test and rtbench_refusals_test.)
 
 struct TargetCase {
     const char* name;
     const char* tool;  // "rtshot" (--samples TARGET) or "rtbench" (--csv TARGET)
     const char* kind;  // what TARGET is made as
-    bool written;      // status 0 and the content arrives; else status 2 and nothing changes
 };
 
 void PrintTo(const TargetCase& c, std::ostream* os)
@@ -201,25 +160,22 @@ private:
     std::thread thread;
 };
 
-TEST_P(OutputTarget, WrittenThroughOrRefusedAndNeverReplaced)
+TEST_P(OutputTarget, WrittenThroughAndNeverReplaced)
 {
     const TargetCase& c = GetParam();
     const std::string kind = c.kind;
     bool shot = std::string(c.tool) == "rtshot";
-    std::string expected = shot ? referenceSamples() : "";
+    std::string expected = shot ? referenceSamples(folder) : "";
     fs::path target = folder / "target";
     fs::path pointee = folder / "pointee.txt";
-    if (kind == "fifo" || kind == "fifo without reader")
+    if (kind == "fifo") {
         ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
-    else if (kind == "socket")
-        ASSERT_TRUE(makeSocketFile(target.string()));
-    else if (kind == "symlink to a file") {
+    } else if (kind == "symlink to a file") {
         writeText(pointee, "earlier\n");
         fs::create_symlink("pointee.txt", target);
-    } else if (kind == "symlink to nothing")
+    } else if (kind == "symlink to nothing") {
         fs::create_symlink("pointee.txt", target);
-    else if (kind == "symlink to a folder")
-        fs::create_directory_symlink("data", target);
+    }
     std::string kindBefore = kindOf(target);
     std::set<std::string> before = folderEntries(folder);
 
@@ -237,12 +193,6 @@ TEST_P(OutputTarget, WrittenThroughOrRefusedAndNeverReplaced)
     std::set<std::string> known = before;
     known.insert("pointee.txt");  // made through the dangling symlink
     EXPECT_EQ(strayEntries(folder, known), std::vector<std::string>{});
-    if (!c.written) {
-        EXPECT_EQ(run.exitStatus, exitBadUse) << run.err;
-        EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
-        EXPECT_NE(run.err.find("\"target\""), std::string::npos) << run.err;
-        return;
-    }
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     if (!reader)
         arrived = readText(pointee);
@@ -259,15 +209,11 @@ TEST_P(OutputTarget, WrittenThroughOrRefusedAndNeverReplaced)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, OutputTarget,
     ::testing::Values(
-        TargetCase{"rtshot_fifo_with_reader", "rtshot", "fifo", true},
-        TargetCase{"rtshot_fifo_without_reader", "rtshot", "fifo without reader", false},
-        TargetCase{"rtshot_socket", "rtshot", "socket", false},
-        TargetCase{"rtshot_symlink_to_a_file", "rtshot", "symlink to a file", true},
-        TargetCase{"rtshot_symlink_to_nothing", "rtshot", "symlink to nothing", true},
-        TargetCase{"rtshot_symlink_to_a_folder", "rtshot", "symlink to a folder", false},
-        TargetCase{"rtbench_fifo_with_reader", "rtbench", "fifo", true},
-        TargetCase{"rtbench_socket", "rtbench", "socket", false},
-        TargetCase{"rtbench_symlink_to_a_file", "rtbench", "symlink to a file", true}),
+        TargetCase{"rtshot_fifo_with_reader", "rtshot", "fifo"},
+        TargetCase{"rtshot_symlink_to_a_file", "rtshot", "symlink to a file"},
+        TargetCase{"rtshot_symlink_to_nothing", "rtshot", "symlink to nothing"},
+        TargetCase{"rtbench_fifo_with_reader", "rtbench", "fifo"},
+        TargetCase{"rtbench_symlink_to_a_file", "rtbench", "symlink to a file"}),
     [](const ::testing::TestParamInfo<TargetCase>& info) { return info.param.name; });
 
 // ---- Devices, in a private mount namespace: the system's own /dev is never a target ----
@@ -389,7 +335,7 @@ TEST_P(OutputDevice, WrittenDirectlyAndNeverReplaced)
     EXPECT_EQ(run.entriesAfter, 1u) << "something was left beside the device";
     EXPECT_EQ(strayEntries(folder, {"data", "dev", "earlier.txt"}), std::vector<std::string>{});
     if (c.status != 0) {
-        EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
+        EXPECT_EQ(lineCount(withoutLinesStarting(run.err, progressLine)), 1u) << run.err;
         EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
         // All or none: the other output kept its earlier content.
         EXPECT_EQ(readText(folder / "earlier.txt"), "earlier\n");
@@ -412,71 +358,14 @@ INSTANTIATE_TEST_SUITE_P(
                    noSpace}),
     [](const ::testing::TestParamInfo<DeviceCase>& info) { return info.param.name; });
 
-// ---- One file under two spellings ----
-
-struct SpellingCase {
-    const char* name;
-    const char* tool;
-    const char* first;
-    const char* second;  // "@" stands for the folder's absolute path
-};
-
-void PrintTo(const SpellingCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class OutputSpelling : public OutputFolder, public ::testing::WithParamInterface<SpellingCase> {};
-
-TEST_P(OutputSpelling, RefusedBeforeAnythingIsWritten)
-{
-    const SpellingCase& c = GetParam();
-    // An earlier file, a hard link and a symlink to it, and a symlink to the folder itself.
-    writeText(folder / "f.out", "earlier\n");
-    fs::create_hard_link(folder / "f.out", folder / "hard.out");
-    fs::create_symlink("f.out", folder / "soft.out");
-    fs::create_directory_symlink(".", folder / "here");
-    fs::create_directory(folder / "sub");
-    std::set<std::string> before = folderEntries(folder);
-
-    std::string second = c.second;
-    if (second[0] == '@')
-        second = folder.string() + second.substr(1);
-    bool shot = std::string(c.tool) == "rtshot";
-    Args outputs = shot ? Args{"--png", c.first, "--samples", second}
-                        : Args{"--csv", c.first, "--frames", second};
-    ToolRun run = runTool(shot ? rtshot : rtbench, shot ? shotOf(outputs) : benchOf(outputs),
-                          folder);
-    EXPECT_EQ(run.exitStatus, exitBadUse) << run.err;
-    EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
-    EXPECT_NE(run.err.find("name the same file"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(folderEntries(folder), before);
-    EXPECT_EQ(readText(folder / "f.out"), "earlier\n");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Spellings, OutputSpelling,
-    ::testing::Values(
-        SpellingCase{"rtshot_dot_slash", "rtshot", "f.out", "./f.out"},
-        SpellingCase{"rtshot_absolute", "rtshot", "f.out", "@/f.out"},
-        SpellingCase{"rtshot_through_a_subfolder", "rtshot", "f.out", "sub/../f.out"},
-        SpellingCase{"rtshot_hard_link", "rtshot", "f.out", "hard.out"},
-        SpellingCase{"rtshot_symlink", "rtshot", "soft.out", "f.out"},
-        SpellingCase{"rtshot_new_file_through_a_linked_folder", "rtshot", "new.out",
-                     "here/new.out"},
-        SpellingCase{"rtbench_dot_slash", "rtbench", "f.out", "./f.out"},
-        SpellingCase{"rtbench_hard_link", "rtbench", "hard.out", "@/f.out"}),
-    [](const ::testing::TestParamInfo<SpellingCase>& info) { return info.param.name; });
-
-// ---- A refused request writes nothing ----
+// ---- Standard output that fails: the request fails and writes nothing ----
+// (Requests refused before any work, whatever their outputs name, are in
+// rtshot_refusals_test and rtbench_refusals_test.)
 
 struct RefusalCase {
     const char* name;
     const char* tool;
-    Args outputs;           // "earlier.out" exists with earlier content and mode 0600
-    bool stdoutFull;        // standard output is a full device
-    const char* mentions;   // in the message
+    Args outputs;  // "earlier.out" exists with earlier content and mode 0600
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os)
@@ -491,50 +380,31 @@ TEST_P(OutputRefusal, LeavesTheEarlierFileUntouched)
     const RefusalCase& c = GetParam();
     writeText(folder / "earlier.out", "earlier\n");
     fs::permissions(folder / "earlier.out", fs::perms::owner_read | fs::perms::owner_write);
-    fs::create_directory(folder / "a_folder");
-    ASSERT_TRUE(makeSocketFile((folder / "a_socket").string()));
-    ASSERT_EQ(mkfifo((folder / "a_fifo").c_str(), 0644), 0);
     std::set<std::string> before = folderEntries(folder);
 
     bool shot = std::string(c.tool) == "rtshot";
     ToolRun run = runWithStdoutOn(shot ? rtshot : rtbench,
                                   shot ? shotOf(c.outputs) : benchOf(c.outputs), folder,
-                                  c.stdoutFull ? "/dev/full" : "");
+                                  "/dev/full");
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitStatus, exitBadUse) << run.err;
-    EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
-    EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+    EXPECT_EQ(lineCount(withoutLinesStarting(run.err, progressLine)), 1u) << run.err;
+    EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
     EXPECT_EQ(folderEntries(folder), before) << "a file was left or made";
     EXPECT_EQ(readText(folder / "earlier.out"), "earlier\n");
     EXPECT_EQ(fs::status(folder / "earlier.out").permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(kindOf(folder / "a_fifo"), "fifo");
-    EXPECT_EQ(kindOf(folder / "a_socket"), "socket");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, OutputRefusal,
     ::testing::Values(
-        RefusalCase{"rtshot_second_onto_a_folder", "rtshot",
-                    {"--png", "earlier.out", "--samples", "a_folder"}, false, "Is a directory"},
-        RefusalCase{"rtshot_first_onto_a_folder", "rtshot",
-                    {"--png", "a_folder", "--samples", "earlier.out"}, false, "Is a directory"},
-        RefusalCase{"rtshot_second_in_a_missing_folder", "rtshot",
-                    {"--png", "earlier.out", "--samples", "missing/x.txt"}, false, "missing"},
-        RefusalCase{"rtshot_second_onto_a_socket", "rtshot",
-                    {"--png", "earlier.out", "--samples", "a_socket"}, false, "socket"},
-        RefusalCase{"rtshot_second_onto_a_fifo_nobody_reads", "rtshot",
-                    {"--png", "earlier.out", "--samples", "a_fifo"}, false, "FIFO"},
-        RefusalCase{"rtshot_stats_to_a_full_stdout", "rtshot",
-                    {"--png", "earlier.out", "--stats"}, true, std::strerror(ENOSPC)},
-        RefusalCase{"rtbench_second_onto_a_folder", "rtbench",
-                    {"--csv", "earlier.out", "--frames", "a_folder"}, false, "Is a directory"},
-        RefusalCase{"rtbench_table_to_a_full_stdout", "rtbench",
-                    {"--csv", "earlier.out"}, true, std::strerror(ENOSPC)}),
+        RefusalCase{"rtshot_stats_to_a_full_stdout", "rtshot", {"--png", "earlier.out", "--stats"}},
+        RefusalCase{"rtbench_table_to_a_full_stdout", "rtbench", {"--csv", "earlier.out"}}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
-// ---- Names: the longest legal ones, permission bits, names that need quoting ----
+// ---- Names: the longest legal ones, permission bits ----
 
 TEST_F(OutputFolder, NamesOfUpTo255BytesAreWritten)
 {
@@ -635,40 +505,6 @@ TEST_F(OutputFolder, NewFilesAreMadeAsAnyNewFileThere)
     EXPECT_EQ(accessAclOf(shared / "new.png"), accessAclOf(shared / "by_the_test"));
 }
 
-// The name in quotes, with what would break the line or the quotes escaped, and every byte
-// that is not part of a printable UTF-8 character shown as \xHH, so that a message is one
-// line of valid text; printable UTF-8 characters stay as they are.
-TEST_F(OutputFolder, NamesInMessagesStayOnOneLine)
-{
-    struct Case {
-        std::string folder;
-        std::string shown;
-    };
-    const Case cases[] = {
-        {"two\nlines", "two\\nlines"},
-        {"tab\tand space", "tab\\tand space"},
-        {"quote\"back\\slash", "quote\\\"back\\\\slash"},
-        {"bell\a\x7F", "bell\\x07\\x7F"},
-        {"latin1 gr\xFC\xDF", "latin1 gr\\xFC\\xDF"},
-        {"byte \xFF", "byte \\xFF"},
-        {"stray \x80 and cut \xC3", "stray \\x80 and cut \\xC3"},
-        {"overlong \xC0\xAF", "overlong \\xC0\\xAF"},
-        {"surrogate \xED\xA0\x80", "surrogate \\xED\\xA0\\x80"},
-        {"beyond \xF4\x90\x80\x80", "beyond \\xF4\\x90\\x80\\x80"},
-        {"c1 control \xC2\x9B", "c1 control \\xC2\\x9B"},
-        {"utf-8 Gr\xC3\xBC\xC3\x9F\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
-         "utf-8 Gr\xC3\xBC\xC3\x9F\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.shown);
-        ToolRun run = runTool(rtshot, shotOf({"--png", c.folder + "/f.png"}), folder);
-        EXPECT_EQ(run.exitStatus, exitBadUse);
-        EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
-        EXPECT_NE(run.err.find("\"" + c.shown + "/f.png\": cannot be written"), std::string::npos)
-            << run.err;
-    }
-}
-
 // ---- Standard output ----
 
 TEST_F(OutputFolder, FailedStandardOutputIsReportedWithItsCause)
@@ -682,7 +518,7 @@ TEST_F(OutputFolder, FailedStandardOutputIsReportedWithItsCause)
         SCOPED_TRACE(c.tool + " " + c.arguments.back());
         ToolRun run = runWithStdoutOn(c.tool, c.arguments, folder, "/dev/full");
         EXPECT_EQ(run.exitStatus, exitBadUse) << run.err;
-        EXPECT_EQ(messageLineCount(run.err), 1u) << run.err;
+        EXPECT_EQ(lineCount(withoutLinesStarting(run.err, progressLine)), 1u) << run.err;
         EXPECT_NE(run.err.find(std::string("standard output: writing failed (") +
                                std::strerror(ENOSPC) + ")"),
                   std::string::npos)

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/run_tool.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/test_files.h"
 #include "tools/rtbench/progress.h"
 
 namespace {
@@ -213,7 +214,7 @@ TerminalRun runBenchOnTerminal(const std::vector<std::string>& arguments)
     fcntl(slave, F_SETFD, FD_CLOEXEC);
     ToolLaunch launch;
     launch.stderrDescriptor = slave;
-    ToolProcess process = startTool(RTBENCH_PATH, arguments, SOURCE_ROOT, launch);
+    ToolProcess process = startTool(RTBENCH_PATH, arguments, sourceRoot(), launch);
     close(slave);
     // Read until every writer of the terminal is gone (Linux then answers EIO), so that the
     // child never blocks on a full terminal.
@@ -254,7 +255,7 @@ TEST(RtbenchProgress, OnATerminalTheLineIsRewrittenAndTheTableUnchanged)
     EXPECT_EQ(run.terminal.substr(run.terminal.size() - cleared.size()), cleared);
 
     // The same table, line for line in its layout, as with standard error not a terminal.
-    ToolRun plain = runTool(RTBENCH_PATH, arguments, SOURCE_ROOT);
+    ToolRun plain = runTool(RTBENCH_PATH, arguments, sourceRoot());
     ASSERT_EQ(plain.exitStatus, 0) << plain.err;
     std::vector<std::string> onTerminal = linesOf(run.out);
     std::vector<std::string> notOnTerminal = linesOf(plain.out);

@@ -1,16 +1,18 @@
 // rtbench_test.cpp -- rtbench run as a program: its frames are rtshot's frames, its figures
-// hang together, and bad requests leave nothing behind
+// hang together, --help and --version (the requests it refuses: rtbench_refusals_test)
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/tools/run_tool.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/test_files.h"
 #include "tools/rtbench/summary.h"
 #include "vexlar_version.h"
 
@@ -57,7 +59,7 @@ double number(const CsvRow& row, const std::string& name)
 
 ToolRun runBench(const std::vector<std::string>& arguments)
 {
-    return runTool(RTBENCH_PATH, arguments, SOURCE_ROOT);
+    return runTool(RTBENCH_PATH, arguments, sourceRoot());
 }
 
 // rtshot --stats as name -> value.
@@ -68,7 +70,7 @@ std::map<std::string, double> rtshotStats(const CsvRow& frame)
                           {"--scene", frame.at("scene"), "--resolution", resolution, "--grid",
                            frame.at("grid"), "--tick", frame.at("tick"), "--lights",
                            frame.at("lights"), "--stats"},
-                          SOURCE_ROOT);
+                          sourceRoot());
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     std::map<std::string, double> stats;
     for (const std::string& line : linesOf(run.out)) {
@@ -110,7 +112,7 @@ TEST_F(QuickBenchmark, PrintsATableAndBothFiles)
     EXPECT_EQ(lines[9].rfind("spheres  512x384      8", 0), 0u) << lines[9];
     EXPECT_EQ(readCsv(scratch->path + "/c.csv").size(), 8u);
     EXPECT_EQ(readCsv(scratch->path + "/f.csv").size(), 16u);
-    EXPECT_EQ(scratch->entries(), (std::vector<std::string>{"c.csv", "f.csv"}));
+    EXPECT_EQ(folderEntries(scratch->path), (std::set<std::string>{"c.csv", "f.csv"}));
 }
 
 // Standard error is not a terminal here: a line per finished configuration, in the table's
@@ -292,77 +294,6 @@ TEST(RtbenchTicks, FourTicksQuarterTheRevolution)
             ticks.push_back(frame.at("tick"));
     // 18850 ms / 4, rounded half away from zero.
     EXPECT_EQ(ticks, (std::vector<std::string>{"0", "4713", "9425", "14138"}));
-}
-
-struct RefusedCase {
-    std::vector<std::string> arguments;
-    const char* reason;  // a part of the one error line
-};
-
-TEST(RtbenchRefuses, BadRequestsWithOneLineAndNoFile)
-{
-    const RefusedCase cases[] = {
-        {{"--fast"}, "unknown option \"--fast\""},
-        {{"--grid", "1"}, "--grid \"1\": the grid step is 2, 4, 8, 16 or 32"},
-        {{"--grid", "4,3"}, "--grid \"3\""},
-        {{"--grid", "4,"}, "--grid \"\""},
-        {{"--resolution", "100x100"}, "--resolution \"100x100\""},
-        {{"--scene", "boxes,cubes"}, "--scene \"cubes\""},
-        {{"--ticks", "0"}, "--ticks \"0\""},
-        {{"--ticks", "-3"}, "--ticks \"-3\""},
-        {{"--lights", "3"}, "--lights \"3\""},
-        {{"--window", "0x480"}, "--window \"0x480\""},
-        {{"--threads", "0"}, "--threads \"0\": the thread count is 1 to 256, or all"},
-        {{"--threads", "2,many"}, "--threads \"2,many\""},
-        {{"--draw", "mesh,quads"}, "--draw \"mesh,quads\": the drawing is mesh or image"},
-        {{"--draw", ""}, "--draw \"\""},
-        {{"--ticks"}, "--ticks needs a value"},
-        {{"--frames", ""}, "--frames needs a file name"},
-        {{"--frames", "CSV"}, "name the same file"},
-    };
-    for (const RefusedCase& refused : cases) {
-        ScratchFolder scratch;
-        std::vector<std::string> arguments = {"--csv", "CSV"};
-        arguments.insert(arguments.end(), refused.arguments.begin(), refused.arguments.end());
-        ToolRun run = runTool(RTBENCH_PATH, arguments, scratch.path);
-        std::vector<std::string> errorLines = linesOf(run.err);
-        EXPECT_EQ(run.exitStatus, 2) << refused.reason;
-        ASSERT_EQ(errorLines.size(), 1u) << run.err;
-        EXPECT_EQ(errorLines[0].rfind("rtbench: ", 0), 0u) << errorLines[0];
-        EXPECT_NE(errorLines[0].find(refused.reason), std::string::npos) << errorLines[0];
-        EXPECT_EQ(run.out, "") << refused.reason;
-        EXPECT_TRUE(scratch.entries().empty()) << refused.reason;
-    }
-}
-
-// Grid 1 and a step that is no power of two get one message, which says why 1 is not offered;
-// rtshot, which draws the per-pixel frame on request, keeps its own.
-TEST(RtbenchRefuses, GridOneAndGridThreeWithTheSameMessage)
-{
-    const std::string reason = "the grid step is 2, 4, 8, 16 or 32; the per-pixel reference "
-                               "(grid 1) is always measured";
-    for (const char* step : {"1", "3", "4,1", "64"}) {
-        ToolRun run = runBench({"--grid", step});
-        EXPECT_EQ(run.exitStatus, 2) << step;
-        std::string item = std::string(step).substr(std::string(step).rfind(',') + 1);
-        EXPECT_EQ(run.err, "rtbench: --grid \"" + item + "\": " + reason + "\n") << step;
-    }
-    ToolRun shot = runTool(RTSHOT_PATH, {"--scene", "boxes", "--grid", "3"}, SOURCE_ROOT);
-    EXPECT_EQ(shot.exitStatus, 2);
-    EXPECT_EQ(shot.err, "rtshot: --grid \"3\": the grid step is 1, 2, 4, 8, 16 or 32\n");
-}
-
-TEST(RtbenchRefuses, AnUnwritableFileBeforeAnyFrame)
-{
-    ScratchFolder scratch;
-    std::string folderless = scratch.path + "/missing/c.csv";
-    ToolRun run = runBench({"--csv", scratch.path + "/c.csv", "--frames", folderless});
-    EXPECT_EQ(run.exitStatus, 2);
-    std::vector<std::string> errorLines = linesOf(run.err);
-    ASSERT_EQ(errorLines.size(), 1u) << run.err;
-    EXPECT_NE(errorLines[0].find(folderless), std::string::npos) << errorLines[0];
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(scratch.entries().empty()) << "the --csv file was left behind";
 }
 
 TEST(RtbenchHelp, NamesEveryOption)

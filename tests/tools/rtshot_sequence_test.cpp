@@ -1,12 +1,15 @@
 // rtshot_sequence_test.cpp -- rtshot --sequence: frames one after the other, each the frame of
 // its tick, in numbered files that follow the output-file rules, or all in turn to a device
+// (the values and places it refuses: rtshot_refusals_test)
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "tests/tools/run_tool.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/test_files.h"
 #include "tests/tools/shot.h"
 
 namespace {
@@ -26,7 +29,7 @@ SingleFrame singleFrame(const std::string& scene, uint32_t tick, const std::stri
                            "--threads", threads},
                           sourceRoot());
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    return {fileContents(scratch.path + "/f.png"), fileContents(scratch.path + "/f.txt")};
+    return {readText(scratch.path + "/f.png"), readText(scratch.path + "/f.txt")};
 }
 
 // Frame k of a sequence is the frame a single run draws at its tick, picture and samples
@@ -43,9 +46,9 @@ TEST(RtshotSequence, EachFrameIsTheFrameOfItsTick)
                                "--stats"},
                               sourceRoot());
         ASSERT_EQ(run.exitStatus, 0) << run.err;
-        EXPECT_EQ(scratch.entries(),
-                  (std::vector<std::string>{"shot-0.png", "shot-0.txt", "shot-1.png",
-                                            "shot-1.txt", "shot-2.png", "shot-2.txt"}));
+        EXPECT_EQ(folderEntries(scratch.path),
+                  (std::set<std::string>{"shot-0.png", "shot-0.txt", "shot-1.png", "shot-1.txt",
+                                         "shot-2.png", "shot-2.txt"}));
         // The tick wraps past 4294967295, as the programs' clock does.
         const uint32_t ticks[] = {4294967000u, 404u, 1104u};
         std::string expectedStats;
@@ -54,8 +57,8 @@ TEST(RtshotSequence, EachFrameIsTheFrameOfItsTick)
             SingleFrame single = singleFrame(scene, ticks[k], "3");
             std::string number = std::to_string(k);
             EXPECT_FALSE(single.png.empty());
-            EXPECT_TRUE(fileContents(scratch.path + "/shot-" + number + ".png") == single.png);
-            EXPECT_TRUE(fileContents(scratch.path + "/shot-" + number + ".txt") ==
+            EXPECT_TRUE(readText(scratch.path + "/shot-" + number + ".png") == single.png);
+            EXPECT_TRUE(readText(scratch.path + "/shot-" + number + ".txt") ==
                         single.samples);
             expectedStats += "frame: " + number + "\ntick: " + std::to_string(ticks[k]) + "\n";
         }
@@ -78,16 +81,15 @@ TEST(RtshotSequence, NumbersAsWideAsTheLastBeforeTheExtension)
                            scratch.path + "/.frame", "--samples", scratch.path + "/list"},
                           sourceRoot());
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    std::vector<std::string> expected;
+    std::set<std::string> expected;
     for (int k = 0; k < 11; ++k) {
         std::string number = (k < 10 ? "0" : "") + std::to_string(k);
-        expected.push_back(".frame-" + number);
+        expected.insert(".frame-" + number);
+        expected.insert("list-" + number);
     }
-    for (int k = 0; k < 11; ++k)
-        expected.push_back("list-" + std::string(k < 10 ? "0" : "") + std::to_string(k));
-    EXPECT_EQ(scratch.entries(), expected);
+    EXPECT_EQ(folderEntries(scratch.path), expected);
     // At a step of 0 every frame is the same picture.
-    EXPECT_EQ(fileContents(scratch.path + "/.frame-00"), fileContents(scratch.path + "/.frame-10"));
+    EXPECT_EQ(readText(scratch.path + "/.frame-00"), readText(scratch.path + "/.frame-10"));
 }
 
 // A device or FIFO is never replaced: every frame goes to it in turn, a stream of pictures.
@@ -123,37 +125,8 @@ TEST(RtshotSequence, AFailedSequenceLeavesNoFileOfIt)
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(lineCount(run.err), 1u) << run.err;
     EXPECT_NE(run.err.find("/dev/full"), std::string::npos) << run.err;
-    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"shot-1.png"});
-    EXPECT_EQ(fileContents(earlier), "earlier\n");
-}
-
-TEST(RtshotSequence, RefusedValuesAndPlaces)
-{
-    ScratchFolder scratch;
-    struct Refused {
-        std::vector<std::string> arguments;
-        const char* mentioned;
-    };
-    const Refused cases[] = {
-        {{"--sequence", "0"}, "--sequence \"0\": the frame count is 1 to 300"},
-        {{"--sequence", "301"}, "\"301\""},
-        {{"--sequence", "2x"}, "\"2x\""},
-        {{"--sequence"}, "--sequence needs a value"},
-        {{"--tick-step", "-40"}, "--tick-step \"-40\""},
-        {{"--tick-step", "4294967296"}, "\"4294967296\""},
-        {{"--sequence", "2", "--png", scratch.path + "/missing/f.png"}, "missing/f.png"},
-        {{"--sequence", "2", "--png", scratch.path}, scratch.path.c_str()},
-    };
-    for (const Refused& c : cases) {
-        SCOPED_TRACE(c.mentioned);
-        std::vector<std::string> arguments = {"--scene", "boxes"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        ToolRun run = runTool(rtshotPath(), arguments, sourceRoot());
-        EXPECT_EQ(run.exitStatus, 2);
-        EXPECT_EQ(lineCount(run.err), 1u) << run.err;
-        EXPECT_NE(run.err.find(c.mentioned), std::string::npos) << run.err;
-        EXPECT_TRUE(scratch.entries().empty());
-    }
+    EXPECT_EQ(folderEntries(scratch.path), std::set<std::string>{"shot-1.png"});
+    EXPECT_EQ(readText(earlier), "earlier\n");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // rtshot_test.cpp -- rtshot end to end, with no display: the drawn picture against its own
 // samples and against the camera, the help picture's corner, the adaptive frame against the
-// per-pixel frame, and requests that must be refused
+// per-pixel frame, --help and --version (the requests it refuses: rtshot_refusals_test)
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "tests/tools/run_tool.h"
+#include "tests/support/bmp_file.h"
+#include "tests/support/run_tool.h"
 #include "tests/tools/shot.h"
 #include "tools/common/image.h"
 #include "vexlar_version.h"
@@ -271,31 +271,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Writes a 24-bit BMP of 256 x 192 pixels, white where isWhite(x, y from the bottom) holds.
 void writeKeysPicture(const std::string& path, const std::function<bool(int, int)>& isWhite)
 {
-    const int width = 256;
-    const int height = 192;
-    const uint32_t pixelBytes = width * height * 3;
-    std::vector<unsigned char> file(54 + pixelBytes, 0);
-    auto put32 = [&](size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            file[at + i] = static_cast<unsigned char>(value >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<uint32_t>(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, width);
-    put32(22, height);
-    file[26] = 1;
-    file[28] = 24;
-    put32(34, pixelBytes);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (isWhite(x, y))
-                for (int c = 0; c < 3; ++c)
-                    file[54 + (static_cast<size_t>(y) * width + x) * 3 + c] = 255;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                static_cast<std::streamsize>(file.size()));
+    writeBmp(path, 256, 192, 24, false, [&isWhite](int x, int y) {
+        return isWhite(x, 191 - y) ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+    });
 }
 
 struct OverlayWindow {
@@ -643,88 +621,6 @@ TEST(RtshotOverlays, SamplePointsAreYellowAtEverySample)
     ASSERT_TRUE(both.problem.empty()) << both.problem;
     EXPECT_NE(both.picture.pixels, shot.picture.pixels) << "the rectangles add white outlines";
 }
-
-// ---------------------------------------------------------------------------------------------
-// Refused requests: exit status 2, one line on stderr naming the problem, no file left behind.
-
-struct BadRequest {
-    const char* name;
-    std::vector<std::string> arguments;  // "@" stands for the scratch folder
-    const char* mentioned;               // a word the message must contain
-    std::vector<std::pair<std::string, std::string>> environment;
-};
-
-void PrintTo(const BadRequest& bad, std::ostream* out)
-{
-    *out << bad.name;
-}
-
-class RtshotRefusedRequest : public ::testing::TestWithParam<BadRequest> {};
-
-TEST_P(RtshotRefusedRequest, ExitsWithTwoAndOneLineAndNoFile)
-{
-    const BadRequest& bad = GetParam();
-    ScratchFolder scratch;
-    mkdir((scratch.path + "/a-folder").c_str(), 0755);
-    std::vector<std::string> arguments;
-    for (const std::string& a : bad.arguments) {
-        std::string expanded = a;
-        size_t at = expanded.find('@');
-        if (at != std::string::npos)
-            expanded.replace(at, 1, scratch.path);
-        arguments.push_back(expanded);
-    }
-    ToolRun run = runTool(rtshotPath(), arguments, sourceRoot(), bad.environment);
-    EXPECT_EQ(run.exitStatus, 2);
-    std::vector<std::string> lines = linesOf(run.err);
-    ASSERT_EQ(lines.size(), 1u) << run.err;
-    EXPECT_NE(lines[0].find(bad.mentioned), std::string::npos) << lines[0];
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"a-folder"});
-    EXPECT_TRUE(std::filesystem::is_empty(scratch.path + "/a-folder"));
-}
-
-const std::vector<std::pair<std::string, std::string>> noOpenGl = {
-    {"__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json"}};
-
-INSTANTIATE_TEST_SUITE_P(
-    Requests, RtshotRefusedRequest,
-    ::testing::Values(
-        BadRequest{"UnknownOption", {"--scene", "boxes", "--frobnicate"}, "--frobnicate", {}},
-        BadRequest{"NoScene", {"--png", "@/x.png"}, "--scene", {}},
-        BadRequest{"UnknownScene", {"--scene", "teapot", "--png", "@/x.png"}, "teapot", {}},
-        BadRequest{"MissingValue", {"--scene", "boxes", "--tick"}, "--tick", {}},
-        BadRequest{"TickTooLarge", {"--scene", "boxes", "--tick", "4294967296"}, "4294967296", {}},
-        BadRequest{"NegativeTick", {"--scene", "boxes", "--tick", "-1"}, "--tick", {}},
-        BadRequest{"ResolutionNotInTable", {"--scene", "boxes", "--resolution", "500x400",
-                                            "--png", "@/x.png"}, "500x400", {}},
-        BadRequest{"ResolutionTrailingGarbage", {"--scene", "boxes", "--resolution", "512x384x"},
-                   "512x384x", {}},
-        BadRequest{"GridThree", {"--scene", "boxes", "--grid", "3", "--png", "@/x.png"}, "3", {}},
-        BadRequest{"GridTrailingGarbage", {"--scene", "boxes", "--grid", "4x"}, "4x", {}},
-        BadRequest{"GridSixtyFour", {"--scene", "boxes", "--grid", "64"}, "64", {}},
-        BadRequest{"ThreeLights", {"--scene", "boxes", "--lights", "3"}, "--lights", {}},
-        BadRequest{"NoThreads", {"--scene", "boxes", "--threads", "0"}, "--threads", {}},
-        BadRequest{"TooManyThreads", {"--scene", "boxes", "--threads", "257"}, "257", {}},
-        BadRequest{"ThreadsNotACount", {"--scene", "boxes", "--threads", "all"}, "all", {}},
-        BadRequest{"UnknownDrawingPath", {"--scene", "boxes", "--draw", "quads", "--png", "@/x.png"},
-                   "--draw \"quads\": the drawing is mesh or image", {}},
-        BadRequest{"BothDrawingPaths", {"--scene", "boxes", "--draw", "mesh,image"}, "mesh,image",
-                   {}},
-        BadRequest{"WindowZero", {"--scene", "boxes", "--window", "0x480"}, "--window", {}},
-        BadRequest{"UnknownOverlay", {"--scene", "boxes", "--overlays", "points,grid"}, "grid", {}},
-        BadRequest{"PngInMissingFolder", {"--scene", "boxes", "--png", "@/missing/x.png",
-                                          "--samples", "@/x.samples"}, "missing/x.png", {}},
-        BadRequest{"SamplesInMissingFolder", {"--scene", "boxes", "--png", "@/x.png",
-                                              "--samples", "@/missing/x.samples"},
-                   "missing/x.samples", {}},
-        BadRequest{"EmptyPngName", {"--scene", "boxes", "--png", "", "--samples", "@/x.samples"},
-                   "--png", {}},
-        BadRequest{"PngOntoAFolder", {"--scene", "boxes", "--png", "@/a-folder", "--samples",
-                                      "@/x.samples"}, "a-folder", {}},
-        BadRequest{"NoOffscreenOpenGl", {"--scene", "boxes", "--png", "@/x.png", "--samples",
-                                         "@/x.samples"}, "EGL", noOpenGl}),
-    [](const ::testing::TestParamInfo<BadRequest>& info) { return std::string(info.param.name); });
 
 TEST(RtshotUsage, PrintsTheOptionsAndSucceeds)
 {

@@ -10,11 +10,6 @@ std::string rtshotPath()
     return RTSHOT_PATH;
 }
 
-std::string sourceRoot()
-{
-    return SOURCE_ROOT;
-}
-
 bool readSamplesFile(const std::string& path, std::vector<SampleRow>& samples, std::string& error)
 {
     std::ifstream stream(path);

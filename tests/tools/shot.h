@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/run_tool.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/test_files.h"
 #include "tools/common/image.h"
 
 struct SampleRow {
@@ -26,8 +27,6 @@ struct Shot {
 
 // The path of the rtshot binary of this build.
 std::string rtshotPath();
-// The repository root, where ./data/keys.bmp is found.
-std::string sourceRoot();
 
 // Runs rtshot with the arguments plus --png, --samples and --stats into scratch, from the
 // folder workingDirectory, and reads everything back.

@@ -15,6 +15,7 @@
 #include "tools/common/interrupt_cleanup.h"
 #include "tools/common/options.h"
 #include "tools/common/output_file.h"
+#include "tools/rtbench/bench_request.h"
 #include "tools/rtbench/measure.h"
 #include "tools/rtbench/progress.h"
 #include "tools/rtbench/summary.h"
@@ -23,25 +24,6 @@ namespace {
 
 constexpr int exitOk = 0;
 constexpr int exitFailure = 2;
-
-constexpr int defaultTickCount = 32;
-const std::vector<int> allGridSteps = {2, 4, 8, 16, 32};
-const std::vector<int> quickGridSteps = {2, 4, 8};
-
-struct BenchRequest {
-    std::vector<SceneName> scenes;
-    std::vector<int> resolutionIndices;
-    std::vector<int> gridSteps;
-    int tickCount = defaultTickCount;
-    std::vector<int> threadCounts;  // each measured in turn; every configuration at each
-    std::vector<DrawingPath> drawingPaths;  // likewise
-    FrameRequest frame;  // lights and window
-    bool quick = false;
-    std::string csvPath;
-    std::string framesPath;
-    bool help = false;
-    bool version = false;
-};
 
 const char* const usage =
     "Usage: rtbench [OPTION]...\n"
@@ -81,176 +63,6 @@ int reportFailure(const std::string& problem)
 {
     std::fprintf(stderr, "rtbench: %s\n", problem.c_str());
     return exitFailure;
-}
-
-std::vector<std::string> splitList(const std::string& text)
-{
-    std::vector<std::string> items;
-    size_t start = 0;
-    while (true) {
-        size_t comma = text.find(',', start);
-        items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                      : comma - start));
-        if (comma == std::string::npos)
-            return items;
-        start = comma + 1;
-    }
-}
-
-template <typename T>
-void addOnce(std::vector<T>& list, T item)
-{
-    for (const T& held : list)
-        if (held == item)
-            return;
-    list.push_back(item);
-}
-
-// One item of --grid. Grid 1 is no choice here, since the per-pixel reference is measured in
-// every run; it gets the same message as any other step that is not allowed.
-bool parseBenchGridStep(const std::string& item, int& step, std::string& error)
-{
-    if (!parseCount(item, step) || step == referenceGridStep || !allowedGridStep(step)) {
-        error = "--grid \"" + item + "\": the grid step is 2, 4, 8, 16 or 32; the per-pixel "
-                "reference (grid 1) is always measured";
-        return false;
-    }
-    return true;
-}
-
-// Counts of sampling threads, or "all" for every hardware thread; each counted once.
-bool parseThreadList(const std::string& value, std::vector<int>& counts, std::string& error)
-{
-    for (const std::string& item : splitList(value)) {
-        int count = 0;
-        if (item == "all") {
-            count = hardwareThreadCount();
-        } else if (!parseThreadCount(item.c_str(), count)) {
-            error = "--threads \"" + value + "\": " + threadCountRule + ", or all";
-            return false;
-        }
-        addOnce(counts, count);
-    }
-    return true;
-}
-
-bool parseDrawingList(const std::string& value, std::vector<DrawingPath>& paths,
-                      std::string& error)
-{
-    for (const std::string& item : splitList(value)) {
-        DrawingPath path = meshPath;
-        if (!parseDrawingPath(item.c_str(), path)) {
-            error = "--draw \"" + value + "\": " + drawingPathRule;
-            return false;
-        }
-        addOnce(paths, path);
-    }
-    return true;
-}
-
-// Each item of a list option through the shared frame option of the same name, so that the
-// values and their messages are rtshot's; grid steps have rtbench's own rule.
-bool parseList(const std::string& name, const std::string& value, BenchRequest& request,
-               std::string& error)
-{
-    for (const std::string& item : splitList(value)) {
-        FrameRequest parsed;
-        if (name == "--grid") {
-            if (!parseBenchGridStep(item, parsed.gridStep, error))
-                return false;
-        } else if (parseFrameOption(name, item, parsed, error) != OptionResult::accepted) {
-            return false;
-        }
-        if (name == "--scene") {
-            addOnce(request.scenes, parsed.scene);
-        } else if (name == "--resolution") {
-            addOnce(request.resolutionIndices, parsed.resolutionIndex);
-        } else {
-            addOnce(request.gridSteps, parsed.gridStep);
-        }
-    }
-    return true;
-}
-
-constexpr int maxTickCount = 100000;
-
-bool parseArguments(int argc, char** argv, BenchRequest& request, std::string& error)
-{
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        if (name == "--quick") {
-            request.quick = true;
-            continue;
-        }
-        if (name == "--help") {
-            request.help = true;
-            continue;
-        }
-        if (name == "--version") {
-            request.version = true;
-            continue;
-        }
-        bool takesValue = name == "--scene" || name == "--resolution" || name == "--grid" ||
-                          name == "--ticks" || name == "--lights" || name == "--window" ||
-                          name == "--threads" || name == "--csv" || name == "--frames" ||
-                          name == "--draw";
-        if (!takesValue) {
-            error = "unknown option \"" + name + "\" (see rtbench --help)";
-            return false;
-        }
-        if (i + 1 >= argc) {
-            error = name + " needs a value";
-            return false;
-        }
-        std::string value = argv[++i];
-        if (name == "--csv" || name == "--frames") {
-            if (value.empty()) {
-                error = name + " needs a file name, not an empty one";
-                return false;
-            }
-            (name == "--csv" ? request.csvPath : request.framesPath) = value;
-        } else if (name == "--ticks") {
-            if (!parseCountFromTo(value, 1, maxTickCount, request.tickCount)) {
-                error = "--ticks \"" + value + "\": the tick count is 1 to " +
-                        std::to_string(maxTickCount);
-                return false;
-            }
-        } else if (name == "--threads") {
-            if (!parseThreadList(value, request.threadCounts, error))
-                return false;
-        } else if (name == "--draw") {
-            if (!parseDrawingList(value, request.drawingPaths, error))
-                return false;
-        } else if (name == "--lights" || name == "--window") {
-            if (parseFrameOption(name, value, request.frame, error) != OptionResult::accepted)
-                return false;
-        } else if (!parseList(name, value, request, error)) {
-            return false;
-        }
-    }
-    if (!request.csvPath.empty() && request.csvPath == request.framesPath) {
-        error = "--csv and --frames name the same file " + quotedName(request.csvPath);
-        return false;
-    }
-    return true;
-}
-
-// What was not given: both scenes, and all resolutions and grid steps, or --quick's.
-void fillDefaults(BenchRequest& request)
-{
-    if (request.scenes.empty())
-        request.scenes = {SceneName::boxes, SceneName::spheres};
-    if (request.resolutionIndices.empty()) {
-        if (request.quick)
-            request.resolutionIndices = {startResolutionIndex};
-        else
-            for (int i = 0; i < resolutionCount; ++i)
-                request.resolutionIndices.push_back(i);
-    }
-    if (request.gridSteps.empty())
-        request.gridSteps = request.quick ? quickGridSteps : allGridSteps;
-    if (request.threadCounts.empty())
-        request.threadCounts = {1};
 }
 
 // Ticks spread evenly over one revolution of the camera, rounded to the millisecond.
@@ -337,12 +149,6 @@ bool measureResolution(const BenchRequest& request, FrameRequest frame,
     return true;
 }
 
-struct Outputs {
-    OutputFile csv;
-    OutputFile frames;
-    std::vector<OutputFile*> all() { return {&csv, &frames}; }
-};
-
 // Writes text to a file that was asked for; false with a message naming the cause.
 bool writeText(OutputFile& file, const std::string& text, std::string& error)
 {
@@ -428,7 +234,7 @@ struct BenchRun {
 // One scene at one resolution with the threads and the drawing path in force: every grid step
 // and the reference, into the table, the CSV files and the run's list.
 bool measureGroup(const BenchRequest& request, const FrameRequest& frame, BenchRun& run,
-                  Outputs& outputs, std::string& error)
+                  BenchOutputs& outputs, std::string& error)
 {
     const int group = static_cast<int>(request.gridSteps.size()) + 1;
     const Resolution& trace = resolutionTable[frame.resolutionIndex];
@@ -457,7 +263,7 @@ bool measureGroup(const BenchRequest& request, const FrameRequest& frame, BenchR
 // Every scene, resolution and grid step at each thread count and drawing path, printing the
 // table as it goes and the progress on standard error: in place on a terminal, else a line
 // per configuration.
-bool runBenchmark(const BenchRequest& request, Outputs& outputs, std::string& error)
+bool runBenchmark(const BenchRequest& request, BenchOutputs& outputs, std::string& error)
 {
     BenchRun run;
     planProgress(request, run.progress);
@@ -511,7 +317,7 @@ int main(int argc, char** argv)
         return reportFailure(standardDescriptorsFailure);
     BenchRequest request;
     std::string error;
-    if (!parseArguments(argc, argv, request, error))
+    if (!parseBenchArguments(std::vector<std::string>(argv + 1, argv + argc), request, error))
         return reportFailure(error);
     if (request.help || request.version) {
         std::fputs(request.help ? usage : programVersionText({"rtbench", ""}).c_str(), stdout);
@@ -524,12 +330,8 @@ int main(int argc, char** argv)
     startInterruptCleanup();
     // Every output is checked and opened first, so that a request that must fail writes
     // nothing and fails before any frame.
-    Outputs outputs;
-    outputs.csv.option = "--csv";
-    outputs.csv.path = request.csvPath;
-    outputs.frames.option = "--frames";
-    outputs.frames.path = request.framesPath;
-    if (!openOutputFiles(outputs.all(), error))
+    BenchOutputs outputs;
+    if (!openBenchOutputs(request, outputs, error))
         return reportFailure(error);
     // Both files complete on disk, and the table out, before either file takes its name.
     if (!runBenchmark(request, outputs, error) || !finishOutputFiles(outputs.all(), error) ||

@@ -1,34 +1,24 @@
 // run_tool.cpp -- a program of the build run as a child process, without any display
-#include "tests/tools/run_tool.h"
+#include "tests/support/run_tool.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <stdexcept>
+
+#include "tests/support/test_files.h"
 
 extern char** environ;
 
 namespace {
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // What the child's execve takes, made before the fork: between fork and exec only calls that
 // are safe in a child of a threaded test may be made, and allocation is not one of them.
@@ -80,11 +70,6 @@ ExecArguments execArguments(const std::string& program, const std::vector<std::s
 }
 
 }  // namespace
-
-std::string fileContents(const std::string& path)
-{
-    return readText(path);
-}
 
 ToolProcess startTool(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& folder, const ToolLaunch& launch)
@@ -162,80 +147,4 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& argu
     launch.environment = environment;
     ToolProcess process = startTool(program, arguments, folder, launch);
     return finishTool(process);
-}
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line))
-        lines.push_back(line);
-    return lines;
-}
-
-size_t lineCount(const std::string& text)
-{
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
-size_t messageLineCount(const std::string& text)
-{
-    size_t count = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (text.compare(start, 22, "rtbench: configuration") != 0)
-            count++;
-        start = end + 1;
-    }
-    return count;
-}
-
-ScratchFolder::ScratchFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "rtshot-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("no scratch folder could be made");
-    path = pattern;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
-std::vector<std::string> ScratchFolder::entries() const
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void copyHelpPictureInto(const std::string& folder, const std::string& sourceRoot)
-{
-    const std::filesystem::path data = std::filesystem::path(folder) / "data";
-    std::filesystem::create_directories(data);
-    std::filesystem::copy_file(std::filesystem::path(sourceRoot) / "data" / "keys.bmp",
-                               data / "keys.bmp");
-}
-
-bool makeSocketFile(const std::string& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    std::strcpy(address.sun_path, path.c_str());
-    int server = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (server < 0)
-        return false;
-    bool bound = bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(server);
-    return bound;
 }

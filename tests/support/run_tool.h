@@ -51,34 +51,3 @@ ToolRun finishTool(ToolProcess& process, int deadlineSeconds = 120);
 ToolRun runTool(const std::string& program, const std::vector<std::string>& arguments,
                 const std::string& folder,
                 const std::vector<std::pair<std::string, std::string>>& environment = {});
-
-// The bytes of a file, or nothing when it cannot be read.
-std::string fileContents(const std::string& path);
-
-// Lines of a text, without their line ends.
-std::vector<std::string> linesOf(const std::string& text);
-
-// Line ends in the text.
-size_t lineCount(const std::string& text);
-// Lines of the text but for rtbench's progress lines, which come before any message of a
-// failure that shows only once frames were measured.
-size_t messageLineCount(const std::string& text);
-
-// A fresh empty folder under the system's temporary folder, removed by the destructor.
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    // Names of the entries in the folder, sorted.
-    std::vector<std::string> entries() const;
-};
-
-// Copies the source tree's help picture to data/keys.bmp in folder, where the tools read it,
-// so that only what a test changes can go wrong.
-void copyHelpPictureInto(const std::string& folder, const std::string& sourceRoot);
-
-// Leaves a socket file at path (bound, then closed): a file that no tool can read or write.
-// False when it could not be made, or path is too long for a socket's address.
-bool makeSocketFile(const std::string& path);
