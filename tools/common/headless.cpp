@@ -57,9 +57,8 @@ FrameTimes renderHeadlessFrame(uint32_t tick)
     auto begun = std::chrono::steady_clock::now();
     clearFrame();
     beginFrame(tick);
-    // The rasteriser's threads clear the frame while the calling thread goes on: done first,
-    // their work is not counted in the sampler's CPU time.
-    glFinish();
+    // Nothing waits for the clear: the rasteriser clears as it draws the frame's other
+    // commands, as in the programs, and its threads do not run beside the sampling.
     auto start = std::chrono::steady_clock::now();
     double cpuStart = processCpuMilliseconds();
     sampleFrame();
