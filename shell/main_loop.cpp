@@ -5,8 +5,12 @@
 
 #include "frame/frame.h"
 #include "shell/platform.h"
+#include "shell/quit_signals.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
+
+// What the platform calls back: the quit watch, and the icon of the windows.
+static const PlatformHooks platformHooks = {quitSignalPending, takeQuitSignal, drawProgramIcon};
 
 // A declined full-screen question is the user's choice, not a failure.
 static int openFailureStatus()
@@ -88,6 +92,7 @@ static int finish(int status)
 
 int runProgram(const ProgramOptions& options)
 {
+    platformSetHooks(platformHooks);
     if (!platformHasDisplay()) {
         std::fprintf(stderr, "Vexlar: no display found (is DISPLAY set to a running X server?); "
                              "this program needs a graphical desktop\n");

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "shell/quit_signals.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/settings_scope.h"
 
@@ -23,6 +24,16 @@ TEST_F(MainLoopTest, StartsWindowedWithTheProgramCaptionAndSize)
     EXPECT_EQ(fake.requestedDepthBits, 16);
     EXPECT_EQ(fake.windowCaption, "Vexlar High Performance Rendering");
     EXPECT_EQ(fakeCallCount("platformChangeDisplayMode"), 0);
+}
+
+// The platform calls nothing of the shell by name: it is handed the quit watch and the icon.
+TEST_F(MainLoopTest, HandsThePlatformTheQuitWatchAndTheIcon)
+{
+    fakeScriptClose();
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(fake.hooks.quitPending, &quitSignalPending);
+    EXPECT_EQ(fake.hooks.takeQuit, &takeQuitSignal);
+    EXPECT_EQ(fake.hooks.drawIcon, &drawProgramIcon);
 }
 
 TEST_F(MainLoopTest, CloseRequestEndsWithZeroAfterTearDown)
