@@ -15,7 +15,7 @@ static const PlatformHooks platformHooks = {quitSignalPending, takeQuitSignal, d
 // A declined full-screen question is the user's choice, not a failure.
 static int openFailureStatus()
 {
-    return windowedDeclined ? 0 : exitOpenFailed;
+    return shellState.windowedDeclined ? 0 : exitOpenFailed;
 }
 
 // While the window is minimised the loop sleeps in the event wait; a quit signal is looked
@@ -26,14 +26,15 @@ constexpr int idleWaitMs = 100;
 // (the window minimised, no F8 to act on) waits for the next event instead of spinning.
 static bool takeEvent(PlatformEvent& event)
 {
-    if (appActive || keyDown[vkF8])
+    if (shellState.appActive || keyDown[vkF8])
         return platformPollEvent(event);
     return platformWaitEvent(event, idleWaitMs);
 }
 
 static bool openStartWindow()
 {
-    return openRenderWindow(windowCaption, startWidth, startHeight, startColourBits, fullscreen);
+    return openRenderWindow(windowCaption, startWidth, startHeight, startColourBits,
+                            shellState.fullscreen);
 }
 
 int samplingThreadsWanted()
@@ -101,11 +102,11 @@ int runProgram(const ProgramOptions& options)
 
     startThreads(options.threads);
     startDrawingPath(options);
-    vsyncWanted = options.vsync;
-    vsyncRefusalTold = false;
+    shellState.vsyncWanted = options.vsync;
+    shellState.vsyncRefusalTold = false;
     FramePacing pacing;
     pacing.maxFps = options.maxFps;
-    fullscreen = false;
+    shellState.fullscreen = false;
     if (!openStartWindow())
         return finish(openFailureStatus());
 
@@ -122,7 +123,7 @@ int runProgram(const ProgramOptions& options)
             continue;
         }
 
-        if (appActive) {
+        if (shellState.appActive) {
             if (keyDown[vkEscape]) {
                 ending = true;
             } else {
@@ -136,7 +137,7 @@ int runProgram(const ProgramOptions& options)
         if (keyDown[vkF8]) {
             keyDown[vkF8] = false;
             closeRenderWindow();
-            fullscreen = !fullscreen;
+            shellState.fullscreen = !shellState.fullscreen;
             if (!openStartWindow())
                 return finish(openFailureStatus());  // everything is already torn down
         }

@@ -22,13 +22,13 @@ uint32_t readTickCount()
 
 void setWindowTitle(const char* title)
 {
-    if (mainWindow)
+    if (shellState.mainWindow)
         platformSetTitle(title);
 }
 
 void showAboutBox(const char* text)
 {
-    platformMessageBox(text, aboutCaption, iconInformation, false, mainWindow);
+    platformMessageBox(text, aboutCaption, iconInformation, false, shellState.mainWindow);
 }
 
 // Nothing at all at path: a file there that cannot be read is still there, and its loader

@@ -15,11 +15,6 @@ constexpr int startWidth = 640;
 constexpr int startHeight = 480;
 constexpr int startColourBits = 32;
 
-// Process-wide shell state; lives for the whole run, across window re-creation. Written by
-// the window procedure (appActive) and by the window's open and the main loop (fullscreen).
-extern bool appActive;   // false while the window is minimised
-extern bool fullscreen;  // current display mode
-
 // What the command line asks of a program; the defaults are the program without arguments.
 struct ProgramOptions {
     int maxFps = 0;      // at most this many frames a second, sleeping between them; 0: no limit

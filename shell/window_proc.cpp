@@ -4,13 +4,6 @@
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 
-bool appActive = true;
-
-// A key pressed and released between two passes of the main loop would be gone before any
-// pass saw it: its release waits for the end of the next pass.
-static bool pressUnseen[256] = {};
-static bool releaseWaiting[256] = {};
-
 constexpr int quitExitCode = 0;
 
 static bool isKeyCode(int key)
@@ -26,10 +19,10 @@ void windowProc(const PlatformEvent& event)
         applyDisplayMapping(event.width, event.height);
         break;
     case eventMinimised:
-        appActive = false;
+        shellState.appActive = false;
         break;
     case eventRestored:
-        appActive = true;
+        shellState.appActive = true;
         break;
     case eventClose:
         // The window stays; the main loop ends on the quit message and tears it down.
@@ -38,14 +31,14 @@ void windowProc(const PlatformEvent& event)
     case eventKeyDown:
         if (isKeyCode(event.key)) {
             keyDown[event.key] = true;
-            pressUnseen[event.key] = true;
-            releaseWaiting[event.key] = false;
+            shellState.pressUnseen[event.key] = true;
+            shellState.releaseWaiting[event.key] = false;
         }
         break;
     case eventKeyUp:
         if (isKeyCode(event.key)) {
-            if (pressUnseen[event.key])
-                releaseWaiting[event.key] = true;
+            if (shellState.pressUnseen[event.key])
+                shellState.releaseWaiting[event.key] = true;
             else
                 keyDown[event.key] = false;
         }
@@ -61,9 +54,9 @@ void windowProc(const PlatformEvent& event)
 void settleKeyReleases()
 {
     for (int key = 0; key < 256; key++) {
-        if (releaseWaiting[key])
+        if (shellState.releaseWaiting[key])
             keyDown[key] = false;
-        releaseWaiting[key] = false;
-        pressUnseen[key] = false;
+        shellState.releaseWaiting[key] = false;
+        shellState.pressUnseen[key] = false;
     }
 }

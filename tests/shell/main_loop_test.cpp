@@ -182,7 +182,7 @@ TEST_F(MainLoopTest, SecondF8ReturnsToWindowedMode)
     EXPECT_EQ(fakeCallCount("platformChangeDisplayMode"), 1);
     EXPECT_EQ(fakeCallCount("platformRestoreDisplayMode"), 1);
     EXPECT_EQ(fake.windowMode, 0);
-    EXPECT_FALSE(fullscreen);
+    EXPECT_FALSE(shellState.fullscreen);
     expectAllTornDown();
 }
 

@@ -131,8 +131,10 @@ protected:
         }
         EXPECT_FALSE(fake.displayModeChanged);
         EXPECT_EQ(fake.cursorHidden, 0);
-        EXPECT_FALSE(mainWindow || deviceContext || renderContext || contextCurrent ||
-                     classRegistered || displayModeSet || cursorHidden);
+        const ShellState& held = shellState;
+        EXPECT_FALSE(held.mainWindow || held.deviceContext || held.renderContext ||
+                     held.contextCurrent || held.classRegistered || held.displayModeSet ||
+                     held.cursorHidden);
         EXPECT_EQ(setupSceneCount, 0);
 
         // The system is left able to open again, and a second close finds nothing to do.

@@ -24,13 +24,13 @@ TEST_F(WindowProcTest, SizeIsRecordedAndAZeroHeightBecomesOne)
 TEST_F(WindowProcTest, MinimiseStopsAndRestoreResumesDrawing)
 {
     windowProc(event(eventMinimised));
-    EXPECT_FALSE(appActive);
+    EXPECT_FALSE(shellState.appActive);
     windowProc(event(eventOther));  // e.g. focus lost: activity stays as it is
-    EXPECT_FALSE(appActive);
+    EXPECT_FALSE(shellState.appActive);
     windowProc(event(eventRestored));
-    EXPECT_TRUE(appActive);
+    EXPECT_TRUE(shellState.appActive);
     windowProc(event(eventOther));
-    EXPECT_TRUE(appActive);
+    EXPECT_TRUE(shellState.appActive);
 }
 
 TEST_F(WindowProcTest, CloseRequestPostsQuitWithZeroAndKeepsTheWindow)
