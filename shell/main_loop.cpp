@@ -26,7 +26,7 @@ constexpr int idleWaitMs = 100;
 // (the window minimised, no F8 to act on) waits for the next event instead of spinning.
 static bool takeEvent(PlatformEvent& event)
 {
-    if (shellState.appActive || keyDown[vkF8])
+    if (shellState.appActive || windowState.keyDown[vkF8])
         return platformPollEvent(event);
     return platformWaitEvent(event, idleWaitMs);
 }
@@ -56,14 +56,14 @@ void requestDrawingPathOfEnvironment()
     const char* wanted = std::getenv(drawVariable);
     DrawingPath path = meshPath;
     if (wanted == nullptr) {
-        requestAutomaticDrawingPath();
+        requestAutomaticDrawingPath(renderer);
     } else if (parseDrawingPath(wanted, path)) {
-        requestDrawingPath(path);
+        requestDrawingPath(renderer, path);
     } else {
         std::fprintf(stderr, "Vexlar: %s=\"%s\" ignored (%s); drawing by the path that suits "
                              "the renderer\n",
                      drawVariable, wanted, drawingPathRule);
-        requestAutomaticDrawingPath();
+        requestAutomaticDrawingPath(renderer);
     }
 }
 
@@ -71,7 +71,7 @@ void requestDrawingPathOfEnvironment()
 static void startDrawingPath(const ProgramOptions& options)
 {
     if (options.drawGiven)
-        requestDrawingPath(options.draw);
+        requestDrawingPath(renderer, options.draw);
     else
         requestDrawingPathOfEnvironment();
 }
@@ -91,8 +91,9 @@ static int finish(int status)
     return status;
 }
 
-int runProgram(const ProgramOptions& options)
+int runProgram(const FrameHooks& hooks, const ProgramOptions& options)
 {
+    renderer.hooks = hooks;
     platformSetHooks(platformHooks);
     if (!platformHasDisplay()) {
         std::fprintf(stderr, "Vexlar: no display found (is DISPLAY set to a running X server?); "
@@ -124,18 +125,18 @@ int runProgram(const ProgramOptions& options)
         }
 
         if (shellState.appActive) {
-            if (keyDown[vkEscape]) {
+            if (windowState.keyDown[vkEscape]) {
                 ending = true;
             } else {
                 waitForFrameDue(pacing);
-                frameStep();
+                frameStep(renderer, windowState);
                 platformSwapBuffers();
             }
         }
 
         // Acted on even while minimised; the switch comes before an Escape of the same pass.
-        if (keyDown[vkF8]) {
-            keyDown[vkF8] = false;
+        if (windowState.keyDown[vkF8]) {
+            windowState.keyDown[vkF8] = false;
             closeRenderWindow();
             shellState.fullscreen = !shellState.fullscreen;
             if (!openStartWindow())

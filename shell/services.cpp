@@ -61,3 +61,7 @@ std::string helpPicturePath()
 {
     return helpPictureFor(ownProgramFile());
 }
+
+const FrameServices shellServices = {
+    readTickCount, setWindowTitle, showAboutBox, loadBitmapImage, helpPicturePath,
+};

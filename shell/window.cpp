@@ -61,7 +61,7 @@ static void releaseWindowAndContext()
     }
     if (shellState.renderContext) {
         if (shellState.contextCurrent)
-            endRenderingContext();
+            endRenderingContext(renderer);
         if (!platformReleaseCurrent())
             reportTearDownFailure("DC/RC konnte nicht freigegeben werden");
         shellState.contextCurrent = false;
@@ -132,8 +132,8 @@ bool openRenderWindow(const char* caption, int width, int height, int colourBits
                       bool fullscreenMode)
 {
     shellState.windowedDeclined = false;
-    windowWidth = width;
-    windowHeight = height;
+    windowState.width = width;
+    windowState.height = height;
     shellState.fullscreen = fullscreenMode;
 
     if (!platformRegisterClass()) {
@@ -166,7 +166,7 @@ bool openRenderWindow(const char* caption, int width, int height, int colourBits
     }
 
     // A missing help picture is reported by its loader, and the program goes on.
-    setUpRenderingContext(width, height);
+    setUpRenderingContext(renderer, windowState, width, height);
     return true;
 }
 

@@ -16,7 +16,7 @@ void windowProc(const PlatformEvent& event)
     switch (event.kind) {
     case eventSize:
         // A minimised window reports 0 x 0; the mapping makes the height 1.
-        applyDisplayMapping(event.width, event.height);
+        applyDisplayMapping(renderer, windowState, event.width, event.height);
         break;
     case eventMinimised:
         shellState.appActive = false;
@@ -30,7 +30,7 @@ void windowProc(const PlatformEvent& event)
         break;
     case eventKeyDown:
         if (isKeyCode(event.key)) {
-            keyDown[event.key] = true;
+            windowState.keyDown[event.key] = true;
             shellState.pressUnseen[event.key] = true;
             shellState.releaseWaiting[event.key] = false;
         }
@@ -40,7 +40,7 @@ void windowProc(const PlatformEvent& event)
             if (shellState.pressUnseen[event.key])
                 shellState.releaseWaiting[event.key] = true;
             else
-                keyDown[event.key] = false;
+                windowState.keyDown[event.key] = false;
         }
         break;
     case eventSystemKey:
@@ -55,7 +55,7 @@ void settleKeyReleases()
 {
     for (int key = 0; key < 256; key++) {
         if (shellState.releaseWaiting[key])
-            keyDown[key] = false;
+            windowState.keyDown[key] = false;
         shellState.releaseWaiting[key] = false;
         shellState.pressUnseen[key] = false;
     }

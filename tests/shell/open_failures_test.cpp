@@ -171,7 +171,7 @@ TEST_F(FailPaths, EveryReopenFailureAfterF8EndsTheProgramAtOnce)
         fakeScriptKeyPress(vkF8);
         fakeScriptEmptyQueue();
         fakeScriptOther();  // never reached: the program has ended
-        EXPECT_EQ(runProgram(), exitOpenFailed);
+        EXPECT_EQ(runProgram(testProgramHooks), exitOpenFailed);
         EXPECT_EQ(fake.script.size(), 1u);
         if (open.text) {
             ASSERT_EQ(fake.boxes.size(), 1u);

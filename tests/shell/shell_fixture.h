@@ -1,12 +1,12 @@
 // shell_fixture.h -- a test fixture that gives the shell and its scripted platform the state of
-// a fresh process: a fresh shell state (no window, window active, windowed mode), no keys
-// down. An offscreen OpenGL context stays current throughout, so that the frame's set-up of
-// each new rendering context draws somewhere real.
+// a fresh process: a fresh shell state (no window, window active, windowed mode) and window
+// state (no keys down), and the process's renderer with the empty test scene. An offscreen
+// OpenGL context stays current throughout, so that the frame's set-up of each new rendering
+// context draws somewhere real.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "shell/shell.h"
@@ -23,9 +23,8 @@ protected:
         ASSERT_TRUE(makeTestContext(640, 480, reason)) << reason;
         fakeReset();
         shellState = ShellState();
-        std::memset(keyDown, 0, sizeof keyDown);
-        windowWidth = 0;
-        windowHeight = 0;
+        windowState = WindowState();
+        renderer.hooks = testProgramHooks;
         setupSceneCount = 0;
         setupSceneHook = [] { fake.calls.push_back("setupScene"); };
     }

@@ -26,8 +26,8 @@ TEST_F(WindowTest, OpenRunsItsStepsInOrderAndShowsTheWindowOnlyWhenCurrent)
     EXPECT_TRUE(fake.windowShown && fake.contextCurrent);
     EXPECT_EQ(fake.requestedColourBits, 32);
     EXPECT_EQ(fake.requestedDepthBits, 16);
-    EXPECT_EQ(windowWidth, 640);
-    EXPECT_EQ(windowHeight, 480);
+    EXPECT_EQ(windowState.width, 640);
+    EXPECT_EQ(windowState.height, 480);
     const ShellState& held = shellState;
     EXPECT_TRUE(held.mainWindow && held.deviceContext && held.renderContext && held.contextCurrent);
     EXPECT_TRUE(fake.boxes.empty());
@@ -297,11 +297,11 @@ TEST_F(WindowTest, TickCountComesFromThePlatformClock)
 
 TEST_F(WindowTest, MappingWithoutCurrentContextOnlyRecordsTheSize)
 {
-    applyDisplayMapping(800, 600);
-    EXPECT_EQ(windowWidth, 800);
-    EXPECT_EQ(windowHeight, 600);
-    applyDisplayMapping(0, 0);
-    EXPECT_EQ(windowWidth, 0);
-    EXPECT_EQ(windowHeight, 1);
+    applyDisplayMapping(renderer, windowState, 800, 600);
+    EXPECT_EQ(windowState.width, 800);
+    EXPECT_EQ(windowState.height, 600);
+    applyDisplayMapping(renderer, windowState, 0, 0);
+    EXPECT_EQ(windowState.width, 0);
+    EXPECT_EQ(windowState.height, 1);
     EXPECT_TRUE(fake.calls.empty());
 }
