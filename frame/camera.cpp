@@ -3,8 +3,6 @@
 
 #include "frame/frame.h"
 
-Camera camera;
-
 static const Vec3 cameraTarget = {0.0f, 1.0f, 0.0f};
 // The reference is (0, -1, 0), not (0, 1, 0): with column 0 drawn on the left the picture
 // is the mirror image of a right-handed camera's, and it stands upright.
@@ -12,7 +10,8 @@ static const Vec3 upReference = {0.0f, -1.0f, 0.0f};
 static const double halfFovX = 0.7853980064392091;
 static const double halfFovY = 0.590524797817018;
 
-void updateCamera(uint32_t count)
+void updateCamera(Camera& camera, const RenderSettings& settings, float orbitRadius,
+                  uint32_t count)
 {
     // The angle comes from the exact count in double precision, so the camera keeps
     // millisecond resolution however long the machine has been up.
@@ -33,8 +32,8 @@ void updateCamera(uint32_t count)
     normalise(camera.right);
     camera.up = cross(camera.forward, camera.right);
 
-    camera.traceWidth = renderSettings.traceWidth;
-    camera.traceHeight = renderSettings.traceHeight;
+    camera.traceWidth = settings.traceWidth;
+    camera.traceHeight = settings.traceHeight;
     camera.columnStep = scale(camera.right, camera.tanHalfFovX);
     camera.rowStep = scale(camera.up, camera.tanHalfFovY);
     camera.baseDirection = subtract(subtract(camera.forward, camera.columnStep), camera.rowStep);

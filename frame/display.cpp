@@ -1,92 +1,70 @@
-// display.cpp -- the window as the frame sees it: key state, client size, the display mapping
-// that places trace pixels on the client area, the drawing path, and the set-up of a new
-// rendering context
+// display.cpp -- the window as the frame sees it: the display mapping that places trace
+// pixels on the client area, the drawing path, and the set-up of a new rendering context
 #include <GL/gl.h>
 
 #include "frame/frame.h"
 #include "frame/internal.h"
 
-bool keyDown[256] = {};
-int windowWidth = 0;
-int windowHeight = 0;
-
-// OpenGL calls reach a context only from a set-up until the context is given up.
-static bool contextReady = false;
-
-static DisplayMapping mapping;
-
-static bool automaticPath = true;
-static DrawingPath requestedPath = meshPath;
-static DrawingPath pathInForce = meshPath;
-
-// The image path's picture, sized with the window and filled by render_frame.cpp.
-FrameImage frameImage;
-
 constexpr float clearGrey = 200.0f / 255.0f;
 const float clearColour[3] = {clearGrey, clearGrey, clearGrey};
 
-static void sizeImageForWindow();
+// The image goes with the client size; without memory for it the mesh draws.
+static void sizeImageForWindow(Renderer& renderer)
+{
+    const DisplayMapping& mapping = renderer.mapping;
+    if (renderer.pathInForce == imagePath &&
+        !sizeFrameImage(renderer.frameImage, mapping.windowWidth, mapping.windowHeight,
+                        sampleCapacity, slotsForCapacity(sampleCapacity)))
+        renderer.pathInForce = meshPath;
+}
+
+static DrawingPath pathToDrawBy(const Renderer& renderer)
+{
+    return renderer.automaticPath ? automaticDrawingPath() : renderer.requestedPath;
+}
 
 // With a context up, the request takes effect at once: the tools measure both paths in one
 // context.
-static void decideDrawingPath()
+static void decideDrawingPath(Renderer& renderer)
 {
-    pathInForce = automaticPath ? automaticDrawingPath() : requestedPath;
-    sizeImageForWindow();
+    renderer.pathInForce = pathToDrawBy(renderer);
+    sizeImageForWindow(renderer);
 }
 
-void requestDrawingPath(DrawingPath path)
+void requestDrawingPath(Renderer& renderer, DrawingPath path)
 {
-    automaticPath = false;
-    requestedPath = path;
-    if (contextReady)
-        decideDrawingPath();
+    renderer.automaticPath = false;
+    renderer.requestedPath = path;
+    if (renderer.contextReady)
+        decideDrawingPath(renderer);
 }
 
-void requestAutomaticDrawingPath()
+void requestAutomaticDrawingPath(Renderer& renderer)
 {
-    automaticPath = true;
-    if (contextReady)
-        decideDrawingPath();
+    renderer.automaticPath = true;
+    if (renderer.contextReady)
+        decideDrawingPath(renderer);
 }
 
-DrawingPath drawingPathInForce()
-{
-    return pathInForce;
-}
-
-const DisplayMapping& currentDisplayMapping()
-{
-    return mapping;
-}
-
-// The image goes with the client size; without memory for it the mesh draws.
-static void sizeImageForWindow()
-{
-    if (pathInForce == imagePath &&
-        !sizeFrameImage(frameImage, mapping.windowWidth, mapping.windowHeight, sampleCapacity,
-                        slotsForCapacity(sampleCapacity)))
-        pathInForce = meshPath;
-}
-
-void applyDisplayMapping(int width, int height)
+void applyDisplayMapping(Renderer& renderer, WindowState& window, int width, int height)
 {
     if (height == 0)
         height = 1;
-    windowWidth = width;
-    windowHeight = height;
+    window.width = width;
+    window.height = height;
     // Before the context is set up (a size event during creation) only the size is kept;
     // the set-up applies the mapping again once the context is there.
-    if (!contextReady)
+    if (!renderer.contextReady)
         return;
 
-    mapping.traceWidth = renderSettings.traceWidth;
-    mapping.traceHeight = renderSettings.traceHeight;
-    mapping.shift = renderSettings.gridStep / 2;
+    DisplayMapping& mapping = renderer.mapping;
+    mapping.traceWidth = renderer.settings.traceWidth;
+    mapping.traceHeight = renderer.settings.traceHeight;
+    mapping.shift = renderer.settings.gridStep / 2;
     mapping.windowWidth = width;
     mapping.windowHeight = height;
     applyMappingToOpenGL(mapping);
-    sizeImageForWindow();
+    sizeImageForWindow(renderer);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
@@ -112,23 +90,24 @@ static void setMeshGlState()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void setUpRenderingContext(int width, int height)
+void setUpRenderingContext(Renderer& renderer, WindowState& window, int width, int height)
 {
-    contextReady = true;
-    beginImageContext(frameImage);
-    pathInForce = automaticPath ? automaticDrawingPath() : requestedPath;
-    applyDisplayMapping(width, height);
+    renderer.contextReady = true;
+    beginImageContext(renderer.frameImage);
+    renderer.pathInForce = pathToDrawBy(renderer);
+    applyDisplayMapping(renderer, window, width, height);
     setInitialGlState();
     setMeshGlState();
     // A store that cannot be had leaves frames empty; the program still runs.
     allocateSampleStore(sampleCapacity);
     // A fresh record: the texture of the previous context went with that context.
-    helpTexture = Texture();
-    helpTexture.load(helpPicturePath().c_str());
-    setupScene();
+    const FrameServices& services = renderer.hooks.services;
+    renderer.helpTexture = Texture();
+    renderer.helpTexture.load(services.helpPicturePath().c_str(), services.loadBitmapImage);
+    renderer.hooks.scene.setupScene();
 }
 
-void endRenderingContext()
+void endRenderingContext(Renderer& renderer)
 {
-    contextReady = false;
+    renderer.contextReady = false;
 }

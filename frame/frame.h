@@ -1,7 +1,7 @@
-// frame.h -- what frame control offers: the render settings and the frame's ray counts, the
-// orbiting camera, key state and window size, the display mapping and the set-up of a new
-// rendering context, the steps of one frame, and the help overlay. Also declared here: the
-// hooks each program's scene provides, and the services the shell provides.
+// frame.h -- what frame control offers: the render settings, the orbiting camera, the display
+// mapping and the set-up of a new rendering context, the steps of one frame, and the help
+// overlay; the records they work on (the renderer, the window state), and the hooks record
+// through which the frame reaches the program's scene and the shell's services.
 #pragma once
 
 #include <cstdint>
@@ -45,34 +45,157 @@ struct RenderSettings {
     bool showObjectRects;   // the object-rectangle overlay
 };
 
-// The settings in force, read by the whole frame. Written only through changeRenderSettings:
-// by the key commands at the start of a frame step, and by the tools before a frame. They
-// keep their values when the rendering context is made anew.
-extern const RenderSettings& renderSettings;
-// The resolution index is clamped to the table; the trace size follows from it.
-void changeRenderSettings(int resolutionIndex, int gridStep, bool showSamplePoints,
-                          bool showObjectRects);
+constexpr RenderSettings startSettings = {
+    startResolutionIndex,
+    resolutionTable[startResolutionIndex].width,
+    resolutionTable[startResolutionIndex].height,
+    startGridStep,
+    false,
+    false,
+};
 
-// The ray counts of the last frame: written by sampleFrame, read by the title and the tools.
-extern RayCounters rayCounters;
+// The only way settings change, so that the trace size always matches the index: the index
+// is clamped to the table and the trace size follows from it.
+void changeRenderSettings(RenderSettings& settings, int resolutionIndex, int gridStep,
+                          bool showSamplePoints, bool showObjectRects);
 
 // ---- The orbiting camera ----
-
-// Written only by updateCamera, once per frame; read by the frame's sampling.
-extern Camera camera;
 
 constexpr float cameraAngularSpeed = 0.00033333333f;  // radians per millisecond
 constexpr float animationRate = 0.0004f;             // animation time per millisecond
 
-// Places the eye on its orbit for the millisecond count and sets up the pixel mapping for
-// the trace resolution in force.
-void updateCamera(uint32_t count);
+// Places the eye on its orbit of the scene's radius for the millisecond count and sets up the
+// pixel mapping for the settings' trace resolution.
+void updateCamera(Camera& camera, const RenderSettings& settings, float orbitRadius,
+                  uint32_t count);
 // The scenes' animation time for a millisecond count.
 float animTime(uint32_t count);
 // Milliseconds of one revolution of the camera, 2 pi / cameraAngularSpeed.
 double cameraRevolutionMs();
 
-// ---- Keys and the window ----
+// ---- The scene's hooks and the shell's services ----
+
+// A decoded picture: tightly packed RGB bytes, rows from the bottom of the picture up.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;
+};
+
+// What the program's scene gives the frame. Each scene library defines one of these.
+struct SceneHooks {
+    // Builds the scene: the lights, and objectList emptied and refilled. Called at the end of
+    // every set-up of a rendering context.
+    void (*setupScene)();
+    // Moves the scene's objects for the frame's animTime; called before the frame's sampling.
+    void (*animateScene)(float t);
+    // Radius of the eye's orbit.
+    float orbitRadius;
+};
+
+// What the frame needs of the window system and the file system; the shell provides them
+// (shellServices), the tests their stand-ins.
+struct FrameServices {
+    // The window system's 32-bit millisecond count; wraps after 49.7 days.
+    uint32_t (*readTickCount)();
+    void (*setWindowTitle)(const char* title);
+    // The modal About box, owned by the window; returns once it is closed.
+    void (*showAboutBox)(const char* text);
+    // Reads and decodes a BMP file; on failure shows one message that names the file.
+    bool (*loadBitmapImage)(const char* path, RgbImage& image);
+    // The help picture to read (helpImagePath, or the copy installed beside the program).
+    std::string (*helpPicturePath)();
+};
+
+// Everything the frame calls above itself, handed over as one record so that the frame links
+// nothing of the layers above it.
+struct FrameHooks {
+    SceneHooks scene;
+    FrameServices services;
+};
+
+// ---- The help overlay ----
+
+// An OpenGL texture loaded from an image file.
+struct Texture {
+    unsigned name = 0;  // OpenGL texture name; 0 while none is held
+    int width = 0;
+    int height = 0;
+
+    // Needs a current rendering context; the picture is read with loadImage. False when the
+    // image could not be read; the texture name then stays generated, without an image.
+    bool load(const char* path, bool (*loadImage)(const char* path, RgbImage& image));
+    void bind() const;
+};
+
+constexpr const char* helpImagePath = "./data/keys.bmp";
+
+// Lays the key-help picture over the bottom right of a window windowWidth pixels wide, 256
+// pixels wide itself.
+void drawHelpOverlay(const Texture& texture, int windowWidth);
+
+// ---- The records ----
+
+// The window as the frame sees it: the keys held and the client size.
+struct WindowState {
+    // Set by the shell's window procedure while a key's last message was a press; read and
+    // cleared by the key commands (applyKeyCommands), and by the shell's main loop for Escape
+    // and F8.
+    bool keyDown[256] = {};
+    // Client size as last given to applyDisplayMapping, to the set-up of a rendering context
+    // or to the shell's opening of the window; the height is never 0 after the first two.
+    int width = 0;
+    int height = 0;
+};
+
+// The process's window state: written by the shell's window procedure and window (and through
+// them applyDisplayMapping); read by the key commands, the main loop and the tools.
+extern WindowState windowState;
+
+// Everything frame control keeps from one call to the next. Each field says who writes it.
+struct Renderer {
+    // The scene's hooks and the shell's services: written once before the first rendering
+    // context is set up (runProgram, the tools' headless frame, the tests' stand-ins).
+    FrameHooks hooks = {};
+    // The settings in force, read by the whole frame. Written only through
+    // changeRenderSettings: by the key commands at the start of a frame step, and by the tools
+    // before a frame. They keep their values when the rendering context is made anew.
+    RenderSettings settings = startSettings;
+    // The frame's view: written by updateCamera once per frame (beginFrame); read by the
+    // frame's sampling.
+    Camera camera = {};
+    // The ray counts of the last frame: written by sampleFrame, read by the title and the
+    // tools.
+    RayCounters rayCounters;
+    // The title's statistics: frame steps since the last title, and when it was written.
+    // Written by updateStatistics.
+    int frameCounter = 0;
+    uint32_t lastStatsTime = 0;
+    // The key-help picture of the current context: loaded by each context's set-up.
+    Texture helpTexture;
+    // The display mapping as last applied (applyDisplayMapping): the trace size and grid step
+    // then in force, the client size.
+    DisplayMapping mapping;
+    // The drawing path: the one asked for (requestDrawingPath), or without a request the
+    // renderer's choice (automaticPath); the path in force is decided at each set-up, at once
+    // when asked while a context is set up, and falls back to the mesh when the image cannot
+    // be had.
+    bool automaticPath = true;
+    DrawingPath requestedPath = meshPath;
+    DrawingPath pathInForce = meshPath;
+    // The image path's picture: sized by the display mapping, filled and shown by the drawing
+    // steps; imageFilled says whether this frame's fill succeeded.
+    FrameImage frameImage;
+    bool imageFilled = false;
+    // OpenGL calls reach a context only from a set-up (setUpRenderingContext) until the
+    // context is given up (endRenderingContext).
+    bool contextReady = false;
+};
+
+// The process's renderer: driven by the shell's main loop and window, or by the tools.
+extern Renderer renderer;
+
+// ---- The window and the rendering context ----
 
 // Virtual-key codes of the keys the programs read; letters use their capital's code.
 enum VirtualKey {
@@ -86,122 +209,53 @@ enum VirtualKey {
     vkF10 = 0x79,
 };
 
-// Filled by the shell's window procedure; read and cleared by the frame step's key commands
-// (and the shell's main loop for Escape and F8). Set while a key's last message was a press.
-extern bool keyDown[256];
-// Client size as last given to applyDisplayMapping or to the set-up of a rendering context;
-// the height is never 0 after either.
-extern int windowWidth;
-extern int windowHeight;
-
-// Records the client size and, while a rendering context is set up, sets the viewport and
-// matrices that place trace pixels on the client area (shifted by half the grid step in
-// force), sizes the image of the image path for it, and clears. A height of 0 (a minimised
-// window) counts as 1.
-void applyDisplayMapping(int width, int height);
-// The mapping as last applied: the trace size and grid step then in force, the client size.
-const DisplayMapping& currentDisplayMapping();
+// Records the client size in the window state and, while a rendering context is set up, sets
+// the viewport and matrices that place trace pixels on the client area (shifted by half the
+// grid step in force), sizes the image of the image path for it, and clears. A height of 0 (a
+// minimised window) counts as 1.
+void applyDisplayMapping(Renderer& renderer, WindowState& window, int width, int height);
 
 // Which path draws the frames: the one asked for (the programs' VEXLAR_DRAW, the tools'
 // --draw), or without a request the one that suits the renderer. Decided at each set-up of a
 // rendering context, and at once when asked while one is set up.
-void requestDrawingPath(DrawingPath path);
-void requestAutomaticDrawingPath();
-DrawingPath drawingPathInForce();
+void requestDrawingPath(Renderer& renderer, DrawingPath path);
+void requestAutomaticDrawingPath(Renderer& renderer);
 
 // Called by the shell once a new rendering context is current, with the client size: the
 // display mapping, the OpenGL state the frame draws with, the sample store, the help texture,
-// and then the program's setupScene. A missing help picture is reported by the loader and
+// and then the scene's setupScene. A missing help picture is reported by the loader and
 // leaves a plain overlay; the rest goes on.
-void setUpRenderingContext(int width, int height);
+void setUpRenderingContext(Renderer& renderer, WindowState& window, int width, int height);
 // Called by the shell before it releases the rendering context: OpenGL is not called again
 // until the next set-up.
-void endRenderingContext();
+void endRenderingContext(Renderer& renderer);
 
 // ---- One frame ----
 
-// Statistics of the title line, owned by the frame step.
-extern int frameCounter;
-extern uint32_t lastStatsTime;
-
 // One frame step: statistics, clear, key commands, then renderFrame at the tick read once.
-void frameStep();
+void frameStep(Renderer& renderer, WindowState& window);
 // On every 20th call since the last update the frame rate and the previous frame's ray counts
 // go into the title; then the call is counted.
-void updateStatistics();
+void updateStatistics(Renderer& renderer);
 // Carries out every key command whose entry is set, in a fixed order, and clears those
 // entries.
-void applyKeyCommands();
+void applyKeyCommands(Renderer& renderer, WindowState& window);
 // Clears the colour and depth buffers.
 void clearFrame();
 // The steps after the tick is read: beginFrame, sampleFrame, drawFrame.
-void renderFrame(uint32_t tick);
+void renderFrame(Renderer& renderer, uint32_t tick);
 // The camera for the tick and the scene's animation at the same tick.
-void beginFrame(uint32_t tick);
+void beginFrame(Renderer& renderer, uint32_t tick);
 // Both sampling passes over the camera's view at the grid step in force, into rayCounters.
-void sampleFrame();
+void sampleFrame(Renderer& renderer);
 // The drawing steps: the frame's picture from its mesh (or another), object rectangles,
 // help overlay.
-void drawFrame();
-void drawFrame(const Mesh& mesh);
+void drawFrame(Renderer& renderer);
+void drawFrame(Renderer& renderer, const Mesh& mesh);
 // drawFrame's steps one by one, for the tools that time them: the picture's fill on the
 // sampling threads and its upload (on the image path; nothing on the mesh path), the picture
 // drawn by OpenGL (the image, or the mesh), then the object rectangles and the help overlay.
-void fillFramePicture(const Mesh& mesh);
-void uploadFramePicture();
-void drawFramePicture(const Mesh& mesh);
-void drawFrameOverlays();
-
-// ---- The help overlay ----
-
-// An OpenGL texture loaded from an image file.
-struct Texture {
-    unsigned name = 0;  // OpenGL texture name; 0 while none is held
-    int width = 0;
-    int height = 0;
-
-    // Needs a current rendering context. False when the image could not be read; the
-    // texture name then stays generated, without an image.
-    bool load(const char* path);
-    void bind() const;
-};
-
-extern Texture helpTexture;
-constexpr const char* helpImagePath = "./data/keys.bmp";
-
-// Lays the key-help picture over the bottom right of the window, 256 pixels wide.
-void drawHelpOverlay();
-
-// ---- Provided by the program's scene ----
-
-// Builds the scene: the lights, and objectList emptied and refilled. Called at the end of
-// every set-up of a rendering context.
-void setupScene();
-// Moves the scene's objects for the frame's animTime; called before the frame's sampling.
-void animateScene(float t);
-// Radius of the eye's orbit: a constant of the program's scene, set before the first frame.
-extern float orbitRadius;
-
-// ---- Provided by the shell ----
-
-// The window system's 32-bit millisecond count; wraps after 49.7 days.
-uint32_t readTickCount();
-void setWindowTitle(const char* title);
-// The modal About box, owned by the window; returns once it is closed.
-void showAboutBox(const char* text);
-// The help picture to read: helpImagePath where anything is there, else the copy installed
-// beside the program (found from the program's own path) where that exists, else
-// helpImagePath, whose loader then reports the picture missing.
-std::string helpPicturePath();
-
-// A decoded picture: tightly packed RGB bytes, rows from the bottom of the picture up.
-struct RgbImage {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> pixels;
-};
-
-// Reads and decodes a BMP file; on failure shows one message that names the file. Only a
-// regular file is read, and of it only what its headers can use; memory in use peaks at
-// about twice the decoded picture.
-bool loadBitmapImage(const char* path, RgbImage& image);
+void fillFramePicture(Renderer& renderer, const Mesh& mesh);
+void uploadFramePicture(Renderer& renderer);
+void drawFramePicture(const Renderer& renderer, const Mesh& mesh);
+void drawFrameOverlays(const Renderer& renderer);

@@ -3,9 +3,6 @@
 
 #include "frame/frame.h"
 
-int frameCounter = 0;
-uint32_t lastStatsTime = 0;
-
 // The title is rewritten once per this many frame steps, and the rate covers them.
 constexpr int statsInterval = 20;
 
@@ -18,87 +15,87 @@ static const char aboutText[] =
     "Vexlar engine: frame control, ray tracer, sampler and shell.\n"
     "Windowing by SDL2, drawing by OpenGL (Mesa).";
 
-void updateStatistics()
+void updateStatistics(Renderer& renderer)
 {
-    if (frameCounter == statsInterval) {
-        uint32_t tick = readTickCount();
+    if (renderer.frameCounter == statsInterval) {
+        uint32_t tick = renderer.hooks.services.readTickCount();
         // Unsigned 32-bit subtraction stays right when the tick counter wraps.
-        uint32_t elapsed = tick - lastStatsTime;
-        lastStatsTime = tick;
-        frameCounter = 0;
+        uint32_t elapsed = tick - renderer.lastStatsTime;
+        renderer.lastStatsTime = tick;
+        renderer.frameCounter = 0;
 
         float rate = static_cast<float>(statsInterval) / static_cast<float>(elapsed) * 1000.0f;
+        const RayCounters& rays = renderer.rayCounters;
         char title[160];
         std::snprintf(title, sizeof title,
                       "F1 Help! fps %2.2f / rays total %d/shadow %d/first %d/shadowCacheHit %d",
-                      static_cast<double>(rate), rayCounters.raysTotal, rayCounters.shadowRays,
-                      rayCounters.primaryRays, rayCounters.shadowCacheHits);
-        setWindowTitle(title);
+                      static_cast<double>(rate), rays.raysTotal, rays.shadowRays,
+                      rays.primaryRays, rays.shadowCacheHits);
+        renderer.hooks.services.setWindowTitle(title);
     }
-    ++frameCounter;
+    ++renderer.frameCounter;
 }
 
 // True when the key's entry is set; the entry is cleared, as its command is carried out.
-static bool takeKey(int key)
+static bool takeKey(WindowState& window, int key)
 {
-    if (!keyDown[key])
+    if (!window.keyDown[key])
         return false;
-    keyDown[key] = false;
+    window.keyDown[key] = false;
     return true;
 }
 
-static void changeGridStep(int step)
+static void changeGridStep(RenderSettings& s, int step)
 {
-    const RenderSettings& s = renderSettings;
-    changeRenderSettings(s.resolutionIndex, step, s.showSamplePoints, s.showObjectRects);
+    changeRenderSettings(s, s.resolutionIndex, step, s.showSamplePoints, s.showObjectRects);
 }
 
-static void changeResolution(int index)
+static void changeResolution(Renderer& renderer, WindowState& window, int index)
 {
-    const RenderSettings& s = renderSettings;
-    changeRenderSettings(index, s.gridStep, s.showSamplePoints, s.showObjectRects);
-    applyDisplayMapping(windowWidth, windowHeight);
+    RenderSettings& s = renderer.settings;
+    changeRenderSettings(s, index, s.gridStep, s.showSamplePoints, s.showObjectRects);
+    applyDisplayMapping(renderer, window, window.width, window.height);
 }
 
-static void toggleOverlays(bool samplePoints, bool objectRects)
+static void toggleOverlays(RenderSettings& s, bool samplePoints, bool objectRects)
 {
-    const RenderSettings& s = renderSettings;
-    changeRenderSettings(s.resolutionIndex, s.gridStep, s.showSamplePoints != samplePoints,
+    changeRenderSettings(s, s.resolutionIndex, s.gridStep, s.showSamplePoints != samplePoints,
                          s.showObjectRects != objectRects);
 }
 
-void applyKeyCommands()
+void applyKeyCommands(Renderer& renderer, WindowState& window)
 {
-    if (keyDown[vkF1]) {
+    RenderSettings& settings = renderer.settings;
+    if (window.keyDown[vkF1]) {
         // The box is modal; the entry is cleared only once it has been closed.
-        showAboutBox(aboutText);
-        keyDown[vkF1] = false;
+        renderer.hooks.services.showAboutBox(aboutText);
+        window.keyDown[vkF1] = false;
     }
-    if (takeKey('F'))
-        toggleOverlays(true, false);
-    if (takeKey('B'))
-        toggleOverlays(false, true);
-    if (takeKey(vkUp)) {
-        int step = renderSettings.gridStep * 2;
-        changeGridStep(step > maxGridStep ? maxGridStep : step);
+    if (takeKey(window, 'F'))
+        toggleOverlays(settings, true, false);
+    if (takeKey(window, 'B'))
+        toggleOverlays(settings, false, true);
+    if (takeKey(window, vkUp)) {
+        int step = settings.gridStep * 2;
+        changeGridStep(settings, step > maxGridStep ? maxGridStep : step);
     }
-    if (takeKey(vkDown)) {
-        int step = renderSettings.gridStep / 2;
-        changeGridStep(step < minGridStep ? minGridStep : step);
+    if (takeKey(window, vkDown)) {
+        int step = settings.gridStep / 2;
+        changeGridStep(settings, step < minGridStep ? minGridStep : step);
     }
-    if (takeKey('H'))
-        changeResolution(renderSettings.resolutionIndex + 1);
-    if (takeKey('L'))
-        changeResolution(renderSettings.resolutionIndex - 1);
-    if (takeKey('X'))
+    if (takeKey(window, 'H'))
+        changeResolution(renderer, window, settings.resolutionIndex + 1);
+    if (takeKey(window, 'L'))
+        changeResolution(renderer, window, settings.resolutionIndex - 1);
+    if (takeKey(window, 'X'))
         lightCount = lightCount == 2 ? 1 : 2;
 }
 
-void frameStep()
+void frameStep(Renderer& renderer, WindowState& window)
 {
-    updateStatistics();
+    updateStatistics(renderer);
     clearFrame();
-    applyKeyCommands();
+    applyKeyCommands(renderer, window);
     // One reading serves both the camera and the animation.
-    renderFrame(readTickCount());
+    renderFrame(renderer, renderer.hooks.services.readTickCount());
 }

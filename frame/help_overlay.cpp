@@ -4,12 +4,10 @@
 
 #include "frame/frame.h"
 
-Texture helpTexture;
-
 // The overlay's side in window pixels: its width, and its height in a window as wide as high.
 constexpr int overlaySize = 256;
 
-bool Texture::load(const char* path)
+bool Texture::load(const char* path, bool (*loadImage)(const char* path, RgbImage& image))
 {
     // OpenGL never generates the name 0, which therefore marks a record without a texture.
     if (name != 0) {
@@ -28,7 +26,7 @@ bool Texture::load(const char* path)
 
     // Without an image the name stays bound with no image: OpenGL then draws untextured.
     RgbImage image;
-    if (!loadBitmapImage(path, image))
+    if (!loadImage(path, image))
         return false;
     width = image.width;
     height = image.height;
@@ -55,12 +53,12 @@ void Texture::bind() const
     glBindTexture(GL_TEXTURE_2D, name);
 }
 
-void drawHelpOverlay()
+void drawHelpOverlay(const Texture& texture, int windowWidth)
 {
     // A window of no width shows nothing, and 2 / 0 would make the matrix meaningless.
     if (windowWidth <= 0)
         return;
-    helpTexture.bind();
+    texture.bind();
 
     // Both axes in units of window width: the quad keeps its shape whatever the window's.
     glMatrixMode(GL_PROJECTION);

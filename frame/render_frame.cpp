@@ -11,63 +11,61 @@ void clearFrame()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void beginFrame(uint32_t tick)
+void beginFrame(Renderer& renderer, uint32_t tick)
 {
-    updateCamera(tick);
-    animateScene(animTime(tick));
+    const SceneHooks& scene = renderer.hooks.scene;
+    updateCamera(renderer.camera, renderer.settings, scene.orbitRadius, tick);
+    scene.animateScene(animTime(tick));
 }
 
-void sampleFrame()
+void sampleFrame(Renderer& renderer)
 {
-    traceFrame(camera, renderSettings.gridStep, rayCounters);
+    traceFrame(renderer.camera, renderer.settings.gridStep, renderer.rayCounters);
 }
 
-// Whether this frame's picture is the image: on the image path, once its fill has succeeded.
-static bool imageFilled = false;
-
-void fillFramePicture(const Mesh& mesh)
+void fillFramePicture(Renderer& renderer, const Mesh& mesh)
 {
-    imageFilled = drawingPathInForce() == imagePath &&
-                  fillFrameImage(frameImage, mesh, currentDisplayMapping(), clearColour,
-                                 renderSettings.showSamplePoints);
+    renderer.imageFilled = renderer.pathInForce == imagePath &&
+                           fillFrameImage(renderer.frameImage, mesh, renderer.mapping,
+                                          clearColour, renderer.settings.showSamplePoints);
 }
 
-void uploadFramePicture()
+void uploadFramePicture(Renderer& renderer)
 {
-    if (imageFilled)
-        uploadFrameImage(frameImage);
+    if (renderer.imageFilled)
+        uploadFrameImage(renderer.frameImage);
 }
 
-void drawFramePicture(const Mesh& mesh)
+void drawFramePicture(const Renderer& renderer, const Mesh& mesh)
 {
-    if (imageFilled)
-        drawFrameImage(frameImage);
+    if (renderer.imageFilled)
+        drawFrameImage(renderer.frameImage);
     else
-        drawMesh(mesh, renderSettings.showSamplePoints);
+        drawMesh(mesh, renderer.settings.showSamplePoints);
 }
 
-void drawFrameOverlays()
+void drawFrameOverlays(const Renderer& renderer)
 {
-    drawObjectRects(renderSettings.showObjectRects);
-    drawHelpOverlay();
+    drawObjectRects(renderer.settings.showObjectRects);
+    drawHelpOverlay(renderer.helpTexture, renderer.mapping.windowWidth);
 }
 
-void drawFrame(const Mesh& mesh)
+void drawFrame(Renderer& renderer, const Mesh& mesh)
 {
-    fillFramePicture(mesh);
-    uploadFramePicture();
-    drawFramePicture(mesh);
-    drawFrameOverlays();
+    fillFramePicture(renderer, mesh);
+    uploadFramePicture(renderer);
+    drawFramePicture(renderer, mesh);
+    drawFrameOverlays(renderer);
 }
 
-void drawFrame()
+void drawFrame(Renderer& renderer)
 {
-    drawFrame(frameMesh());
+    drawFrame(renderer, frameMesh());
 }
 
-void renderFrame(uint32_t tick)
+void renderFrame(Renderer& renderer, uint32_t tick)
 {
-    beginFrame(tick);
-    sampleFrame();
-    drawFrame();
+    beginFrame(renderer, tick);
+    sampleFrame(renderer);
+    drawFrame(renderer);
 }

@@ -1,4 +1,5 @@
-// main.cpp -- the entry of each program; everything else is in rtcore and the program's scene
+// main.cpp -- the entry of each program; everything else is in rtcore and the program's scene,
+// whose hooks it hands to the engine with the shell's services
 #include <cstdio>
 
 #include "shell/quit_signals.h"
@@ -19,5 +20,5 @@ int main(int argc, char** argv)
         return exitStatus;
     // Then, before SDL and the OpenGL driver start their threads.
     startQuitSignalWatch();
-    return runProgram(options);
+    return runProgram(FrameHooks{programScene, shellServices}, options);
 }

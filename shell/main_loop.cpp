@@ -5,13 +5,17 @@
 
 #include "frame/frame.h"
 #include "shell/platform.h"
+#include "shell/quit_signals.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
+
+// What the platform calls back: the quit watch, and the icon of the windows.
+static const PlatformHooks platformHooks = {quitSignalPending, takeQuitSignal, drawProgramIcon};
 
 // A declined full-screen question is the user's choice, not a failure.
 static int openFailureStatus()
 {
-    return windowedDeclined ? 0 : exitOpenFailed;
+    return shellState.windowedDeclined ? 0 : exitOpenFailed;
 }
 
 // While the window is minimised the loop sleeps in the event wait; a quit signal is looked
@@ -22,14 +26,15 @@ constexpr int idleWaitMs = 100;
 // (the window minimised, no F8 to act on) waits for the next event instead of spinning.
 static bool takeEvent(PlatformEvent& event)
 {
-    if (appActive || keyDown[vkF8])
+    if (shellState.appActive || windowState.keyDown[vkF8])
         return platformPollEvent(event);
     return platformWaitEvent(event, idleWaitMs);
 }
 
 static bool openStartWindow()
 {
-    return openRenderWindow(windowCaption, startWidth, startHeight, startColourBits, fullscreen);
+    return openRenderWindow(windowCaption, startWidth, startHeight, startColourBits,
+                            shellState.fullscreen);
 }
 
 int samplingThreadsWanted()
@@ -51,14 +56,14 @@ void requestDrawingPathOfEnvironment()
     const char* wanted = std::getenv(drawVariable);
     DrawingPath path = meshPath;
     if (wanted == nullptr) {
-        requestAutomaticDrawingPath();
+        requestAutomaticDrawingPath(renderer);
     } else if (parseDrawingPath(wanted, path)) {
-        requestDrawingPath(path);
+        requestDrawingPath(renderer, path);
     } else {
         std::fprintf(stderr, "Vexlar: %s=\"%s\" ignored (%s); drawing by the path that suits "
                              "the renderer\n",
                      drawVariable, wanted, drawingPathRule);
-        requestAutomaticDrawingPath();
+        requestAutomaticDrawingPath(renderer);
     }
 }
 
@@ -66,7 +71,7 @@ void requestDrawingPathOfEnvironment()
 static void startDrawingPath(const ProgramOptions& options)
 {
     if (options.drawGiven)
-        requestDrawingPath(options.draw);
+        requestDrawingPath(renderer, options.draw);
     else
         requestDrawingPathOfEnvironment();
 }
@@ -86,8 +91,10 @@ static int finish(int status)
     return status;
 }
 
-int runProgram(const ProgramOptions& options)
+int runProgram(const FrameHooks& hooks, const ProgramOptions& options)
 {
+    renderer.hooks = hooks;
+    platformSetHooks(platformHooks);
     if (!platformHasDisplay()) {
         std::fprintf(stderr, "Vexlar: no display found (is DISPLAY set to a running X server?); "
                              "this program needs a graphical desktop\n");
@@ -96,11 +103,11 @@ int runProgram(const ProgramOptions& options)
 
     startThreads(options.threads);
     startDrawingPath(options);
-    vsyncWanted = options.vsync;
-    vsyncRefusalTold = false;
+    shellState.vsyncWanted = options.vsync;
+    shellState.vsyncRefusalTold = false;
     FramePacing pacing;
     pacing.maxFps = options.maxFps;
-    fullscreen = false;
+    shellState.fullscreen = false;
     if (!openStartWindow())
         return finish(openFailureStatus());
 
@@ -117,21 +124,21 @@ int runProgram(const ProgramOptions& options)
             continue;
         }
 
-        if (appActive) {
-            if (keyDown[vkEscape]) {
+        if (shellState.appActive) {
+            if (windowState.keyDown[vkEscape]) {
                 ending = true;
             } else {
                 waitForFrameDue(pacing);
-                frameStep();
+                frameStep(renderer, windowState);
                 platformSwapBuffers();
             }
         }
 
         // Acted on even while minimised; the switch comes before an Escape of the same pass.
-        if (keyDown[vkF8]) {
-            keyDown[vkF8] = false;
+        if (windowState.keyDown[vkF8]) {
+            windowState.keyDown[vkF8] = false;
             closeRenderWindow();
-            fullscreen = !fullscreen;
+            shellState.fullscreen = !shellState.fullscreen;
             if (!openStartWindow())
                 return finish(openFailureStatus());  // everything is already torn down
         }

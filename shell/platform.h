@@ -30,6 +30,22 @@ struct PlatformEvent {
 enum MessageBoxIcon { iconError, iconWarning, iconInformation };
 enum MessageBoxAnswer { answerOk, answerYes, answerNo, answerFailed };
 
+// What the platform needs of the shell above it, handed over rather than called by name, so
+// that a platform library links nothing of the shell.
+struct PlatformHooks {
+    // True once a signal asked the program to quit: a box is then not shown, and a long wait
+    // (a display mode being checked) gives up.
+    bool (*quitPending)();
+    // True exactly once after such a signal: the event queue then reports a close request.
+    bool (*takeQuit)();
+    // The window's icon: size x size RGBA pixels, rows from the top.
+    void (*drawIcon)(int size, unsigned char* rgba);
+};
+
+// Hands the platform the shell's hooks; called by the shell before its first window. Until
+// then no quit is pending and windows have no icon.
+void platformSetHooks(const PlatformHooks& hooks);
+
 // True when a real display is there (SDL falls back to an invisible driver without one).
 bool platformHasDisplay();
 

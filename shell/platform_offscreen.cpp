@@ -115,6 +115,10 @@ bool createFrameBuffer()
 
 }  // namespace
 
+// Without a window there is no icon, and no quit signal reaches the event queue: the tools
+// watch the signals themselves.
+void platformSetHooks(const PlatformHooks&) {}
+
 bool platformHasDisplay()
 {
     return true;

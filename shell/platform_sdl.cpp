@@ -29,7 +29,8 @@
 // failure stay as they are. Failures also print SDL's reason on stderr.
 //
 // SIGINT, SIGTERM and SIGHUP are the shell's (quit_signals.h), not SDL's: SDL would only queue
-// a quit event, which nothing reads while a message box is open.
+// a quit event, which nothing reads while a message box is open. The shell hands over its
+// quit watch, with the icon, as PlatformHooks.
 //
 // When the X server goes away, Xlib calls its I/O-error handler, which must not return: the
 // program cannot go on, nor tear anything down on a display that is gone. Ours says so in one
@@ -46,12 +47,19 @@
 #include <cstring>
 #include <string>
 
+#include "frame/frame.h"
 #include "shell/platform.h"
-#include "shell/quit_signals.h"
-#include "shell/shell.h"
 #include "shell/shell_internal.h"
 
 namespace {
+
+bool neverQuitting()
+{
+    return false;
+}
+
+// Until the shell hands over its own: no quit requests, no icon.
+PlatformHooks shellHooks = {neverQuitting, neverQuitting, nullptr};
 
 SDL_Window* window = nullptr;        // the shell's window: plain, then the OpenGL one
 SDL_Window* formatWindow = nullptr;  // OpenGL window of the chosen format, until it is set
@@ -84,8 +92,10 @@ void setIcon(SDL_Window* target)
 {
     static unsigned char pixels[iconSize * iconSize * 4];
     static bool drawn = false;
+    if (shellHooks.drawIcon == nullptr)
+        return;
     if (!drawn) {
-        drawProgramIcon(iconSize, pixels);
+        shellHooks.drawIcon(iconSize, pixels);
         drawn = true;
     }
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, iconSize, iconSize, 32,
@@ -235,6 +245,11 @@ void writeBoxToStderr(const char* caption, const char* text)
 }
 
 }  // namespace
+
+void platformSetHooks(const PlatformHooks& hooks)
+{
+    shellHooks = hooks;
+}
 
 bool platformHasDisplay()
 {
@@ -458,7 +473,7 @@ bool platformFullscreenHonoured(int width, int height)
         if (drawableWidth == width && drawableHeight == height)
             return true;
         // Quitting, the display is given back rather than waited for.
-        if (SDL_GetTicks() - start > honourWaitMs || quitSignalPending())
+        if (SDL_GetTicks() - start > honourWaitMs || shellHooks.quitPending())
             return false;
         SDL_PumpEvents();
         SDL_Delay(10);
@@ -494,7 +509,7 @@ void platformSleep(uint32_t milliseconds)
 
 bool platformPollEvent(PlatformEvent& event)
 {
-    if (takeQuitSignal()) {
+    if (shellHooks.takeQuit()) {
         event = PlatformEvent{eventClose, 0, 0, 0, 0};
         return true;
     }
@@ -555,11 +570,11 @@ MessageBoxAnswer platformMessageBox(const char* text, const char* caption, Messa
     // Once a signal asked to quit, no box is shown, and an open one is ended (quit_signals.h):
     // a question then gets its Escape answer, which never goes on.
     MessageBoxAnswer quitting = yesNo ? answerNo : answerOk;
-    if (quitSignalPending())
+    if (shellHooks.quitPending())
         return quitting;
     int pressed = -1;
     if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-        if (quitSignalPending())
+        if (shellHooks.quitPending())
             return quitting;
         // A box fails when the display is gone: reading the program's own connection then
         // ends the program with the lost display's line instead.

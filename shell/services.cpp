@@ -22,13 +22,13 @@ uint32_t readTickCount()
 
 void setWindowTitle(const char* title)
 {
-    if (mainWindow)
+    if (shellState.mainWindow)
         platformSetTitle(title);
 }
 
 void showAboutBox(const char* text)
 {
-    platformMessageBox(text, aboutCaption, iconInformation, false, mainWindow);
+    platformMessageBox(text, aboutCaption, iconInformation, false, shellState.mainWindow);
 }
 
 // Nothing at all at path: a file there that cannot be read is still there, and its loader
@@ -61,3 +61,7 @@ std::string helpPicturePath()
 {
     return helpPictureFor(ownProgramFile());
 }
+
+const FrameServices shellServices = {
+    readTickCount, setWindowTitle, showAboutBox, loadBitmapImage, helpPicturePath,
+};

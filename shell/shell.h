@@ -1,7 +1,7 @@
 // shell.h -- what the application shell offers: the program entry with its command line and
 // main loop, the window with its rendering context and display mode, the program icon and the
-// BMP decoder. It also provides the services that frame/frame.h declares (tick, title, About
-// box, reading pictures and finding the help picture).
+// BMP decoder, and the services the frame is handed (tick, title, About box, reading pictures
+// and finding the help picture).
 #pragma once
 
 #include <cstddef>
@@ -15,11 +15,6 @@ constexpr int startWidth = 640;
 constexpr int startHeight = 480;
 constexpr int startColourBits = 32;
 
-// Process-wide shell state; lives for the whole run, across window re-creation. Written by
-// the window procedure (appActive) and by the window's open and the main loop (fullscreen).
-extern bool appActive;   // false while the window is minimised
-extern bool fullscreen;  // current display mode
-
 // What the command line asks of a program; the defaults are the program without arguments.
 struct ProgramOptions {
     int maxFps = 0;      // at most this many frames a second, sleeping between them; 0: no limit
@@ -29,13 +24,15 @@ struct ProgramOptions {
     DrawingPath draw = meshPath;  // renderer's choice
 };
 
-// What --help and --version say of a program. Each program defines programIdentity beside
-// its scene hooks.
+// What --help and --version say of a program.
 struct ProgramIdentity {
     const char* name;         // the program's file name, "boxtrace"
     const char* description;  // what it shows, lines of at most 78 characters
 };
+// Each program defines these two in its hooks file (scenes/*/..._hooks.cpp): its identity,
+// and the hooks of its scene, which the shared entry (shell/main.cpp) hands to runProgram.
 extern const ProgramIdentity programIdentity;
+extern const SceneHooks& programScene;
 
 enum class OptionsVerdict { run, help, version, refused };
 
@@ -55,10 +52,12 @@ std::string programVersionText(const ProgramIdentity& identity);
 bool readProgramOptions(const ProgramIdentity& identity, int argc, char** argv,
                         ProgramOptions& options, int& exitStatus);
 
-// Start, main loop and end of both programs; returns the exit status. The frames are
-// sampled on every hardware thread, or on as many as --threads or VEXLAR_THREADS says, and
-// drawn by the path that suits the renderer, or by the one --draw or VEXLAR_DRAW names.
-int runProgram(const ProgramOptions& options = ProgramOptions());
+// Start, main loop and end of both programs; returns the exit status. The renderer is
+// handed the hooks (the program's scene, the services: shellServices in the programs). The
+// frames are sampled on every hardware thread, or on as many as --threads or VEXLAR_THREADS
+// says, and drawn by the path that suits the renderer, or by the one --draw or VEXLAR_DRAW
+// names.
+int runProgram(const FrameHooks& hooks, const ProgramOptions& options = ProgramOptions());
 
 // Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so that no file
 // opened later takes its number and a message meant for the terminal ends up in it (an output
@@ -91,8 +90,8 @@ constexpr const char* drawVariable = "VEXLAR_DRAW";
 void requestDrawingPathOfEnvironment();
 
 // Opens the window, its rendering context and (in full screen) the display mode, then has the
-// frame set the context up (setUpRenderingContext), which builds the scene. False after
-// reporting.
+// frame set the renderer's context up (setUpRenderingContext), which builds the scene through
+// renderer.hooks. False after reporting.
 bool openRenderWindow(const char* caption, int width, int height, int colourBits,
                       bool fullscreenMode);
 // Releases whatever exists of display mode, context, window and class. Safe when partly open.
@@ -109,3 +108,23 @@ constexpr int maxBitmapSide = 4096;
 
 // Decodes the bytes of a Windows BMP file. On failure returns false with a reason.
 bool decodeBitmap(const unsigned char* bytes, size_t size, RgbImage& image, std::string& error);
+
+// ---- The services the frame is handed ----
+
+// The window system's 32-bit millisecond count; wraps after 49.7 days.
+uint32_t readTickCount();
+// The title of the open window; nothing while none is open.
+void setWindowTitle(const char* title);
+// The modal About box, owned by the window; returns once it is closed.
+void showAboutBox(const char* text);
+// The help picture to read: helpImagePath where anything is there, else the copy installed
+// beside the program (found from the program's own path) where that exists, else
+// helpImagePath, whose loader then reports the picture missing.
+std::string helpPicturePath();
+// Reads and decodes a BMP file; on failure shows one message that names the file. Only a
+// regular file is read, and of it only what its headers can use; memory in use peaks at
+// about twice the decoded picture.
+bool loadBitmapImage(const char* path, RgbImage& image);
+
+// The five of them as the frame takes them.
+extern const FrameServices shellServices;

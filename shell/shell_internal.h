@@ -6,18 +6,44 @@
 
 #include "shell/platform.h"
 
-// What exists of the open window; each is forgotten once its release has been attempted.
-extern bool classRegistered;
-extern bool displayModeSet;   // a full-screen display mode was requested and not yet restored
-extern bool cursorHidden;
-extern bool mainWindow;
-extern bool deviceContext;
-extern bool renderContext;
-extern bool contextCurrent;   // OpenGL calls reach a context only while this holds
+// The shell's own state over the whole run, across window re-creation.
+struct ShellState {
+    // False while the window is minimised: written by the window procedure.
+    bool appActive = true;
+    // The display mode asked for: written by the window's open (a refused mode goes back to a
+    // window) and by the main loop (F8).
+    bool fullscreen = false;
 
-// True after an openRenderWindow that ended because the user declined to go on in a window,
-// which is no failure; false after every other open.
-extern bool windowedDeclined;
+    // What exists of the open window, written by the window's open and close; each is
+    // forgotten once its release has been attempted.
+    bool classRegistered = false;
+    bool displayModeSet = false;   // a full-screen display mode was requested and not yet restored
+    bool cursorHidden = false;
+    bool mainWindow = false;
+    bool deviceContext = false;
+    bool renderContext = false;
+    bool contextCurrent = false;   // OpenGL calls reach a context only while this holds
+
+    // True after an openRenderWindow that ended because the user declined to go on in a
+    // window, which is no failure; false after every other open.
+    bool windowedDeclined = false;
+
+    // --vsync: set by runProgram; each new rendering context then asks for a swap interval of
+    // 1, and the first refusal of a run is told in one line on stderr (by the window's open).
+    bool vsyncWanted = false;
+    bool vsyncRefusalTold = false;
+
+    // A key pressed and released between two passes of the main loop would be gone before any
+    // pass saw it: its release waits for the end of the next pass. Written by the window
+    // procedure, settled by settleKeyReleases.
+    bool pressUnseen[256] = {};
+    bool releaseWaiting[256] = {};
+};
+
+// The process's shell state: written by the window procedure, the window's open and close
+// and the main loop; read by the shell's services (whether a window is open). The tests make
+// it fresh for each case.
+extern ShellState shellState;
 
 // Exit status when the window could not be opened, or when there is no display at all.
 constexpr int exitOpenFailed = 1;
@@ -38,11 +64,6 @@ constexpr const char* helpPictureName = "keys.bmp";
 // helpPicturePath for a program whose executable is programFile (empty when unknown): the
 // installed copy is programFile's folder, then installedDataFolder, then helpPictureName.
 std::string helpPictureFor(const std::string& programFile);
-
-// --vsync: set by runProgram; each new rendering context then asks for a swap interval of 1,
-// and the first refusal of a run is told in one line on stderr.
-extern bool vsyncWanted;
-extern bool vsyncRefusalTold;
 
 // The pace of --max-fps: the frames of a schedule are due 1000 / maxFps milliseconds apart,
 // counted from its start, so that rounding to whole milliseconds never adds up.

@@ -6,18 +6,7 @@
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 
-bool fullscreen = false;
-
-bool classRegistered = false;
-bool displayModeSet = false;
-bool cursorHidden = false;
-bool mainWindow = false;
-bool deviceContext = false;
-bool renderContext = false;
-bool contextCurrent = false;
-bool windowedDeclined = false;
-bool vsyncWanted = false;
-bool vsyncRefusalTold = false;
+ShellState shellState;
 
 constexpr int depthBits = 16;
 
@@ -51,10 +40,10 @@ static bool continueInWindow()
     MessageBoxAnswer answer = platformMessageBox(windowedQuestion, questionCaption, iconWarning,
                                                  true, false);
     if (answer == answerNo) {
-        windowedDeclined = true;
+        shellState.windowedDeclined = true;
         return false;
     }
-    fullscreen = false;
+    shellState.fullscreen = false;
     return true;
 }
 
@@ -62,64 +51,64 @@ static bool continueInWindow()
 // the window class stays registered.
 static void releaseWindowAndContext()
 {
-    if (displayModeSet) {
+    if (shellState.displayModeSet) {
         platformRestoreDisplayMode();
-        displayModeSet = false;
+        shellState.displayModeSet = false;
     }
-    if (cursorHidden) {
+    if (shellState.cursorHidden) {
         platformShowCursor(true);
-        cursorHidden = false;
+        shellState.cursorHidden = false;
     }
-    if (renderContext) {
-        if (contextCurrent)
-            endRenderingContext();
+    if (shellState.renderContext) {
+        if (shellState.contextCurrent)
+            endRenderingContext(renderer);
         if (!platformReleaseCurrent())
             reportTearDownFailure("DC/RC konnte nicht freigegeben werden");
-        contextCurrent = false;
+        shellState.contextCurrent = false;
         if (!platformDeleteContext())
             reportTearDownFailure("Rendering Context konnte nicht freigegeben werden");
-        renderContext = false;
+        shellState.renderContext = false;
     }
-    if (deviceContext) {
+    if (shellState.deviceContext) {
         if (!platformReleaseDeviceContext())
             reportTearDownFailure("Device Context konnte nicht freigegeben werden");
-        deviceContext = false;
+        shellState.deviceContext = false;
     }
-    if (mainWindow) {
+    if (shellState.mainWindow) {
         if (!platformDestroyWindow())
             reportTearDownFailure("HWND konnte nicht freigegeben werden");
-        mainWindow = false;
+        shellState.mainWindow = false;
     }
 }
 
 // The program goes on without it: frames are then held back by --max-fps alone, if at all.
 static void askForVsync()
 {
-    if (platformSetSwapInterval(1) || vsyncRefusalTold)
+    if (platformSetSwapInterval(1) || shellState.vsyncRefusalTold)
         return;
     std::fprintf(stderr, "Vexlar: --vsync: the OpenGL driver offers no swap interval here; "
                          "frames are not kept in step with the display\n");
-    vsyncRefusalTold = true;
+    shellState.vsyncRefusalTold = true;
 }
 
 // Window, device context, pixel format and a current rendering context, then the window is
 // shown. False after tearing down and reporting.
 static bool createWindowWithContext(const char* caption, int width, int height, int colourBits)
 {
-    if (fullscreen) {
+    if (shellState.fullscreen) {
         platformShowCursor(false);
-        cursorHidden = true;
+        shellState.cursorHidden = true;
     }
     // The platform sizes the window by its client area, which must be width x height.
-    if (!platformCreateWindow(caption, width, height, fullscreen)) {
+    if (!platformCreateWindow(caption, width, height, shellState.fullscreen)) {
         closeRenderWindow();
         return false;
     }
-    mainWindow = true;
+    shellState.mainWindow = true;
 
     if (!platformGetDeviceContext())
         return failOpen("OpenGL Device Context konnte nicht erzeugt werden");
-    deviceContext = true;
+    shellState.deviceContext = true;
 
     if (!platformChoosePixelFormat(colourBits, depthBits))
         return failOpen("Es wurde kein passendes Pixelformat gefunden");
@@ -128,11 +117,11 @@ static bool createWindowWithContext(const char* caption, int width, int height, 
 
     if (!platformCreateContext())
         return failOpen("Es konnte kein OpenGL Rendering Context erzeugt werden");
-    renderContext = true;
+    shellState.renderContext = true;
     if (!platformMakeCurrent())
         return failOpen("OpenGl Rendering Context konnte nicht aktiviert werden");
-    contextCurrent = true;
-    if (vsyncWanted)
+    shellState.contextCurrent = true;
+    if (shellState.vsyncWanted)
         askForVsync();
 
     platformShowWindow();
@@ -142,21 +131,21 @@ static bool createWindowWithContext(const char* caption, int width, int height, 
 bool openRenderWindow(const char* caption, int width, int height, int colourBits,
                       bool fullscreenMode)
 {
-    windowedDeclined = false;
-    windowWidth = width;
-    windowHeight = height;
-    fullscreen = fullscreenMode;
+    shellState.windowedDeclined = false;
+    windowState.width = width;
+    windowState.height = height;
+    shellState.fullscreen = fullscreenMode;
 
     if (!platformRegisterClass()) {
         platformMessageBox("Fensterklasse konnte nicht registriert werden", winErrorCaption,
                            iconError, false, false);
         return false;
     }
-    classRegistered = true;
+    shellState.classRegistered = true;
 
-    if (fullscreen) {
+    if (shellState.fullscreen) {
         if (platformChangeDisplayMode(width, height, colourBits))
-            displayModeSet = true;
+            shellState.displayModeSet = true;
         else if (!continueInWindow())
             return false;
     }
@@ -167,9 +156,9 @@ bool openRenderWindow(const char* caption, int width, int height, int colourBits
     // Some systems accept the mode request and still leave the display as it was; that only
     // shows once the full-screen window is up. It counts as a refusal: back to the desktop
     // first, then the same question.
-    if (fullscreen && !platformFullscreenHonoured(width, height)) {
+    if (shellState.fullscreen && !platformFullscreenHonoured(width, height)) {
         releaseWindowAndContext();
-        fullscreen = false;
+        shellState.fullscreen = false;
         if (!continueInWindow())
             return false;
         if (!createWindowWithContext(caption, width, height, colourBits))
@@ -177,17 +166,17 @@ bool openRenderWindow(const char* caption, int width, int height, int colourBits
     }
 
     // A missing help picture is reported by its loader, and the program goes on.
-    setUpRenderingContext(width, height);
+    setUpRenderingContext(renderer, windowState, width, height);
     return true;
 }
 
 void closeRenderWindow()
 {
     releaseWindowAndContext();
-    if (classRegistered) {
+    if (shellState.classRegistered) {
         if (!platformUnregisterClass())
             reportTearDownFailure(
                 "Regsitrierung der Fensterklasse konnte nicht rückgängig gemacht werden");
-        classRegistered = false;
+        shellState.classRegistered = false;
     }
 }

@@ -4,13 +4,6 @@
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 
-bool appActive = true;
-
-// A key pressed and released between two passes of the main loop would be gone before any
-// pass saw it: its release waits for the end of the next pass.
-static bool pressUnseen[256] = {};
-static bool releaseWaiting[256] = {};
-
 constexpr int quitExitCode = 0;
 
 static bool isKeyCode(int key)
@@ -23,13 +16,13 @@ void windowProc(const PlatformEvent& event)
     switch (event.kind) {
     case eventSize:
         // A minimised window reports 0 x 0; the mapping makes the height 1.
-        applyDisplayMapping(event.width, event.height);
+        applyDisplayMapping(renderer, windowState, event.width, event.height);
         break;
     case eventMinimised:
-        appActive = false;
+        shellState.appActive = false;
         break;
     case eventRestored:
-        appActive = true;
+        shellState.appActive = true;
         break;
     case eventClose:
         // The window stays; the main loop ends on the quit message and tears it down.
@@ -37,17 +30,17 @@ void windowProc(const PlatformEvent& event)
         break;
     case eventKeyDown:
         if (isKeyCode(event.key)) {
-            keyDown[event.key] = true;
-            pressUnseen[event.key] = true;
-            releaseWaiting[event.key] = false;
+            windowState.keyDown[event.key] = true;
+            shellState.pressUnseen[event.key] = true;
+            shellState.releaseWaiting[event.key] = false;
         }
         break;
     case eventKeyUp:
         if (isKeyCode(event.key)) {
-            if (pressUnseen[event.key])
-                releaseWaiting[event.key] = true;
+            if (shellState.pressUnseen[event.key])
+                shellState.releaseWaiting[event.key] = true;
             else
-                keyDown[event.key] = false;
+                windowState.keyDown[event.key] = false;
         }
         break;
     case eventSystemKey:
@@ -61,9 +54,9 @@ void windowProc(const PlatformEvent& event)
 void settleKeyReleases()
 {
     for (int key = 0; key < 256; key++) {
-        if (releaseWaiting[key])
-            keyDown[key] = false;
-        releaseWaiting[key] = false;
-        pressUnseen[key] = false;
+        if (shellState.releaseWaiting[key])
+            windowState.keyDown[key] = false;
+        shellState.releaseWaiting[key] = false;
+        shellState.pressUnseen[key] = false;
     }
 }

@@ -1,20 +1,9 @@
-// box_hooks.cpp -- the scene hooks of boxtrace, which send the engine's calls to the box
-// scene, and what its --help says of it
-#include "frame/frame.h"
+// box_hooks.cpp -- what boxtrace is: the box scene's hooks for the engine, and what its --help
+// says of it
 #include "scenes/boxes/box_scene.h"
 #include "shell/shell.h"
 
-void setupScene()
-{
-    boxes::buildScene();
-}
-
-void animateScene(float t)
-{
-    boxes::animateScene(t);
-}
-
-float orbitRadius = boxes::orbitRadius;
+const SceneHooks& programScene = boxes::sceneHooks;
 
 const ProgramIdentity programIdentity = {
     "boxtrace",

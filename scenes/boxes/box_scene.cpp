@@ -61,4 +61,6 @@ void animateScene(float t)
     }
 }
 
+const SceneHooks sceneHooks = {buildScene, animateScene, orbitRadius};
+
 }  // namespace boxes

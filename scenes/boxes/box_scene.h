@@ -21,4 +21,7 @@ void animateScene(float t);
 // Centre of box k from the first frame on: bits 0, 1, 2 of k choose the side in x, y, z.
 Vec3 boxCentre(int k);
 
+// The scene as the engine takes it: buildScene, animateScene and orbitRadius.
+extern const SceneHooks sceneHooks;
+
 }  // namespace boxes

@@ -1,20 +1,9 @@
-// sphere_hooks.cpp -- the scene hooks of spheretrace, which send the engine's calls to the
-// sphere scene, and what its --help says of it
-#include "frame/frame.h"
+// sphere_hooks.cpp -- what spheretrace is: the sphere scene's hooks for the engine, and what
+// its --help says of it
 #include "scenes/spheres/sphere_scene.h"
 #include "shell/shell.h"
 
-void setupScene()
-{
-    spheres::buildScene();
-}
-
-void animateScene(float t)
-{
-    spheres::animateScene(t);
-}
-
-float orbitRadius = spheres::orbitRadius;
+const SceneHooks& programScene = spheres::sceneHooks;
 
 const ProgramIdentity programIdentity = {
     "spheretrace",

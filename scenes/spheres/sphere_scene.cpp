@@ -102,4 +102,6 @@ void animateScene(float t)
     }
 }
 
+const SceneHooks sceneHooks = {buildScene, animateScene, orbitRadius};
+
 }  // namespace spheres

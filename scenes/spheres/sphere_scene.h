@@ -30,4 +30,7 @@ void buildScene();
 // Places the central sphere and moves the orbiting ones; t is the animTime.
 void animateScene(float t);
 
+// The scene as the engine takes it: buildScene, animateScene and orbitRadius.
+extern const SceneHooks sceneHooks;
+
 }  // namespace spheres

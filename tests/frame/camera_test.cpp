@@ -21,17 +21,20 @@ void expectNear(const Vec3& v, float x, float y, float z, float tolerance)
     EXPECT_NEAR(v.z, z, tolerance);
 }
 
+// A fresh camera at 640 x 480, on boxtrace's orbit unless a test says otherwise.
 class CameraTest : public ::testing::Test {
 protected:
-    void TearDown() override { orbitRadius = savedRadius; }
-    float savedRadius = orbitRadius;
-    SettingsScope settings{resolution640};
+    void place(uint32_t count) { updateCamera(camera, settings, orbitRadius, count); }
+
+    RenderSettings settings = settingsAt(resolution640);
+    float orbitRadius = 5.0f;
+    Camera camera = {};
 };
 
 TEST_F(CameraTest, BoxSceneAtCountZero)
 {
     orbitRadius = 5.0f;
-    updateCamera(0);
+    place(0);
     expectNear(camera.eye, 5.0f, 7.0f, 0.0f, 0.0f);
     expectNear(camera.target, 0.0f, 1.0f, 0.0f, 0.0f);
     expectNear(camera.forward, -0.640184f, -0.768221f, 0.0f, close);
@@ -47,7 +50,7 @@ TEST_F(CameraTest, BoxSceneAtCountZero)
 TEST_F(CameraTest, SphereSceneAtCountZero)
 {
     orbitRadius = 7.5f;
-    updateCamera(0);
+    place(0);
     expectNear(camera.eye, 7.5f, 7.0f, 0.0f, 0.0f);
     expectNear(camera.forward, -0.780869f, -0.624695f, 0.0f, close);
     expectNear(camera.right, 0.0f, 0.0f, 1.0f, close);
@@ -57,7 +60,7 @@ TEST_F(CameraTest, LowestPointIsHalfARevolutionOn)
 {
     for (float radius : {5.0f, 7.5f}) {
         orbitRadius = radius;
-        updateCamera(9425);
+        place(9425);
         expectNear(camera.eye, -radius, 2.0f, 0.0f, 1e-3f);
         EXPECT_LT(camera.eye.z, 0.0f) << "just past the half revolution, moving on towards -z";
         EXPECT_GT(camera.up.y, 0.0f) << "rows increase towards the sky";
@@ -68,7 +71,7 @@ TEST_F(CameraTest, LowestPointIsHalfARevolutionOn)
 TEST_F(CameraTest, BasisIsOrthonormalAndMirrored)
 {
     for (uint32_t count : {0u, 1234u, 4712u, 9425u, 15000u, 4000000000u}) {
-        updateCamera(count);
+        place(count);
         const Camera& c = camera;
         EXPECT_NEAR(dot(c.forward, c.forward), 1.0f, 1e-6f) << count;
         EXPECT_NEAR(dot(c.right, c.right), 1.0f, 1e-6f) << count;
@@ -97,9 +100,9 @@ TEST_F(CameraTest, AnimationTimeLosesMillisecondsTheCameraKeeps)
     EXPECT_TRUE(std::isfinite(animTime(0xFFFFFFFFu)));
     EXPECT_GT(animTime(0xFFFFFFFFu), 1.7e6f);  // 4294967296 ms as a float, times 0.0004
 
-    updateCamera(16777216u);
+    place(16777216u);
     Vec3 first = camera.eye;
-    updateCamera(16777217u);
+    place(16777217u);
     Vec3 second = camera.eye;
     EXPECT_TRUE(first.x != second.x || first.z != second.z);
 }
@@ -109,10 +112,10 @@ TEST_F(CameraTest, AnimationTimeLosesMillisecondsTheCameraKeeps)
 TEST_F(CameraTest, CounterWrapReturnsToTheStart)
 {
     orbitRadius = 5.0f;
-    updateCamera(0);
+    place(0);
     Camera start = camera;
 
-    updateCamera(0xFFFFFFFFu);
+    place(0xFFFFFFFFu);
     const Camera late = camera;
     for (float v : {late.eye.x, late.eye.y, late.eye.z, late.forward.x, late.forward.y,
                     late.forward.z, late.baseDirection.x, late.baseDirection.y,
@@ -123,7 +126,7 @@ TEST_F(CameraTest, CounterWrapReturnsToTheStart)
     EXPECT_NEAR(dot(late.forward, late.forward), 1.0f, 1e-6f);
     EXPECT_NE(late.eye.z, start.eye.z);
 
-    updateCamera(0);
+    place(0);
     EXPECT_EQ(std::memcmp(&camera, &start, sizeof(Camera)), 0)
         << "the camera at tick 0 after the wrap must be the camera at start";
     expectNear(camera.eye, 5.0f, 7.0f, 0.0f, 0.0f);
@@ -132,13 +135,13 @@ TEST_F(CameraTest, CounterWrapReturnsToTheStart)
 
 TEST_F(CameraTest, StepsFollowTheResolutionInForce)
 {
-    SettingsScope scope(0);
-    updateCamera(0);
+    settings = settingsAt(0);
+    place(0);
     EXPECT_FLOAT_EQ(camera.columnStep.z, tanHalfFovXValue * (2.0f / 160.0f));
     EXPECT_EQ(camera.traceWidth, 160);
     EXPECT_EQ(camera.traceHeight, 120);
-    selectResolution(resolution1024);
-    updateCamera(0);
+    selectResolution(settings, resolution1024);
+    place(0);
     EXPECT_FLOAT_EQ(camera.columnStep.z, tanHalfFovXValue * (2.0f / 1024.0f));
     EXPECT_EQ(camera.traceWidth, 1024);
     // The view maps the whole grid: its centre pixel looks along forward.
@@ -150,9 +153,9 @@ TEST_F(CameraTest, StepsFollowTheResolutionInForce)
 TEST_F(CameraTest, OneRevolutionBringsTheEyeBack)
 {
     EXPECT_NEAR(cameraRevolutionMs(), 18849.56, 0.01);
-    updateCamera(0);
+    place(0);
     Vec3 start = camera.eye;
-    updateCamera(static_cast<uint32_t>(std::lround(cameraRevolutionMs())));
+    place(static_cast<uint32_t>(std::lround(cameraRevolutionMs())));
     expectNear(camera.eye, start.x, start.y, start.z, 2e-3f);
 }
 

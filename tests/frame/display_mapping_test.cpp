@@ -10,30 +10,28 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "tests/support/fake_platform.h"
-#include "tests/support/gl_context.h"
-#include "tests/support/settings_scope.h"
+#include "tests/frame/frame_fixture.h"
 
 namespace {
 
-class DisplayMapping : public ::testing::Test {
+class DisplayMapping : public FrameTest {
 protected:
     void SetUp() override
     {
-        std::string reason;
-        ASSERT_TRUE(makeTestContext(1024, 768, reason)) << reason;
-        fakeReset();
-        setUpRenderingContext(640, 480);
+        FrameTest::SetUp();
+        setUpRenderingContext(renderer, window, 640, 480);
     }
-    void TearDown() override { endRenderingContext(); }
-
-    static void mapFor(int resolutionIndex, int step, int width, int height)
+    void TearDown() override
     {
-        changeRenderSettings(resolutionIndex, step, false, false);
-        applyDisplayMapping(width, height);
+        endRenderingContext(renderer);
+        FrameTest::TearDown();
     }
 
-    SettingsScope settings{startResolutionIndex};
+    void mapFor(int resolutionIndex, int step, int width, int height)
+    {
+        changeRenderSettings(renderer.settings, resolutionIndex, step, false, false);
+        applyDisplayMapping(renderer, window, width, height);
+    }
 };
 
 struct MappingCase {
@@ -66,8 +64,8 @@ TEST_P(MappingMatrix, ModelViewMapsTracePixelsToTheClientArea)
     mapFor(m.resolutionIndex, m.gridStep, m.windowWidth, m.windowHeight);
 
     const int height = m.windowHeight == 0 ? 1 : m.windowHeight;
-    EXPECT_EQ(windowWidth, m.windowWidth);
-    EXPECT_EQ(windowHeight, height);
+    EXPECT_EQ(window.width, m.windowWidth);
+    EXPECT_EQ(window.height, height);
     float modelView[16];
     float projection[16];
     GLint viewport[4];
@@ -167,11 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DisplayMapping, GridStepChangeKeepsTheOldShiftUntilTheNextMapping)
 {
     mapFor(2, 4, 640, 480);
-    selectGridStep(32);
+    selectGridStep(renderer.settings, 32);
     float modelView[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
     EXPECT_NEAR(modelView[12], 2.0f * 2 / 512 - 1.0f, 1e-6);
-    applyDisplayMapping(640, 480);
+    applyDisplayMapping(renderer, window, 640, 480);
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
     EXPECT_NEAR(modelView[12], 2.0f * 16 / 512 - 1.0f, 1e-6);
 }
@@ -181,7 +179,7 @@ TEST_F(DisplayMapping, MappingClearsColourAndDepth)
     glClearColor(1.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(0.0f, 0.0f, 1.0f, 0.0f);
-    applyDisplayMapping(640, 480);
+    applyDisplayMapping(renderer, window, 640, 480);
     std::vector<unsigned char> rgba(640 * 480 * 4);
     glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     for (size_t i = 0; i < rgba.size(); i += 4 * 997) {
@@ -198,15 +196,15 @@ TEST_F(DisplayMapping, MappingClearsColourAndDepth)
 TEST_F(DisplayMapping, SizeWithoutAContextIsOnlyRecorded)
 {
     mapFor(2, 4, 640, 480);
-    endRenderingContext();
+    endRenderingContext(renderer);
     glViewport(0, 0, 5, 5);
-    applyDisplayMapping(800, 0);
-    EXPECT_EQ(windowWidth, 800);
-    EXPECT_EQ(windowHeight, 1);
+    applyDisplayMapping(renderer, window, 800, 0);
+    EXPECT_EQ(window.width, 800);
+    EXPECT_EQ(window.height, 1);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 5);
-    setUpRenderingContext(800, 600);
+    setUpRenderingContext(renderer, window, 800, 600);
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 800);
     EXPECT_EQ(viewport[3], 600);

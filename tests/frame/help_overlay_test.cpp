@@ -30,16 +30,17 @@ void writeBitmap(const std::string& path, int width, int height,
 constexpr int surfaceWidth = 1024;
 constexpr int surfaceHeight = 768;
 
+// A fresh texture record, read by the shell's loader, and a folder for the pictures.
 class HelpOverlay : public ::testing::Test {
 protected:
     std::string directory;
+    Texture helpTexture;
 
     void SetUp() override
     {
         std::string reason;
         ASSERT_TRUE(makeTestContext(surfaceWidth, surfaceHeight, reason)) << reason;
         fakeReset();
-        helpTexture = Texture();
         char pattern[] = "/tmp/frame_overlay_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory = pattern;
@@ -59,13 +60,11 @@ protected:
     // A window of the given client size, cleared to grey level `background`, with the overlay.
     void drawOverlayInWindow(int width, int height, unsigned char background)
     {
-        windowWidth = width;
-        windowHeight = height;
         glViewport(0, 0, width, height);
         float level = background / 255.0f;
         glClearColor(level, level, level, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawHelpOverlay();
+        drawHelpOverlay(helpTexture, width);
         glFinish();
     }
 
@@ -86,7 +85,7 @@ bool isGrey(Rgb c, int level)
 TEST_F(HelpOverlay, MissingImageLeavesANameAndAWhiteQuad)
 {
     std::string missing = file("absent.bmp");
-    EXPECT_FALSE(helpTexture.load(missing.c_str()));
+    EXPECT_FALSE(helpTexture.load(missing.c_str(), loadBitmapImage));
     EXPECT_NE(helpTexture.name, 0u);
     EXPECT_EQ(helpTexture.width, 0);
     EXPECT_EQ(helpTexture.height, 0);
@@ -107,7 +106,7 @@ TEST_F(HelpOverlay, TruncatedImageIsRefusedWithoutHarm)
     std::string path = file("short.bmp");
     writeBitmap(path, 8, 8, [](int, int) { return Rgb{255, 255, 255}; });
     truncate(path.c_str(), 60);
-    EXPECT_FALSE(helpTexture.load(path.c_str()));
+    EXPECT_FALSE(helpTexture.load(path.c_str(), loadBitmapImage));
     EXPECT_NE(helpTexture.name, 0u);
     EXPECT_EQ(helpTexture.width, 0);
 }
@@ -128,7 +127,7 @@ TEST_F(HelpOverlay, QuadHugsTheBottomRightCornerForAnyWindowShape)
     };
     std::string white = file("white.bmp");
     writeBitmap(white, 8, 8, [](int, int) { return Rgb{255, 255, 255}; });
-    ASSERT_TRUE(helpTexture.load(white.c_str()));
+    ASSERT_TRUE(helpTexture.load(white.c_str(), loadBitmapImage));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         drawOverlayInWindow(c.width, c.height, 0);
@@ -149,7 +148,7 @@ TEST_F(HelpOverlay, PictureStandsUprightAndBlendsAdditively)
 {
     std::string path = file("halves.bmp");
     writeBitmap(path, 16, 16, [](int, int y) { return y < 8 ? Rgb{0, 0, 128} : Rgb{0, 0, 0}; });
-    ASSERT_TRUE(helpTexture.load(path.c_str()));
+    ASSERT_TRUE(helpTexture.load(path.c_str(), loadBitmapImage));
     EXPECT_EQ(helpTexture.width, 16);
     EXPECT_EQ(helpTexture.height, 16);
 
@@ -178,7 +177,7 @@ TEST_F(HelpOverlay, WidthNotAMultipleOfFourKeepsItsRows)
             Rgb c = rowColours[y];
             return Rgb{c.r, c.g, static_cast<unsigned char>(c.b ^ x)};
         });
-        ASSERT_TRUE(helpTexture.load(path.c_str()));
+        ASSERT_TRUE(helpTexture.load(path.c_str(), loadBitmapImage));
         EXPECT_EQ(helpTexture.width, size.width);
 
         GLint alignment = 0;
@@ -212,7 +211,7 @@ TEST_F(HelpOverlay, RestoresMatricesAndDrawingState)
 {
     std::string path = file("white.bmp");
     writeBitmap(path, 8, 8, [](int, int) { return Rgb{255, 255, 255}; });
-    ASSERT_TRUE(helpTexture.load(path.c_str()));
+    ASSERT_TRUE(helpTexture.load(path.c_str(), loadBitmapImage));
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -251,8 +250,8 @@ TEST_F(HelpOverlay, ReloadingReplacesTheHeldPicture)
     std::string large = file("large.bmp");
     writeBitmap(small, 4, 4, [](int, int) { return Rgb{1, 2, 3}; });
     writeBitmap(large, 32, 16, [](int, int) { return Rgb{4, 5, 6}; });
-    ASSERT_TRUE(helpTexture.load(small.c_str()));
-    ASSERT_TRUE(helpTexture.load(large.c_str()));
+    ASSERT_TRUE(helpTexture.load(small.c_str(), loadBitmapImage));
+    ASSERT_TRUE(helpTexture.load(large.c_str(), loadBitmapImage));
     EXPECT_EQ(helpTexture.width, 32);
     EXPECT_EQ(helpTexture.height, 16);
     GLint bound = -1;
@@ -265,7 +264,7 @@ TEST_F(HelpOverlay, EmptyRecordBindsTheDefaultTexture)
     std::string path = file("white.bmp");
     writeBitmap(path, 8, 8, [](int, int) { return Rgb{255, 255, 255}; });
     Texture other;
-    ASSERT_TRUE(other.load(path.c_str()));
+    ASSERT_TRUE(other.load(path.c_str(), loadBitmapImage));
     Texture empty;
     empty.bind();
     GLint bound = -1;

@@ -9,22 +9,20 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "frame/internal.h"
+#include "tests/frame/frame_fixture.h"
 #include "tests/support/allocations.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/gl_context.h"
 
 namespace {
 
-class RenderingContext : public ::testing::Test {
+class RenderingContext : public FrameTest {
 protected:
-    void SetUp() override
+    void TearDown() override
     {
-        std::string reason;
-        ASSERT_TRUE(makeTestContext(640, 480, reason)) << reason;
-        fakeReset();
+        endRenderingContext(renderer);
+        FrameTest::TearDown();
     }
-    void TearDown() override { endRenderingContext(); }
 };
 
 // The initial state (grey clear, depth test with <=), then the mesh's own, which turns the
@@ -39,7 +37,7 @@ TEST_F(RenderingContext, SetsTheDrawingStateStoreHelpPictureAndScene)
     objectCount = 0;
     lightCount = 1;
 
-    setUpRenderingContext(640, 480);
+    setUpRenderingContext(renderer, window, 640, 480);
     float clear[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     EXPECT_EQ(clear[0], 0.78431374f);
@@ -65,9 +63,9 @@ TEST_F(RenderingContext, SetsTheDrawingStateStoreHelpPictureAndScene)
     EXPECT_EQ(viewport[3], 480);
 
     EXPECT_EQ(sampleStore.capacity, sampleCapacity);
-    EXPECT_NE(helpTexture.name, 0u);
-    EXPECT_EQ(helpTexture.width, 256);
-    EXPECT_EQ(helpTexture.height, 192);
+    EXPECT_NE(renderer.helpTexture.name, 0u);
+    EXPECT_EQ(renderer.helpTexture.width, 256);
+    EXPECT_EQ(renderer.helpTexture.height, 192);
     EXPECT_TRUE(fake.boxes.empty());
     // The scene of this binary is boxtrace's: the plane and eight boxes, two lights again.
     EXPECT_EQ(objectCount, 9u);
@@ -77,10 +75,10 @@ TEST_F(RenderingContext, SetsTheDrawingStateStoreHelpPictureAndScene)
 // Every new context gets a new help texture record and the scene anew; memory stays flat.
 TEST_F(RenderingContext, RepeatedSetUpKeepsMemoryFlat)
 {
-    setUpRenderingContext(640, 480);
+    setUpRenderingContext(renderer, window, 640, 480);
     long before = liveAllocationCount();
     for (int setUp = 0; setUp < 5; ++setUp)
-        setUpRenderingContext(640, 480);
+        setUpRenderingContext(renderer, window, 640, 480);
     EXPECT_EQ(liveAllocationCount(), before);
     EXPECT_EQ(objectCount, 9u);
 }
@@ -94,12 +92,12 @@ TEST_F(RenderingContext, MissingHelpPictureIsReportedAndSetUpGoesOn)
     ASSERT_NE(mkdtemp(pattern), nullptr);
     ASSERT_EQ(chdir(pattern), 0);
     objectCount = 0;
-    setUpRenderingContext(640, 480);
+    setUpRenderingContext(renderer, window, 640, 480);
     ASSERT_EQ(chdir(original), 0);
     rmdir(pattern);
 
-    EXPECT_NE(helpTexture.name, 0u);
-    EXPECT_EQ(helpTexture.width, 0);
+    EXPECT_NE(renderer.helpTexture.name, 0u);
+    EXPECT_EQ(renderer.helpTexture.width, 0);
     ASSERT_EQ(fake.boxes.size(), 1u);
     EXPECT_NE(fake.boxes[0].text.find("./data/keys.bmp"), std::string::npos) << fake.boxes[0].text;
     EXPECT_EQ(objectCount, 9u);
@@ -117,11 +115,11 @@ std::vector<uint32_t> drawnPicture(int width, int height)
     return pixels;
 }
 
-std::vector<uint32_t> frameDrawnBy(DrawingPath path, int width, int height)
+std::vector<uint32_t> frameDrawnBy(Renderer& renderer, DrawingPath path, int width, int height)
 {
-    requestDrawingPath(path);
+    requestDrawingPath(renderer, path);
     clearFrame();
-    renderFrame(4000);
+    renderFrame(renderer, 4000);
     return drawnPicture(width, height);
 }
 
@@ -132,20 +130,21 @@ std::vector<uint32_t> frameDrawnBy(DrawingPath path, int width, int height)
 // the context's whole buffer the picture is the mesh path's, byte for byte.
 TEST_F(RenderingContext, ImagePathFollowsTheWindowsSize)
 {
-    setUpRenderingContext(640, 480);
+    setUpRenderingContext(renderer, window, 640, 480);
     const struct {
         int width, height;
     } sizes[] = {{640, 480}, {1, 1}, {333, 250}, {800, 0}, {testSurfaceWidth, testSurfaceHeight},
                  {17, 700}, {testSurfaceWidth, testSurfaceHeight}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
-        applyDisplayMapping(size.width, size.height);
+        applyDisplayMapping(renderer, window, size.width, size.height);
         const int height = size.height == 0 ? 1 : size.height;
-            const std::vector<uint32_t> image = frameDrawnBy(imagePath, size.width, height);
-        EXPECT_EQ(drawingPathInForce(), imagePath);
-        EXPECT_EQ(frameImage.width, size.width);
-        EXPECT_EQ(frameImage.height, height);
-        const std::vector<uint32_t> mesh = frameDrawnBy(meshPath, size.width, height);
+        const std::vector<uint32_t> image =
+            frameDrawnBy(renderer, imagePath, size.width, height);
+        EXPECT_EQ(renderer.pathInForce, imagePath);
+        EXPECT_EQ(renderer.frameImage.width, size.width);
+        EXPECT_EQ(renderer.frameImage.height, height);
+        const std::vector<uint32_t> mesh = frameDrawnBy(renderer, meshPath, size.width, height);
         if (size.width == testSurfaceWidth && size.height == testSurfaceHeight) {
             EXPECT_EQ(image, mesh);
         } else if (size.width > 1) {
@@ -154,5 +153,4 @@ TEST_F(RenderingContext, ImagePathFollowsTheWindowsSize)
                 << "a picture of one colour";
         }
     }
-    requestAutomaticDrawingPath();
 }

@@ -10,6 +10,7 @@
 #include "tests/support/allocations.h"
 #include "tests/support/settings_scope.h"
 #include "scenes/boxes/box_scene.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -121,9 +122,8 @@ TEST(BoxScene, EachBoxPulsesAtItsOwnRate)
 
 TEST(BoxScene, HookGivesTheCameraItsOrbit)
 {
-    EXPECT_EQ(orbitRadius, 5.0f);
-    SettingsScope settings(resolution640);
-    updateCamera(0);
+    EXPECT_EQ(programScene.orbitRadius, 5.0f);
+    const Camera camera = orbitCamera(programScene.orbitRadius, 0, resolution640);
     expectNear(camera.eye, Vec3{5.0f, 7.0f, 0.0f}, 1e-6f);
     expectNear(camera.forward, Vec3{-0.640184f, -0.768221f, 0.0f}, 1e-6f);
     expectNear(camera.right, Vec3{0.0f, 0.0f, 1.0f}, 1e-6f);
@@ -136,12 +136,12 @@ TEST(BoxScene, HookGivesTheCameraItsOrbit)
 // The hit index is the position in objectList plus one: the plane 1, sceneBoxes[k] k + 2.
 TEST(BoxScene, PrimaryRayOnTheFourthBoxReportsIndexFive)
 {
-    SettingsScope settings(startResolutionIndex);
     boxes::buildScene();
     boxes::animateScene(0.0f);
-    updateCamera(9425);  // the eye near (-5, 2, 0), facing the boxes' -x faces
+    // The eye near (-5, 2, 0), facing the boxes' -x faces.
+    const Camera camera = orbitCamera(boxes::orbitRadius, 9425);
     Ray ray;
-    Sample sample = tracePrimaryTowards(Vec3{-1.375f, 0.9f, 0.75f}, ray);
+    Sample sample = tracePrimaryTowards(camera, Vec3{-1.375f, 0.9f, 0.75f}, ray);
     EXPECT_EQ(ray.hitObject, boxes::sceneBoxes[3]);
     EXPECT_EQ(ray.hitIndex, 5);
     EXPECT_EQ(sample.signature & 63u, 5u);
@@ -150,9 +150,9 @@ TEST(BoxScene, PrimaryRayOnTheFourthBoxReportsIndexFive)
 TEST(BoxScene, HooksLeadToTheBoxScene)
 {
     objectCount = 0;
-    setupScene();
+    programScene.setupScene();
     expectBuiltScene();
-    animateScene(0.0f);
+    programScene.animateScene(0.0f);
     EXPECT_EQ(boxes::sceneBoxes[4]->halfSize.x, 0.625f);
     expectNear(boxes::sceneBoxes[4]->centre, Vec3{0.75f, 2.05f, -0.75f}, 1e-6f);
 }

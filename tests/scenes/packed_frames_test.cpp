@@ -14,9 +14,6 @@
 #include "tests/support/scene_frame.h"
 #include "trace/packed_scene.h"
 
-// The camera's orbit, a scene hook: set for each frame's scene here.
-float orbitRadius = boxes::orbitRadius;
-
 namespace {
 
 struct FrameCase {
@@ -43,7 +40,7 @@ protected:
 TEST_P(PackedFrames, SampleAndCountAsTheObjectsOwnTests)
 {
     const FrameCase& c = GetParam();
-    setUpSceneFrame(c.spheres, c.resolutionIndex, c.gridStep, c.tick);
+    const Camera camera = setUpSceneFrame(c.spheres, c.resolutionIndex, c.tick);
     forgetShadowCaches();
     RayCounters frameRays;
     traceFrame(camera, c.gridStep, frameRays);

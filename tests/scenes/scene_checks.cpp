@@ -3,8 +3,6 @@
 
 #include <cmath>
 
-#include "frame/frame.h"
-
 void expectNear(const Vec3& actual, const Vec3& expected, float tolerance)
 {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
@@ -12,7 +10,7 @@ void expectNear(const Vec3& actual, const Vec3& expected, float tolerance)
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-Sample tracePrimaryTowards(const Vec3& point, Ray& ray)
+Sample tracePrimaryTowards(const Camera& camera, const Vec3& point, Ray& ray)
 {
     for (uint32_t i = 0; i < objectCount; ++i)
         objectList[i]->prepareFrame(camera);
@@ -24,4 +22,13 @@ Sample tracePrimaryTowards(const Vec3& point, Ray& ray)
     TraceState tracing;
     traceRay(tracing, ray, sample, 0, column, row);
     return sample;
+}
+
+Camera orbitCamera(float orbitRadius, uint32_t count, int resolutionIndex)
+{
+    RenderSettings settings = startSettings;
+    changeRenderSettings(settings, resolutionIndex, startGridStep, false, false);
+    Camera camera = {};
+    updateCamera(camera, settings, orbitRadius, count);
+    return camera;
 }

@@ -12,6 +12,7 @@
 #include "tests/support/settings_scope.h"
 #include "scenes/boxes/box_scene.h"
 #include "scenes/spheres/sphere_scene.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -231,24 +232,24 @@ TEST(SphereScene, OrbitingSpheresSwingAndClearThePillars)
 
 TEST(SphereScene, HookGivesTheCameraItsWiderOrbit)
 {
-    EXPECT_EQ(orbitRadius, 7.5f);
-    updateCamera(0);
-    expectNear(camera.eye, Vec3{7.5f, 7.0f, 0.0f}, 1e-6f);
-    expectNear(camera.forward, Vec3{-0.780869f, -0.624695f, 0.0f}, 1e-6f);
-    expectNear(camera.right, Vec3{0.0f, 0.0f, 1.0f}, 1e-6f);
-    updateCamera(9425);
-    expectNear(camera.eye, Vec3{-7.5f, 2.0f, 0.0f}, 1e-3f);
+    EXPECT_EQ(programScene.orbitRadius, 7.5f);
+    const Camera start = orbitCamera(programScene.orbitRadius, 0);
+    expectNear(start.eye, Vec3{7.5f, 7.0f, 0.0f}, 1e-6f);
+    expectNear(start.forward, Vec3{-0.780869f, -0.624695f, 0.0f}, 1e-6f);
+    expectNear(start.right, Vec3{0.0f, 0.0f, 1.0f}, 1e-6f);
+    const Camera lowest = orbitCamera(programScene.orbitRadius, 9425);
+    expectNear(lowest.eye, Vec3{-7.5f, 2.0f, 0.0f}, 1e-3f);
 }
 
 TEST(SphereScene, PrimaryRayOnTheCentralSphereReportsIndexFive)
 {
     spheres::buildScene();
     spheres::animateScene(0.0f);
-    updateCamera(0);
+    const Camera camera = orbitCamera(spheres::orbitRadius, 0);
     Vec3 towardsEye = subtract(camera.eye, Vec3{0.0f, 1.0f, 0.0f});
     normalise(towardsEye);
     Ray ray;
-    Sample sample = tracePrimaryTowards(add(Vec3{0.0f, 1.0f, 0.0f}, towardsEye), ray);
+    Sample sample = tracePrimaryTowards(camera, add(Vec3{0.0f, 1.0f, 0.0f}, towardsEye), ray);
     EXPECT_EQ(ray.hitObject, spheres::sceneSpheres[3]);
     EXPECT_EQ(ray.hitIndex, 5);
     EXPECT_EQ(sample.signature & 63u, 5u);
@@ -257,9 +258,9 @@ TEST(SphereScene, PrimaryRayOnTheCentralSphereReportsIndexFive)
 TEST(SphereScene, HooksLeadToTheSphereScene)
 {
     objectCount = 0;
-    setupScene();
+    programScene.setupScene();
     expectBuiltScene();
-    animateScene(0.0f);
+    programScene.animateScene(0.0f);
     EXPECT_NEAR(spheres::sceneSpheres[0]->centre.x, 2.251879f, 1e-6f);
 }
 

@@ -18,7 +18,7 @@ protected:
     {
         fakeScriptEmptyQueue(count);
         fakeScriptClose();
-        return runProgram(options);
+        return runProgram(testProgramHooks, options);
     }
 
     // A frame, then switches F8 switches with a frame after each, with --vsync; what the
@@ -34,7 +34,7 @@ protected:
         }
         fakeScriptClose();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(runProgram(options), 0);
+        EXPECT_EQ(runProgram(testProgramHooks, options), 0);
         return testing::internal::GetCapturedStderr();
     }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "shell/quit_signals.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/settings_scope.h"
 
@@ -14,7 +15,7 @@ using MainLoopTest = ShellTest;
 TEST_F(MainLoopTest, StartsWindowedWithTheProgramCaptionAndSize)
 {
     fakeScriptClose();
-    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(runProgram(testProgramHooks), 0);
     EXPECT_EQ(fakeCallCount("platformCreateWindow"), 1);
     EXPECT_EQ(fake.windowMode, 0);
     EXPECT_EQ(fake.windowClientWidth, 640);
@@ -25,11 +26,21 @@ TEST_F(MainLoopTest, StartsWindowedWithTheProgramCaptionAndSize)
     EXPECT_EQ(fakeCallCount("platformChangeDisplayMode"), 0);
 }
 
+// The platform calls nothing of the shell by name: it is handed the quit watch and the icon.
+TEST_F(MainLoopTest, HandsThePlatformTheQuitWatchAndTheIcon)
+{
+    fakeScriptClose();
+    EXPECT_EQ(runProgram(testProgramHooks), 0);
+    EXPECT_EQ(fake.hooks.quitPending, &quitSignalPending);
+    EXPECT_EQ(fake.hooks.takeQuit, &takeQuitSignal);
+    EXPECT_EQ(fake.hooks.drawIcon, &drawProgramIcon);
+}
+
 TEST_F(MainLoopTest, CloseRequestEndsWithZeroAfterTearDown)
 {
     fakeScriptEmptyQueue(2);
     fakeScriptClose();
-    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(runProgram(testProgramHooks), 0);
     EXPECT_EQ(fake.swapCount, 2);
     EXPECT_TRUE(fake.script.empty());
     expectAllTornDown();
@@ -48,7 +59,7 @@ TEST_F(MainLoopTest, PassesThatHandleAnEventDrawNoFrame)
         fakeScriptSize(640, 480);
     fakeScriptEmptyQueue();
     fakeScriptClose();
-    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(runProgram(testProgramHooks), 0);
     EXPECT_EQ(fake.swapCount, 2);
     // The second frame comes only after the whole burst of five.
     int burstEnd = 0;
@@ -62,7 +73,7 @@ TEST_F(MainLoopTest, FrameStepRunsBeforeEachSwap)
 {
     fakeScriptEmptyQueue(3);
     fakeScriptClose();
-    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(runProgram(testProgramHooks), 0);
     ASSERT_EQ(fake.swapCount, 3);
     // Each frame step reads the clock once for its camera and animation.
     int from = 0;
@@ -80,7 +91,7 @@ TEST_F(MainLoopTest, EscapeWhileActiveEndsWithoutDrawingThatPass)
     fakeScriptEmptyQueue();
     fakeScriptKeyDown(vkEscape);
     fakeScriptEmptyQueue();
-    int status = runProgram();
+    int status = runProgram(testProgramHooks);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(fake.script.empty());
     EXPECT_EQ(fake.swapCount, 1);
@@ -95,7 +106,7 @@ TEST_F(MainLoopTest, EscapeIsIgnoredWhileMinimised)
     fakeScriptRestore();
     fakeScriptEmptyQueue();
     fakeScriptOther();  // never reached: the pass after the restore ends the program
-    int status = runProgram();
+    int status = runProgram(testProgramHooks);
     EXPECT_EQ(status, 0);
     ASSERT_EQ(fake.script.size(), 1u);
     EXPECT_EQ(fake.swapCount, 0);
@@ -112,7 +123,7 @@ TEST_F(MainLoopTest, MinimisedWindowDrawsNothingAndWaitsForEvents)
     fakeScriptRestore();
     fakeScriptEmptyQueue();
     fakeScriptClose();
-    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(runProgram(testProgramHooks), 0);
     EXPECT_EQ(fake.swapCount, 2);
     // Four waits that time out and the one that brings the restore.
     ASSERT_EQ(fakeCallCount("platformWaitEvent"), 5);
@@ -141,7 +152,7 @@ TEST_F(MainLoopTest, F8SwitchesToFullScreenEvenWhileMinimised)
     fakeScriptKeyPress(vkF8);
     fakeScriptEmptyQueue();
     fakeScriptClose();
-    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(runProgram(testProgramHooks), 0);
     EXPECT_EQ(fake.swapCount, 0);
     EXPECT_EQ(fakeCallCount("platformCreateWindow"), 2);
     EXPECT_EQ(fakeCallCount("platformChangeDisplayMode"), 1);
@@ -156,7 +167,7 @@ TEST_F(MainLoopTest, F8SwitchesToFullScreenEvenWhileMinimised)
     EXPECT_LT(fakeCallIndex("platformDestroyWindow"),
               fakeCallIndex("platformCreateWindow", fakeCallIndex("platformCreateWindow") + 1));
     expectAllTornDown();
-    EXPECT_FALSE(keyDown[vkF8]);
+    EXPECT_FALSE(windowState.keyDown[vkF8]);
 }
 
 TEST_F(MainLoopTest, SecondF8ReturnsToWindowedMode)
@@ -166,12 +177,12 @@ TEST_F(MainLoopTest, SecondF8ReturnsToWindowedMode)
     fakeScriptKeyPress(vkF8);
     fakeScriptEmptyQueue();
     fakeScriptClose();
-    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(runProgram(testProgramHooks), 0);
     EXPECT_EQ(fakeCallCount("platformCreateWindow"), 3);
     EXPECT_EQ(fakeCallCount("platformChangeDisplayMode"), 1);
     EXPECT_EQ(fakeCallCount("platformRestoreDisplayMode"), 1);
     EXPECT_EQ(fake.windowMode, 0);
-    EXPECT_FALSE(fullscreen);
+    EXPECT_FALSE(shellState.fullscreen);
     expectAllTornDown();
 }
 
@@ -181,7 +192,7 @@ TEST_F(MainLoopTest, EscapeAndF8InOnePassSwitchFirstThenEnd)
     fakeScriptKeyDown(vkEscape);
     fakeScriptEmptyQueue();
     fakeScriptOther();  // never reached
-    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(runProgram(testProgramHooks), 0);
     EXPECT_EQ(fake.script.size(), 1u);
     EXPECT_EQ(fake.swapCount, 0);
     EXPECT_EQ(fakeCallCount("platformCreateWindow"), 2);
@@ -194,7 +205,7 @@ TEST_F(MainLoopTest, EscapeAndF8InOnePassSwitchFirstThenEnd)
 TEST_F(MainLoopTest, ExitCodeIsTheQuitMessagesCode)
 {
     fakeScriptEmptyQueue();
-    EXPECT_EQ(runProgram(), fakeScriptEndCode);
+    EXPECT_EQ(runProgram(testProgramHooks), fakeScriptEndCode);
     expectAllTornDown();
 }
 
@@ -202,7 +213,7 @@ TEST_F(MainLoopTest, FailedFirstOpenReturnsNonZero)
 {
     fakeFail("platformCreateContext");
     fakeScriptClose();
-    EXPECT_EQ(runProgram(), exitOpenFailed);
+    EXPECT_EQ(runProgram(testProgramHooks), exitOpenFailed);
     EXPECT_NE(exitOpenFailed, 0);
     EXPECT_EQ(fake.pollCount, 0);
     ASSERT_EQ(fake.boxes.size(), 1u);
@@ -212,7 +223,7 @@ TEST_F(MainLoopTest, FailedFirstOpenReturnsNonZero)
 TEST_F(MainLoopTest, FailedClassRegistrationReturnsNonZero)
 {
     fakeFail("platformRegisterClass");
-    EXPECT_NE(runProgram(), 0);
+    EXPECT_NE(runProgram(testProgramHooks), 0);
     EXPECT_EQ(fakeCallCount("platformCreateWindow"), 0);
     EXPECT_EQ(fake.pollCount, 0);
 }
@@ -224,7 +235,7 @@ TEST_F(MainLoopTest, NoToTheFullScreenQuestionEndsWithZero)
     fakeScriptKeyPress(vkF8);
     fakeScriptEmptyQueue();
     fakeScriptOther();  // never reached
-    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(runProgram(testProgramHooks), 0);
     EXPECT_EQ(fake.script.size(), 1u);
     ASSERT_EQ(fake.boxes.size(), 1u);
     EXPECT_TRUE(fake.boxes[0].yesNo);
@@ -239,7 +250,7 @@ TEST_F(MainLoopTest, FailedReopenAfterF8ReturnsNonZeroWithoutSecondTearDown)
     fakeScriptKeyPress(vkF8);
     fakeScriptEmptyQueue();
     fakeScriptOther();  // never reached
-    EXPECT_EQ(runProgram(), exitOpenFailed);
+    EXPECT_EQ(runProgram(testProgramHooks), exitOpenFailed);
     EXPECT_EQ(fake.script.size(), 1u);
     // One close for the switch, one inside the failed open; the message is the last word.
     EXPECT_EQ(fakeCallCount("platformUnregisterClass"), 2);
@@ -252,7 +263,7 @@ TEST_F(MainLoopTest, WithoutDisplayNothingElseIsTried)
 {
     fake.hasDisplay = false;
     testing::internal::CaptureStderr();
-    int status = runProgram();
+    int status = runProgram(testProgramHooks);
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_NE(status, 0);
     ASSERT_EQ(fake.calls.size(), 1u);
@@ -268,7 +279,7 @@ TEST_F(MainLoopTest, KeyTappedBetweenTwoPassesIsStillActedOn)
     fakeScriptKeyUp(vkF8);
     fakeScriptEmptyQueue();
     fakeScriptClose();
-    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(runProgram(testProgramHooks), 0);
     EXPECT_EQ(fakeCallCount("platformCreateWindow"), 2);
 }
 
@@ -282,20 +293,20 @@ TEST_F(MainLoopTest, TappedKeyIsSeenByOnePassOnly)
     fakeScriptRestore();
     fakeScriptEmptyQueue();
     fakeScriptClose();
-    EXPECT_EQ(runProgram(), 0);
+    EXPECT_EQ(runProgram(testProgramHooks), 0);
     EXPECT_TRUE(fake.script.empty());
     EXPECT_EQ(fake.swapCount, 1);
 }
 
 TEST_F(MainLoopTest, SettingsSurviveTheSwitchAndTheSceneIsBuiltAgain)
 {
-    SettingsScope settings(4, 16);
+    SettingsScope settings(renderer.settings, 4, 16);
     fakeScriptKeyPress(vkF8);
     fakeScriptEmptyQueue();
     fakeScriptClose();
-    EXPECT_EQ(runProgram(), 0);
-    EXPECT_EQ(renderSettings.gridStep, 16);
-    EXPECT_EQ(renderSettings.resolutionIndex, 4);
+    EXPECT_EQ(runProgram(testProgramHooks), 0);
+    EXPECT_EQ(renderer.settings.gridStep, 16);
+    EXPECT_EQ(renderer.settings.resolutionIndex, 4);
     EXPECT_EQ(setupSceneCount, 2);
 }
 
@@ -365,6 +376,7 @@ TEST(DrawingPathWanted, FromTheEnvironmentOrTheRenderersChoice)
 {
     std::string reason;
     ASSERT_TRUE(makeTestContext(640, 480, reason)) << reason;
+    renderer.hooks = testProgramHooks;
     struct Case {
         const char* value;  // null: not set
         DrawingPath path;
@@ -384,9 +396,9 @@ TEST(DrawingPathWanted, FromTheEnvironmentOrTheRenderersChoice)
         testing::internal::CaptureStderr();
         requestDrawingPathOfEnvironment();
         std::string said = testing::internal::GetCapturedStderr();
-        setUpRenderingContext(640, 480);
-        EXPECT_EQ(drawingPathInForce(), c.path);
-        endRenderingContext();
+        setUpRenderingContext(renderer, windowState, 640, 480);
+        EXPECT_EQ(renderer.pathInForce, c.path);
+        endRenderingContext(renderer);
         if (c.refused)
             EXPECT_EQ(said, std::string("Vexlar: VEXLAR_DRAW=\"") + c.value + "\" ignored (" +
                                 drawingPathRule +
@@ -395,5 +407,5 @@ TEST(DrawingPathWanted, FromTheEnvironmentOrTheRenderersChoice)
             EXPECT_EQ(said, "");
     }
     unsetenv(drawVariable);
-    requestAutomaticDrawingPath();
+    requestAutomaticDrawingPath(renderer);
 }

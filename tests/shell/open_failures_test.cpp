@@ -131,8 +131,10 @@ protected:
         }
         EXPECT_FALSE(fake.displayModeChanged);
         EXPECT_EQ(fake.cursorHidden, 0);
-        EXPECT_FALSE(mainWindow || deviceContext || renderContext || contextCurrent ||
-                     classRegistered || displayModeSet || cursorHidden);
+        const ShellState& held = shellState;
+        EXPECT_FALSE(held.mainWindow || held.deviceContext || held.renderContext ||
+                     held.contextCurrent || held.classRegistered || held.displayModeSet ||
+                     held.cursorHidden);
         EXPECT_EQ(setupSceneCount, 0);
 
         // The system is left able to open again, and a second close finds nothing to do.
@@ -169,7 +171,7 @@ TEST_F(FailPaths, EveryReopenFailureAfterF8EndsTheProgramAtOnce)
         fakeScriptKeyPress(vkF8);
         fakeScriptEmptyQueue();
         fakeScriptOther();  // never reached: the program has ended
-        EXPECT_EQ(runProgram(), exitOpenFailed);
+        EXPECT_EQ(runProgram(testProgramHooks), exitOpenFailed);
         EXPECT_EQ(fake.script.size(), 1u);
         if (open.text) {
             ASSERT_EQ(fake.boxes.size(), 1u);

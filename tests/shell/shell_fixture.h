@@ -1,12 +1,12 @@
-// shell_fixture.h -- a test fixture that puts the shell and its scripted platform back to the
-// state of a fresh process: no window, no keys down, window active, windowed mode. An
-// offscreen OpenGL context stays current throughout, so that the frame's set-up of each new
-// rendering context draws somewhere real.
+// shell_fixture.h -- a test fixture that gives the shell and its scripted platform the state of
+// a fresh process: a fresh shell state (no window, window active, windowed mode) and window
+// state (no keys down), and the process's renderer with the empty test scene. An offscreen
+// OpenGL context stays current throughout, so that the frame's set-up of each new rendering
+// context draws somewhere real.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "shell/shell.h"
@@ -22,15 +22,9 @@ protected:
         std::string reason;
         ASSERT_TRUE(makeTestContext(640, 480, reason)) << reason;
         fakeReset();
-        settleKeyReleases();
-        std::memset(keyDown, 0, sizeof keyDown);
-        appActive = true;
-        fullscreen = false;
-        windowWidth = 0;
-        windowHeight = 0;
-        classRegistered = displayModeSet = cursorHidden = false;
-        mainWindow = deviceContext = renderContext = contextCurrent = false;
-        windowedDeclined = false;
+        shellState = ShellState();
+        windowState = WindowState();
+        renderer.hooks = testProgramHooks;
         setupSceneCount = 0;
         setupSceneHook = [] { fake.calls.push_back("setupScene"); };
     }
@@ -44,10 +38,10 @@ protected:
     // Nothing of the window is left, in the shell's records or in the simulated system.
     static void expectAllTornDown()
     {
-        EXPECT_FALSE(mainWindow);
-        EXPECT_FALSE(deviceContext);
-        EXPECT_FALSE(renderContext);
-        EXPECT_FALSE(contextCurrent);
+        EXPECT_FALSE(shellState.mainWindow);
+        EXPECT_FALSE(shellState.deviceContext);
+        EXPECT_FALSE(shellState.renderContext);
+        EXPECT_FALSE(shellState.contextCurrent);
         EXPECT_FALSE(fake.windowExists);
         EXPECT_FALSE(fake.contextExists);
         EXPECT_FALSE(fake.contextCurrent);

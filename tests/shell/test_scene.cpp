@@ -1,14 +1,13 @@
 // test_scene.cpp -- an empty scene for the shell tests: frames run, nothing is hit
-#include "frame/frame.h"
 #include "tests/shell/test_scene.h"
+
+#include "shell/shell.h"
 
 int setupSceneCount = 0;
 void (*setupSceneHook)() = nullptr;
 void (*animateSceneHook)() = nullptr;
 
-float orbitRadius = 10.0f;
-
-void setupScene()
+static void setupTestScene()
 {
     setupSceneCount++;
     if (setupSceneHook)
@@ -16,8 +15,10 @@ void setupScene()
     objectCount = 0;
 }
 
-void animateScene(float)
+static void animateTestScene(float)
 {
     if (animateSceneHook)
         animateSceneHook();
 }
+
+const FrameHooks testProgramHooks = {{setupTestScene, animateTestScene, 10.0f}, shellServices};

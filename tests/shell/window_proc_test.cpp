@@ -13,24 +13,24 @@ static PlatformEvent event(PlatformEventKind kind, int key = 0, int width = 0, i
 TEST_F(WindowProcTest, SizeIsRecordedAndAZeroHeightBecomesOne)
 {
     windowProc(event(eventSize, 0, 800, 600));
-    EXPECT_EQ(windowWidth, 800);
-    EXPECT_EQ(windowHeight, 600);
+    EXPECT_EQ(windowState.width, 800);
+    EXPECT_EQ(windowState.height, 600);
     // A minimised window reports 0 x 0.
     windowProc(event(eventSize, 0, 0, 0));
-    EXPECT_EQ(windowWidth, 0);
-    EXPECT_EQ(windowHeight, 1);
+    EXPECT_EQ(windowState.width, 0);
+    EXPECT_EQ(windowState.height, 1);
 }
 
 TEST_F(WindowProcTest, MinimiseStopsAndRestoreResumesDrawing)
 {
     windowProc(event(eventMinimised));
-    EXPECT_FALSE(appActive);
+    EXPECT_FALSE(shellState.appActive);
     windowProc(event(eventOther));  // e.g. focus lost: activity stays as it is
-    EXPECT_FALSE(appActive);
+    EXPECT_FALSE(shellState.appActive);
     windowProc(event(eventRestored));
-    EXPECT_TRUE(appActive);
+    EXPECT_TRUE(shellState.appActive);
     windowProc(event(eventOther));
-    EXPECT_TRUE(appActive);
+    EXPECT_TRUE(shellState.appActive);
 }
 
 TEST_F(WindowProcTest, CloseRequestPostsQuitWithZeroAndKeepsTheWindow)
@@ -48,21 +48,21 @@ TEST_F(WindowProcTest, CloseRequestPostsQuitWithZeroAndKeepsTheWindow)
 TEST_F(WindowProcTest, KeyDownSetsAndKeyUpClearsItsEntry)
 {
     windowProc(event(eventKeyDown, 'H'));
-    EXPECT_TRUE(keyDown['H']);
-    EXPECT_FALSE(keyDown['L']);
+    EXPECT_TRUE(windowState.keyDown['H']);
+    EXPECT_FALSE(windowState.keyDown['L']);
     settleKeyReleases();  // a pass of the main loop has seen it
-    EXPECT_TRUE(keyDown['H']);
+    EXPECT_TRUE(windowState.keyDown['H']);
     windowProc(event(eventKeyUp, 'H'));
-    EXPECT_FALSE(keyDown['H']);
+    EXPECT_FALSE(windowState.keyDown['H']);
 }
 
 TEST_F(WindowProcTest, ReleaseBeforeAnyPassSawThePressWaitsForTheEndOfThatPass)
 {
     windowProc(event(eventKeyDown, vkUp));
     windowProc(event(eventKeyUp, vkUp));
-    EXPECT_TRUE(keyDown[vkUp]);
+    EXPECT_TRUE(windowState.keyDown[vkUp]);
     settleKeyReleases();
-    EXPECT_FALSE(keyDown[vkUp]);
+    EXPECT_FALSE(windowState.keyDown[vkUp]);
 }
 
 TEST_F(WindowProcTest, RepeatedPressAfterAWaitingReleaseKeepsTheKeyDown)
@@ -71,7 +71,7 @@ TEST_F(WindowProcTest, RepeatedPressAfterAWaitingReleaseKeepsTheKeyDown)
     windowProc(event(eventKeyUp, 'X'));
     windowProc(event(eventKeyDown, 'X'));
     settleKeyReleases();
-    EXPECT_TRUE(keyDown['X']);
+    EXPECT_TRUE(windowState.keyDown['X']);
 }
 
 TEST_F(WindowProcTest, SystemKeysNeverReachTheKeyState)
@@ -80,7 +80,7 @@ TEST_F(WindowProcTest, SystemKeysNeverReachTheKeyState)
     windowProc(event(eventSystemKey, vkF8));
     windowProc(event(eventSystemKey, 'F'));
     for (int key = 0; key < 256; key++)
-        EXPECT_FALSE(keyDown[key]) << key;
+        EXPECT_FALSE(windowState.keyDown[key]) << key;
     EXPECT_TRUE(fake.calls.empty());
 }
 
@@ -90,5 +90,5 @@ TEST_F(WindowProcTest, KeyCodesOutsideTheTableAreIgnored)
     windowProc(event(eventKeyDown, -1));
     windowProc(event(eventKeyUp, 1000));
     for (int key = 0; key < 256; key++)
-        EXPECT_FALSE(keyDown[key]) << key;
+        EXPECT_FALSE(windowState.keyDown[key]) << key;
 }

@@ -26,9 +26,10 @@ TEST_F(WindowTest, OpenRunsItsStepsInOrderAndShowsTheWindowOnlyWhenCurrent)
     EXPECT_TRUE(fake.windowShown && fake.contextCurrent);
     EXPECT_EQ(fake.requestedColourBits, 32);
     EXPECT_EQ(fake.requestedDepthBits, 16);
-    EXPECT_EQ(windowWidth, 640);
-    EXPECT_EQ(windowHeight, 480);
-    EXPECT_TRUE(mainWindow && deviceContext && renderContext && contextCurrent);
+    EXPECT_EQ(windowState.width, 640);
+    EXPECT_EQ(windowState.height, 480);
+    const ShellState& held = shellState;
+    EXPECT_TRUE(held.mainWindow && held.deviceContext && held.renderContext && held.contextCurrent);
     EXPECT_TRUE(fake.boxes.empty());
     closeRenderWindow();
     expectAllTornDown();
@@ -37,7 +38,7 @@ TEST_F(WindowTest, OpenRunsItsStepsInOrderAndShowsTheWindowOnlyWhenCurrent)
 TEST_F(WindowTest, FullScreenOpenChangesTheModeFirstAndHidesTheCursor)
 {
     ASSERT_TRUE(openWindow(1));
-    EXPECT_TRUE(fullscreen);
+    EXPECT_TRUE(shellState.fullscreen);
     EXPECT_EQ(fake.windowMode, 1);
     EXPECT_TRUE(fake.displayModeChanged);
     EXPECT_EQ(fake.cursorHidden, 1);
@@ -85,7 +86,7 @@ TEST_P(OpenFailureTest, TearsDownThenReportsAndReturnsFalse)
         expectAllTornDown();
         EXPECT_FALSE(fake.classRegistered);
         EXPECT_EQ(setupSceneCount, 0);
-        EXPECT_FALSE(windowedDeclined);
+        EXPECT_FALSE(shellState.windowedDeclined);
     }
 }
 
@@ -117,7 +118,7 @@ TEST_F(WindowTest, FailedWindowCreationTearsDownWithoutMessage)
     EXPECT_EQ(fakeCallCount("platformUnregisterClass"), 1);
     EXPECT_EQ(fakeCallCount("platformDestroyWindow"), 0);
     expectAllTornDown();
-    EXPECT_FALSE(windowedDeclined);
+    EXPECT_FALSE(shellState.windowedDeclined);
 }
 
 TEST_F(WindowTest, RefusedFullScreenAndYesGoesOnInAWindow)
@@ -133,7 +134,7 @@ TEST_F(WindowTest, RefusedFullScreenAndYesGoesOnInAWindow)
     EXPECT_TRUE(box.yesNo);
     EXPECT_FALSE(box.ownedByWindow);
     EXPECT_LT(fakeCallIndex("platformMessageBox"), fakeCallIndex("platformCreateWindow"));
-    EXPECT_FALSE(fullscreen);
+    EXPECT_FALSE(shellState.fullscreen);
     EXPECT_EQ(fake.windowMode, 0);
     EXPECT_EQ(fake.cursorHidden, 0);
     EXPECT_EQ(fake.windowClientWidth, 640);
@@ -149,7 +150,7 @@ TEST_F(WindowTest, RefusedFullScreenAndNoEndsTheOpenWithoutError)
     fakeFail("platformChangeDisplayMode");
     fake.answers.push_back(answerNo);
     EXPECT_FALSE(openWindow(1));
-    EXPECT_TRUE(windowedDeclined);
+    EXPECT_TRUE(shellState.windowedDeclined);
     EXPECT_EQ(fake.boxes.size(), 1u);
     EXPECT_EQ(fakeCallCount("platformCreateWindow"), 0);
     EXPECT_EQ(fake.cursorHidden, 0);
@@ -178,7 +179,7 @@ TEST_F(WindowTest, ModeAcceptedButNotHonouredAsksOnTheUsersDesktop)
     EXPECT_LT(fakeCallIndex("platformDestroyWindow"), question);
     EXPECT_EQ(fakeCallCount("platformCreateWindow"), 2);
     EXPECT_EQ(fake.windowMode, 0);
-    EXPECT_FALSE(fullscreen);
+    EXPECT_FALSE(shellState.fullscreen);
     EXPECT_EQ(fake.cursorHidden, 0);
     EXPECT_FALSE(fake.displayModeChanged);
     EXPECT_TRUE(fake.windowShown && fake.contextCurrent);
@@ -192,7 +193,7 @@ TEST_F(WindowTest, ModeNotHonouredAndNoLeavesNoWindow)
     fake.fullscreenHonoured = false;
     fake.answers.push_back(answerNo);
     EXPECT_FALSE(openWindow(1));
-    EXPECT_TRUE(windowedDeclined);
+    EXPECT_TRUE(shellState.windowedDeclined);
     EXPECT_EQ(setupSceneCount, 0);
     expectAllTornDown();
 }
@@ -221,7 +222,9 @@ TEST_P(TearDownFailureTest, ReportsAndGoesOnWithTheNextStep)
                              "platformDestroyWindow", "platformUnregisterClass"})
         EXPECT_EQ(fakeCallCount(step), 1) << step;
     // Every handle is forgotten once its release was tried.
-    EXPECT_FALSE(mainWindow || deviceContext || renderContext || contextCurrent || classRegistered);
+    const ShellState& held = shellState;
+    EXPECT_FALSE(held.mainWindow || held.deviceContext || held.renderContext ||
+                 held.contextCurrent || held.classRegistered);
     fake.calls.clear();
     closeRenderWindow();
     EXPECT_TRUE(fake.calls.empty());
@@ -294,11 +297,11 @@ TEST_F(WindowTest, TickCountComesFromThePlatformClock)
 
 TEST_F(WindowTest, MappingWithoutCurrentContextOnlyRecordsTheSize)
 {
-    applyDisplayMapping(800, 600);
-    EXPECT_EQ(windowWidth, 800);
-    EXPECT_EQ(windowHeight, 600);
-    applyDisplayMapping(0, 0);
-    EXPECT_EQ(windowWidth, 0);
-    EXPECT_EQ(windowHeight, 1);
+    applyDisplayMapping(renderer, windowState, 800, 600);
+    EXPECT_EQ(windowState.width, 800);
+    EXPECT_EQ(windowState.height, 600);
+    applyDisplayMapping(renderer, windowState, 0, 0);
+    EXPECT_EQ(windowState.width, 0);
+    EXPECT_EQ(windowState.height, 1);
     EXPECT_TRUE(fake.calls.empty());
 }

@@ -157,7 +157,7 @@ bool parseOptions(int argc, char** argv, SoakOptions& options)
 void drawFrameAt(uint32_t tick)
 {
     setOffscreenTicks(tick);
-    frameStep();
+    frameStep(renderer, windowState);
     platformSwapBuffers();
 }
 
@@ -190,7 +190,7 @@ void keyMesh(MeshKeys& keys)
 
 void keepReference(Reference& reference)
 {
-    reference.view = camera;
+    reference.view = renderer.camera;
     keyMesh(reference.mesh);
     // Every later frame at tick 0 is the same frame: room for twice its mesh is plenty.
     reference.scratch.vertices.reserve(2 * reference.mesh.vertices.size());
@@ -241,7 +241,7 @@ void checkFrame(long frame, uint32_t tick)
 // Back at tick 0 after the counter wrapped: the start camera, animation time and mesh.
 void checkBackAtStart(long frame, Reference& reference)
 {
-    if (!sameCamera(camera, reference.view))
+    if (!sameCamera(renderer.camera, reference.view))
         fault(frame, 0, "the camera at tick 0 differs from the start camera");
     if (animTime(0) != 0.0f)
         fault(frame, 0, "the animation time at tick 0 is not 0");
@@ -257,7 +257,7 @@ int main(int argc, char** argv)
     if (!parseOptions(argc, argv, options))
         return 2;
 
-    chooseScene(options.scene);
+    renderer.hooks = FrameHooks{sceneHooksOf(options.scene), shellServices};
     if (!startSamplingThreads(options.threads)) {
         std::fprintf(stderr, "frame_soak: the sampling threads could not be started\n");
         return 1;
@@ -267,8 +267,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "frame_soak: the offscreen rendering context could not be opened\n");
         return 1;
     }
-    changeRenderSettings(soakResolution, startGridStep, false, false);
-    applyDisplayMapping(windowWidth, windowHeight);
+    changeRenderSettings(renderer.settings, soakResolution, startGridStep, false, false);
+    applyDisplayMapping(renderer, windowState, windowState.width, windowState.height);
 
     Reference reference;
     drawFrameAt(0);
@@ -330,8 +330,8 @@ int main(int argc, char** argv)
                 "(limit %d kB%s); lowest heap in use %ld bytes after the warm-up, %ld bytes over "
                 "the last %ld frames; %ld faults\n",
                 sceneNameText(options.scene), options.frames,
-                (std::to_string(renderSettings.traceWidth) + "x" +
-                 std::to_string(renderSettings.traceHeight))
+                (std::to_string(renderer.settings.traceWidth) + "x" +
+                 std::to_string(renderer.settings.traceHeight))
                     .c_str(),
                 options.threads,
                 options.startTick, options.tickStep, wraps, backAtStart, warmKb, warmFrame, endKb,

@@ -23,9 +23,6 @@
 #include "scenes/spheres/sphere_scene.h"
 #include "tests/support/scene_frame.h"
 
-// The camera's orbit, a scene hook: this program sets it for each frame's scene.
-float orbitRadius = boxes::orbitRadius;
-
 namespace {
 
 struct Options {
@@ -140,7 +137,7 @@ FrameResult capture()
     return result;
 }
 
-FrameResult sampleOn(int threads, int gridStep)
+FrameResult sampleOn(const Camera& camera, int threads, int gridStep)
 {
     startSamplingThreads(threads);
     forgetShadowCaches();
@@ -219,16 +216,16 @@ int main(int argc, char** argv)
     long compared = 0;
     for (int frame = 0; frame < options.frames; ++frame) {
         const FrameCase c = caseFor(frame, random);
-        setUpSceneFrame(c.spheres, c.resolutionIndex, c.gridStep, c.tick);
+        const Camera camera = setUpSceneFrame(c.spheres, c.resolutionIndex, c.tick);
 
-        const FrameResult one = sampleOn(1, c.gridStep);
+        const FrameResult one = sampleOn(camera, 1, c.gridStep);
         if (!one.fault.empty()) {
             std::fprintf(stderr, "thread_identity: frame %d on one thread: %s\n", frame,
                          one.fault.c_str());
             return 1;
         }
         for (int threads : options.threads) {
-            const std::string problem = difference(one, sampleOn(threads, c.gridStep));
+            const std::string problem = difference(one, sampleOn(camera, threads, c.gridStep));
             ++compared;
             if (!problem.empty()) {
                 std::fprintf(stderr,

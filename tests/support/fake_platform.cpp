@@ -68,6 +68,12 @@ int fakeCallCount(const std::string& call)
     return static_cast<int>(std::count(fake.calls.begin(), fake.calls.end(), call));
 }
 
+// Kept, not logged: what the shell hands over is looked at by the tests that ask.
+void platformSetHooks(const PlatformHooks& hooks)
+{
+    fake.hooks = hooks;
+}
+
 bool platformHasDisplay()
 {
     return !logAndCheckFailure("platformHasDisplay") && fake.hasDisplay;

@@ -41,6 +41,7 @@ struct FakePlatform {
                                                  // and by what platformSleep is asked
 
     // What the shell did.
+    PlatformHooks hooks = {};                    // as last given to platformSetHooks
     std::vector<std::string> calls;              // every platform call's name, in order
     std::vector<FakeMessageBox> boxes;
     std::vector<std::string> titles;             // every platformSetTitle text

@@ -1,6 +1,6 @@
 // scene_frame.h -- a frame of either program's scene made ready to sample: the scene built
-// and moved to the tick, the camera on that scene's orbit at the tick, and the trace size and
-// grid step in force. For tests and soaks that sample frames without the programs' loop.
+// and moved to the tick, and the camera on that scene's orbit at the tick for the trace size.
+// For tests and soaks that sample frames without the programs' loop.
 #pragma once
 
 #include <cstdint>
@@ -9,16 +9,15 @@
 #include "scenes/boxes/box_scene.h"
 #include "scenes/spheres/sphere_scene.h"
 
-inline void setUpSceneFrame(bool spheres, int resolutionIndex, int gridStep, uint32_t tick)
+// The view to sample the frame with, at that row of the resolution table.
+inline Camera setUpSceneFrame(bool spheres, int resolutionIndex, uint32_t tick)
 {
-    if (spheres) {
-        spheres::buildScene();
-        spheres::animateScene(animTime(tick));
-    } else {
-        boxes::buildScene();
-        boxes::animateScene(animTime(tick));
-    }
-    orbitRadius = spheres ? spheres::orbitRadius : boxes::orbitRadius;
-    changeRenderSettings(resolutionIndex, gridStep, false, false);
-    updateCamera(tick);
+    const SceneHooks& scene = spheres ? spheres::sceneHooks : boxes::sceneHooks;
+    scene.setupScene();
+    scene.animateScene(animTime(tick));
+    RenderSettings settings = startSettings;
+    changeRenderSettings(settings, resolutionIndex, startGridStep, false, false);
+    Camera camera = {};
+    updateCamera(camera, settings, scene.orbitRadius, tick);
+    return camera;
 }

@@ -67,13 +67,13 @@ protected:
     void TearDown() override
     {
         closeHeadless();
-        requestAutomaticDrawingPath();
+        requestAutomaticDrawingPath(renderer);
         stopSamplingThreads();
     }
 
     static RgbaImage frameDrawnBy(DrawingPath path, const FrameRequest& request)
     {
-        requestDrawingPath(path);
+        requestDrawingPath(renderer, path);
         forgetShadowCaches();
         renderHeadlessFrame(request.tick);
         RgbaImage picture;
@@ -105,9 +105,9 @@ TEST_P(DrawingPaths, TheSamePicture)
     ASSERT_TRUE(openHeadless(request, error)) << error;
 
     const RgbaImage mesh = frameDrawnBy(meshPath, request);
-    ASSERT_EQ(drawingPathInForce(), meshPath);
+    ASSERT_EQ(renderer.pathInForce, meshPath);
     const RgbaImage image = frameDrawnBy(imagePath, request);
-    ASSERT_EQ(drawingPathInForce(), imagePath);
+    ASSERT_EQ(renderer.pathInForce, imagePath);
     ASSERT_EQ(mesh.pixels.size(), image.pixels.size());
 
     size_t equal = 0;

@@ -11,7 +11,8 @@
 
 bool openHeadless(const FrameRequest& request, std::string& error)
 {
-    chooseScene(request.scene);
+    // The scene the request names, and the shell's services over the offscreen platform.
+    renderer.hooks = FrameHooks{sceneHooksOf(request.scene), shellServices};
     setOffscreenTicks(request.tick);
     int messagesBefore = offscreenMessageCount();
     if (!openRenderWindow(windowCaption, request.windowWidth, request.windowHeight,
@@ -30,10 +31,10 @@ bool openHeadless(const FrameRequest& request, std::string& error)
 
 void applyFrameSettings(const FrameRequest& request)
 {
-    changeRenderSettings(request.resolutionIndex, request.gridStep, request.samplePoints,
-                         request.objectRects);
+    changeRenderSettings(renderer.settings, request.resolutionIndex, request.gridStep,
+                         request.samplePoints, request.objectRects);
     lightCount = request.lightCount;
-    applyDisplayMapping(windowWidth, windowHeight);
+    applyDisplayMapping(renderer, windowState, windowState.width, windowState.height);
 }
 
 static double millisecondsBetween(std::chrono::steady_clock::time_point start,
@@ -56,28 +57,28 @@ FrameTimes renderHeadlessFrame(uint32_t tick)
     setOffscreenTicks(tick);
     auto begun = std::chrono::steady_clock::now();
     clearFrame();
-    beginFrame(tick);
+    beginFrame(renderer, tick);
     // Nothing waits for the clear: the rasteriser clears as it draws the frame's other
     // commands, as in the programs, and its threads do not run beside the sampling.
     auto start = std::chrono::steady_clock::now();
     double cpuStart = processCpuMilliseconds();
-    sampleFrame();
+    sampleFrame(renderer);
     double cpuEnd = processCpuMilliseconds();
     auto sampled = std::chrono::steady_clock::now();
     const Mesh mesh = frameMesh();
-    fillFramePicture(mesh);
+    fillFramePicture(renderer, mesh);
     auto filled = std::chrono::steady_clock::now();
-    uploadFramePicture();
+    uploadFramePicture(renderer);
     auto uploaded = std::chrono::steady_clock::now();
-    drawFramePicture(mesh);
-    drawFrameOverlays();
+    drawFramePicture(renderer, mesh);
+    drawFrameOverlays(renderer);
     glFinish();
     auto drawn = std::chrono::steady_clock::now();
     FrameTimes times;
     times.samplingMs = millisecondsBetween(start, sampled);
     times.drawingMs = millisecondsBetween(sampled, drawn);
     // The mesh path has no fill or upload: what its empty steps took goes to the drawing.
-    const bool image = drawingPathInForce() == imagePath;
+    const bool image = renderer.pathInForce == imagePath;
     times.fillMs = image ? millisecondsBetween(sampled, filled) : 0.0;
     times.uploadMs = image ? millisecondsBetween(filled, uploaded) : 0.0;
     times.drawMs = image ? millisecondsBetween(uploaded, drawn) : times.drawingMs;

@@ -8,8 +8,9 @@
 #include "tools/common/image.h"
 #include "tools/common/options.h"
 
-// Opens the offscreen rendering context at the request's window size (which sets the chosen
-// scene up, as opening a window does) and applies the request's settings. On failure the
+// Hands the renderer the chosen scene's hooks and the shell's services, opens the offscreen
+// rendering context at the request's window size (which sets the scene up, as opening a
+// window does) and applies the request's settings. On failure the
 // error is empty when the platform has already written the reason to stderr.
 bool openHeadless(const FrameRequest& request, std::string& error);
 // Trace resolution, grid step, light count and overlays of the request, then the display
@@ -28,7 +29,7 @@ struct FrameTimes {
 };
 
 // The frame step after its key commands, at this tick: clearFrame, beginFrame, sampleFrame,
-// drawFrame's steps, each timed. The path in force draws.
+// drawFrame's steps, each timed, on the process's renderer. The path in force draws.
 FrameTimes renderHeadlessFrame(uint32_t tick);
 // CPU time of this process so far, in milliseconds.
 double processCpuMilliseconds();

@@ -1,7 +1,9 @@
-// scene_choice.h -- both scenes in one program: the scene hooks dispatch to the chosen one
+// scene_choice.h -- both scenes in one program: the hooks of the one chosen by name
 #pragma once
 
 #include <string>
+
+#include "frame/frame.h"
 
 enum class SceneName { boxes, spheres };
 
@@ -9,6 +11,5 @@ enum class SceneName { boxes, spheres };
 bool parseSceneName(const std::string& text, SceneName& scene);
 const char* sceneNameText(SceneName scene);
 
-// Makes setupScene, animateScene and orbitRadius those of the scene. Call before the
-// rendering context is opened, since opening it sets the scene up.
-void chooseScene(SceneName scene);
+// The scene's hooks record, for the renderer's hooks.
+const SceneHooks& sceneHooksOf(SceneName scene);

@@ -86,7 +86,7 @@ Configuration configurationFor(const FrameRequest& frame)
     c.lights = frame.lightCount;
     c.windowWidth = frame.windowWidth;
     c.windowHeight = frame.windowHeight;
-    c.draw = drawingPathName(drawingPathInForce());
+    c.draw = drawingPathName(renderer.pathInForce);
     return c;
 }
 
@@ -177,9 +177,9 @@ size_t drawingRuns(const BenchRequest& request)
 void requestDrawingRun(const BenchRequest& request, size_t run)
 {
     if (request.drawingPaths.empty())
-        requestAutomaticDrawingPath();
+        requestAutomaticDrawingPath(renderer);
     else
-        requestDrawingPath(request.drawingPaths[run]);
+        requestDrawingPath(renderer, request.drawingPaths[run]);
 }
 
 // The whole run's size for the progress lines: the table's rows, their frames, and what the
@@ -209,7 +209,7 @@ std::string threadsText(int threads)
 std::string drawingText(const BenchRequest& request)
 {
     return request.drawingPaths.size() > 1
-               ? std::string(", ") + drawingPathName(drawingPathInForce()) + " path"
+               ? std::string(", ") + drawingPathName(renderer.pathInForce) + " path"
                : "";
 }
 

@@ -46,8 +46,8 @@ void replayRays(FrameFigures& figures)
         const int32_t* position = &store.vertexPositions[positionComponents * slot];
         if (position[0] < 0 || !store.traced[slot])
             continue;
-        tracedPixels.push_back(TracedPixel{position[0], position[1], slot,
-                                           primaryRayThrough(camera, position[0], position[1])});
+        const Ray ray = primaryRayThrough(renderer.camera, position[0], position[1]);
+        tracedPixels.push_back(TracedPixel{position[0], position[1], slot, ray});
     }
     if (replayedSamples.size() < tracedPixels.size())
         replayedSamples.resize(tracedPixels.size());
@@ -82,7 +82,7 @@ FrameFigures measureFrame(const FrameRequest& request, uint32_t tick)
     FrameFigures figures;
     figures.tick = tick;
     figures.times = renderHeadlessFrame(tick);
-    figures.rays = rayCounters;
+    figures.rays = renderer.rayCounters;
     figures.samples = sampleStore.samplesUsed;
     figures.quads = sampleStore.quadIndexCount / cornersPerQuad;
     replayRays(figures);
@@ -101,9 +101,9 @@ void keepMesh(KeptMesh& mesh)
 void drawKeptMesh(const KeptMesh& mesh)
 {
     clearFrame();
-    drawFrame(Mesh{mesh.positions.data(), mesh.colours.data(), mesh.quadIndices.data(),
-                   static_cast<int>(mesh.quadIndices.size()),
-                   static_cast<int>(mesh.positions.size() / positionComponents)});
+    drawFrame(renderer, Mesh{mesh.positions.data(), mesh.colours.data(), mesh.quadIndices.data(),
+                             static_cast<int>(mesh.quadIndices.size()),
+                             static_cast<int>(mesh.positions.size() / positionComponents)});
     glFinish();
 }
 

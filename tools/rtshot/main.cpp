@@ -55,12 +55,13 @@ int reportFailure(const std::string& problem)
 // The --stats lines of the frame just drawn.
 std::string statsOf(const FrameTimes& times)
 {
+    const RayCounters& rays = renderer.rayCounters;
     char text[512];
     std::snprintf(text, sizeof text,
                   "raysTotal: %d\nprimaryRays: %d\nshadowRays: %d\nshadowCacheHits: %d\n"
                   "samples: %d\nquads: %d\nsamplingMs: %.3f\ndrawingMs: %.3f\n",
-                  rayCounters.raysTotal, rayCounters.primaryRays, rayCounters.shadowRays,
-                  rayCounters.shadowCacheHits, sampleStore.samplesUsed,
+                  rays.raysTotal, rays.primaryRays, rays.shadowRays,
+                  rays.shadowCacheHits, sampleStore.samplesUsed,
                   sampleStore.quadIndexCount / cornersPerQuad, times.samplingMs, times.drawingMs);
     return text;
 }
@@ -148,7 +149,7 @@ int main(int argc, char** argv)
         return reportFailure("the sampling threads could not be started");
     }
     if (request.drawGiven)
-        requestDrawingPath(request.draw);
+        requestDrawingPath(renderer, request.draw);
     if (!openHeadless(request.frame, error)) {
         discardOutputFiles(outputs.all());
         return error.empty() ? exitFailure : reportFailure(error);
