@@ -109,6 +109,9 @@ void endSampling(SamplingWorker& worker);
 // over when full; sampling alone, both are the store's own arrays.
 void takeSlotRun(SamplingWorker& worker);
 void handOverQuads(SamplingWorker& worker);
+// count slots in a row, apart from the worker's run (sampling alone, the next ones): the
+// first of them.
+int takeSlots(SamplingWorker& worker, int count);
 
 // The next slot of the worker's run, for a pixel that has no Sample yet.
 inline Sample* takeSample(SamplingWorker& worker)
@@ -116,6 +119,13 @@ inline Sample* takeSample(SamplingWorker& worker)
     if (worker.nextSlot == worker.slotEnd)
         takeSlotRun(worker);
     return &sampleStore.pool[worker.nextSlot++];
+}
+
+// Enters the slot of a Sample in the pixel map: sampleAt then finds it there.
+inline void mapSample(int column, int row, const Sample* sample)
+{
+    sampleStore.pixelEntry[pixelIndex(column, row)] =
+        static_cast<uint64_t>(sampleStore.frame) << 32 | vertexOf(sample);
 }
 
 // Enters a filled Sample at its pixel: the vertex gets the position and a copy of the colour,
@@ -133,22 +143,29 @@ inline void commitSample(SamplingWorker& worker, int column, int row, Sample* sa
     colour[0] = sample->colour.x;
     colour[1] = sample->colour.y;
     colour[2] = sample->colour.z;
-    store.pixelEntry[pixelIndex(column, row)] = static_cast<uint64_t>(store.frame) << 32 | slot;
+    mapSample(column, row, sample);
     worker.samplesMade++;
+}
+
+// Appends the quad of four corner slots, in drawing order.
+inline void emitQuadOfSlots(SamplingWorker& worker, uint32_t s00, uint32_t s10, uint32_t s11,
+                            uint32_t s01)
+{
+    if (worker.quadCount == worker.quadRoom)
+        handOverQuads(worker);
+    uint32_t* quad = &worker.quads[worker.quadCount];
+    quad[0] = s00;
+    quad[1] = s10;
+    quad[2] = s11;
+    quad[3] = s01;
+    worker.quadCount += cornersPerQuad;
 }
 
 // Appends the quad of four corner Samples, in drawing order.
 inline void emitQuad(SamplingWorker& worker, const Sample* s00, const Sample* s10,
                      const Sample* s11, const Sample* s01)
 {
-    if (worker.quadCount == worker.quadRoom)
-        handOverQuads(worker);
-    uint32_t* quad = &worker.quads[worker.quadCount];
-    quad[0] = vertexOf(s00);
-    quad[1] = vertexOf(s10);
-    quad[2] = vertexOf(s11);
-    quad[3] = vertexOf(s01);
-    worker.quadCount += cornersPerQuad;
+    emitQuadOfSlots(worker, vertexOf(s00), vertexOf(s10), vertexOf(s11), vertexOf(s01));
 }
 
 // The primary ray through a trace pixel, as the sampler casts it.
