@@ -102,7 +102,8 @@ TEST_P(PackedFrames, SampleAndCountAsTheObjectsOwnTests)
 }
 
 // Both scenes at the programs' start settings and at every pixel, at ticks around the
-// orbit, including its lowest point and the counter's last values.
+// orbit, including its lowest point and the counter's last values; and at the smallest trace
+// size at ticks every 1/24 of a revolution, with grid steps from 2 to 32.
 std::vector<FrameCase> frameCases()
 {
     const uint32_t ticks[] = {0, 9425, 15000, 123456, 4294967295u};
@@ -112,6 +113,10 @@ std::vector<FrameCase> frameCases()
             cases.push_back(FrameCase{spheres, 2, 4, tick});
             cases.push_back(FrameCase{spheres, 1, 1, tick});
         }
+    const int gridSteps[] = {2, 4, 8, 16, 32};
+    for (bool spheres : {false, true})
+        for (int k = 0; k < 24; k++)
+            cases.push_back(FrameCase{spheres, 0, gridSteps[k % 5], 18850u * k / 24 + 1});
     cases.push_back(FrameCase{false, 5, 8, 777});
     cases.push_back(FrameCase{true, 5, 2, 31337});
     return cases;
