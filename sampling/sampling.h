@@ -182,13 +182,15 @@ void subdivideCell(SamplingWorker& worker, int column, int row, int size);
 
 // One frame's sampling after the camera and the animation: empties the store, prepares every
 // object for the view, then pass 1 over the grid points and pass 2 over the cells, at the
-// view's trace size and the grid step (1 traces every pixel), on every sampling thread. The
-// frame's rays are counted into counts, which start from zero. Does nothing without a store.
+// view's trace size and the grid step (1 traces every pixel), on as many of the sampling
+// threads as the frame's work pays for. The frame's rays are counted into counts, which start
+// from zero. Does nothing without a store.
 //
 // The result does not depend on the number of threads: the same Samples at the same pixels,
 // the same quads, the same ray counts (only shadowCacheHits differ, since each thread keeps
-// its own caches). Sampled alone, the slots are filled in the order the Samples are made and
-// the quads follow the cells in order, row by row.
+// its own caches and rays traced together ask them together). Sampled alone, the slots are
+// filled in the order the Samples are made and the quads follow the cells in order, row by
+// row.
 void traceFrame(const Camera& view, int gridStep, RayCounters& counts);
 
 // The frame's objects as the tracer had them packed for the last frame, or null when they
@@ -213,16 +215,17 @@ int samplingThreadCount();
 // Ends and joins the sampling threads; frames are then sampled by the calling thread alone.
 void stopSamplingThreads();
 
-// Work that the sampling threads share between frames: every thread runs each phase in turn,
-// and all of them finish a phase before any starts the next. thread counts from 0 (the
-// calling thread) to threads - 1.
+// Work that the sampling threads share between frames: each phase runs once for each thread
+// number from 0 to threads - 1 (samplingThreadCount), and every one of a phase's runs finishes
+// before any of the next phase starts. Which sampling thread runs which number is left to
+// whichever is free, the calling one included.
 struct ThreadJob {
     void (*run)(void* data, int phase, int thread, int threads);
     void* data;
     int phases;
 };
 
-// Runs the job on every sampling thread, the calling one included, and returns when all are
+// Runs the job on the sampling threads, the calling one included, and returns when it is
 // done. Not to be called while a frame is sampled.
 void runOnSamplingThreads(const ThreadJob& job);
 
