@@ -1,5 +1,6 @@
 // grid.cpp -- adaptive sampling: rays at the coarse grid, refined where neighbours disagree
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "sampling/internal.h"
@@ -32,17 +33,18 @@ static void commitGridRow(SamplingWorker& worker, int row, int gridStep, int fir
 {
     SampleStore& store = sampleStore;
     const uint64_t frame = static_cast<uint64_t>(store.frame) << 32;
-    uint64_t* entries = &store.pixelEntry[pixelIndex(0, row)];
+    uint64_t* __restrict entries = &store.pixelEntry[pixelIndex(0, row)];
+    const Sample* __restrict samples = &store.pool[firstSlot];
+    int32_t* __restrict positions = &store.vertexPositions[firstSlot * positionComponents];
+    float* __restrict colours = &store.vertexColours[firstSlot * colourComponents];
+    std::memset(&store.traced[firstSlot], 1, static_cast<size_t>(count));
     for (int k = 0; k < count; k++) {
-        const int slot = firstSlot + k;
-        const Sample& sample = store.pool[slot];
-        store.traced[slot] = 1;
-        store.vertexPositions[slot * positionComponents] = k * gridStep;
-        store.vertexPositions[slot * positionComponents + 1] = row;
-        store.vertexColours[slot * colourComponents] = sample.colour.x;
-        store.vertexColours[slot * colourComponents + 1] = sample.colour.y;
-        store.vertexColours[slot * colourComponents + 2] = sample.colour.z;
-        entries[k * gridStep] = frame | static_cast<uint32_t>(slot);
+        positions[k * positionComponents] = k * gridStep;
+        positions[k * positionComponents + 1] = row;
+        colours[k * colourComponents] = samples[k].colour.x;
+        colours[k * colourComponents + 1] = samples[k].colour.y;
+        colours[k * colourComponents + 2] = samples[k].colour.z;
+        entries[k * gridStep] = frame | static_cast<uint32_t>(firstSlot + k);
     }
     worker.samplesMade += count;
 }
@@ -81,8 +83,9 @@ void traceGridRow(SamplingWorker& worker, int row, int gridStep)
 // corners disagree are the next level's cells. It leaves a record of each step. The second
 // walks the records depth first, as the rules order the Samples, and gives each planned point
 // its slot, its vertex and its place in the pixel map, so that they come in the order of
-// creation whatever the order of the rays. A step shared by two cells of one size is planned
-// by the first of them in the level's order, which is also the first to reach it depth first.
+// creation whatever the order of the rays. A midpoint shared by two cells of one size is
+// planned by the first of them in the level's order, which is also the first to reach it
+// depth first.
 //
 // A point of the run is referred to by its slot, or while it is only planned by pendingBit and
 // its index among the planned points: traced ones count up from 0, so that a level's rays
@@ -112,6 +115,7 @@ struct Plan {
     std::vector<Sample> samples;  // a traced point's once its ray is traced
     std::vector<int32_t> columns;
     std::vector<int32_t> rows;
+    std::vector<int32_t> pixels;  // pixel indices
     std::vector<uint32_t> slots;  // once the walk made them
     uint32_t tracedCount = 0;
     uint32_t interpolatedFrom = 0;  // the lowest index of an interpolated point
@@ -130,6 +134,7 @@ static Plan& emptyPlan(size_t points, size_t cells)
         plan.samples.resize(points);
         plan.columns.resize(points);
         plan.rows.resize(points);
+        plan.pixels.resize(points);
         plan.slots.resize(points);
         plan.steps.resize(points);
     }
@@ -155,18 +160,14 @@ static inline uint32_t slotOf(const Plan& plan, uint32_t point)
     return (point & pendingBit) == 0 ? point : plan.slots[point & ~pendingBit];
 }
 
-static inline uint64_t* entryAt(int column, int row)
-{
-    return &sampleStore.pixelEntry[pixelIndex(column, row)];
-}
-
-static uint32_t planPoint(Plan& plan, Step& step, uint32_t index, uint64_t* entry, uint64_t frame,
+static uint32_t planPoint(Plan& plan, Step& step, uint32_t index, int pixel, uint64_t frame,
                           int column, int row)
 {
     plan.columns[index] = column;
     plan.rows[index] = row;
+    plan.pixels[index] = pixel;
     const uint32_t point = pendingBit | index;
-    *entry = frame | point;
+    sampleStore.pixelEntry[pixel] = frame | point;
     step.made[step.madeCount++] = point;
     return point;
 }
@@ -178,27 +179,37 @@ static uint32_t planPoint(Plan& plan, Step& step, uint32_t index, uint64_t* entr
 static void planMidpoint(Plan& plan, Step& step, int which, int first, int second, int column,
                          int row, uint64_t frame)
 {
-    uint64_t* entry = entryAt(column, row);
-    if ((*entry & 0xffffffff00000000u) == frame) {
-        step.points[which] = static_cast<uint32_t>(*entry);
+    const int pixel = pixelIndex(column, row);
+    const uint64_t entry = sampleStore.pixelEntry[pixel];
+    if ((entry & 0xffffffff00000000u) == frame) {
+        step.points[which] = static_cast<uint32_t>(entry);
         return;
     }
     const Sample& a = sampleOf(plan, step.points[first]);
     const Sample& b = sampleOf(plan, step.points[second]);
     if (a.signature != b.signature) {
-        step.points[which] = planPoint(plan, step, plan.tracedCount++, entry, frame, column, row);
+        step.points[which] = planPoint(plan, step, plan.tracedCount++, pixel, frame, column, row);
         return;
     }
     const uint32_t index = --plan.interpolatedFrom;
     plan.samples[index] = Sample{a.signature, scale(add(a.colour, b.colour), 0.5f)};
-    step.points[which] = planPoint(plan, step, index, entry, frame, column, row);
+    step.points[which] = planPoint(plan, step, index, pixel, frame, column, row);
 }
 
-static bool quarterAgrees(const Plan& plan, const Step& step, int quarter)
+// The quarters of a step whose corners disagree, as bits.
+static unsigned splitQuarters(const Plan& plan, const Step& step)
 {
-    const int* c = quarterCorners[quarter];
-    return cornersAgree(&sampleOf(plan, step.points[c[0]]), &sampleOf(plan, step.points[c[1]]),
-                        &sampleOf(plan, step.points[c[2]]), &sampleOf(plan, step.points[c[3]]));
+    uint32_t signature[9];
+    for (int p = 0; p < 9; p++)
+        signature[p] = sampleOf(plan, step.points[p]).signature;
+    unsigned split = 0;
+    for (int q = 0; q < 4; q++) {
+        const int* c = quarterCorners[q];
+        const uint32_t s = signature[c[0]];
+        if ((s ^ signature[c[1]]) | (s ^ signature[c[2]]) | (s ^ signature[c[3]]))
+            split |= 1u << q;
+    }
+    return split;
 }
 
 static void addStep(Plan& plan, int column, int row, uint32_t c00, uint32_t c10, uint32_t c11,
@@ -234,7 +245,8 @@ static void traceAhead(SamplingWorker& worker, Plan& plan, int size)
             planMidpoint(plan, step, 3, 0, 6, column, row + h, frame);
             // The centre lies inside the cell, where no other cell makes Samples.
             step.points[4] = planPoint(plan, step, plan.tracedCount++,
-                                       entryAt(column + h, row + h), frame, column + h, row + h);
+                                       pixelIndex(column + h, row + h), frame, column + h,
+                                       row + h);
         }
         const int rays = static_cast<int>(plan.tracedCount - raysStart);
         tracePixels(worker.tracing, *worker.view, rays, &plan.columns[raysStart],
@@ -245,10 +257,10 @@ static void traceAhead(SamplingWorker& worker, Plan& plan, int size)
         for (int i = levelStart; i < levelEnd; i++) {
             Step& step = plan.steps[static_cast<size_t>(i)];
             step.firstSplit = plan.stepCount;
+            step.split = splitQuarters(plan, step);
             for (int q = 0; q < 4; q++) {
-                if (quarterAgrees(plan, step, q))
+                if ((step.split & (1u << q)) == 0)
                     continue;
-                step.split |= 1u << q;
                 const int* c = quarterCorners[q];
                 addStep(plan, step.column + quarterAt[q][0] * h, step.row + quarterAt[q][1] * h,
                         step.points[c[0]], step.points[c[1]], step.points[c[2]],
@@ -259,50 +271,24 @@ static void traceAhead(SamplingWorker& worker, Plan& plan, int size)
     }
 }
 
-// Where the walk writes: the store's arrays, held apart from everything they could be taken
-// to alias.
-struct StoreWriter {
-    Sample* __restrict pool;
-    uint8_t* __restrict traced;
-    int32_t* __restrict positions;
-    float* __restrict colours;
-    uint64_t* __restrict entries;
-    int traceWidth;
-    uint64_t frame;
-};
-
-static StoreWriter storeWriter()
-{
-    SampleStore& store = sampleStore;
-    return StoreWriter{store.pool,          store.traced,     store.vertexPositions,
-                       store.vertexColours, store.pixelEntry, store.traceWidth,
-                       static_cast<uint64_t>(store.frame) << 32};
-}
-
 // The second sweep over a step: the points it makes, in their order, and then its quarters
 // in order, a quad for each that is not split.
-static void walkStep(SamplingWorker& worker, Plan& plan, const StoreWriter& to, const Step& step)
+static void walkStep(SamplingWorker& worker, Plan& plan, const Step& step)
 {
-    const Sample* samples = plan.samples.data();
-    const int32_t* columns = plan.columns.data();
-    const int32_t* rows = plan.rows.data();
-    uint32_t* slots = plan.slots.data();
-    const uint32_t tracedCount = plan.tracedCount;
+    SampleStore& store = sampleStore;
+    const uint64_t frame = static_cast<uint64_t>(store.frame) << 32;
     for (int k = 0; k < step.madeCount; k++) {
         const uint32_t index = step.made[k] & ~pendingBit;
         const uint32_t slot = vertexOf(takeSample(worker));
-        const Sample sample = samples[index];
-        const int column = columns[index];
-        const int row = rows[index];
-        slots[index] = slot;
-        to.pool[slot] = sample;
-        to.traced[slot] = index < tracedCount ? 1 : 0;
-        to.positions[slot * positionComponents] = column;
-        to.positions[slot * positionComponents + 1] = row;
-        to.colours[slot * colourComponents] = sample.colour.x;
-        to.colours[slot * colourComponents + 1] = sample.colour.y;
-        to.colours[slot * colourComponents + 2] = sample.colour.z;
-        to.entries[column + row * to.traceWidth] = to.frame | slot;
+        const Sample& sample = plan.samples[index];
+        plan.slots[index] = slot;
+        std::memcpy(&store.pool[slot], &sample, sizeof sample);
+        store.traced[slot] = index < plan.tracedCount ? 1 : 0;
+        const int32_t position[positionComponents] = {plan.columns[index], plan.rows[index]};
+        std::memcpy(&store.vertexPositions[slot * positionComponents], position, sizeof position);
+        std::memcpy(&store.vertexColours[slot * colourComponents], &sample.colour,
+                    sizeof sample.colour);
+        store.pixelEntry[plan.pixels[index]] = frame | slot;
     }
     worker.samplesMade += step.madeCount;
     uint32_t slot[9];
@@ -312,7 +298,7 @@ static void walkStep(SamplingWorker& worker, Plan& plan, const StoreWriter& to, 
     int next = step.firstSplit;
     for (int q = 0; q < 4; q++) {
         if ((step.split & (1u << q)) != 0) {
-            walkStep(worker, plan, to, plan.steps[static_cast<size_t>(next++)]);
+            walkStep(worker, plan, plan.steps[static_cast<size_t>(next++)]);
             continue;
         }
         const int* c = quarterCorners[q];
@@ -329,12 +315,13 @@ static void emitUniformCells(SamplingWorker& worker, uint32_t top, uint32_t bott
             handOverQuads(worker);
         const int room = (worker.quadRoom - worker.quadCount) / cornersPerQuad;
         const int n = count < room ? count : room;
-        uint32_t* __restrict quad = worker.quads + worker.quadCount;
-        for (uint32_t j = 0; j < static_cast<uint32_t>(n); j++, quad += cornersPerQuad) {
-            quad[0] = top + j;
-            quad[1] = top + j + 1;
-            quad[2] = bottom + j + 1;
-            quad[3] = bottom + j;
+        // A quad's four corners, one cell to the right of the one before.
+        typedef uint32_t Corners __attribute__((vector_size(16)));
+        Corners corners = {top, top + 1, bottom + 1, bottom};
+        uint32_t* quad = worker.quads + worker.quadCount;
+        for (int j = 0; j < n; j++, quad += cornersPerQuad) {
+            std::memcpy(quad, &corners, sizeof corners);
+            corners += 1;
         }
         worker.quadCount += n * cornersPerQuad;
         top += static_cast<uint32_t>(n);
@@ -359,7 +346,7 @@ void subdivideCell(SamplingWorker& worker, int column, int row, int size)
     Plan& plan = emptyPlan(side * side, 1);
     addStep(plan, column, row, vertexOf(c00), vertexOf(c10), vertexOf(c11), vertexOf(c01));
     traceAhead(worker, plan, size);
-    walkStep(worker, plan, storeWriter(), plan.steps[0]);
+    walkStep(worker, plan, plan.steps[0]);
 }
 
 void traceGridPoint(SamplingWorker& worker, int column, int row)
@@ -412,14 +399,13 @@ void examineCellRun(SamplingWorker& worker, int row, int firstColumn, int endCol
     }
     int next = 0;
     // The quads of the cells whose corners agree, between the split ones.
-    const StoreWriter to = storeWriter();
     int done = 0;
     for (size_t w = 0; 64 * w < static_cast<size_t>(cells); w++)
         for (uint64_t bits = plan.splitCells[w]; bits != 0; bits &= bits - 1) {
             const int k = static_cast<int>(64 * w) + __builtin_ctzll(bits);
             emitUniformCells(worker, top + static_cast<uint32_t>(done),
                              bottom + static_cast<uint32_t>(done), k - done);
-            walkStep(worker, plan, to, plan.steps[static_cast<size_t>(next++)]);
+            walkStep(worker, plan, plan.steps[static_cast<size_t>(next++)]);
             done = k + 1;
         }
     emitUniformCells(worker, top + static_cast<uint32_t>(done), bottom + static_cast<uint32_t>(done),
