@@ -72,16 +72,14 @@ struct ObjectSet {
     uint64_t word[2];
 };
 
-// The next object of the set in list order, taken out of it; -1 when it is empty.
-inline int takeFirst(ObjectSet& set)
+// Calls visit with each object of the set in list order, until it returns false.
+template <class Visit>
+void forEachObject(const ObjectSet& set, Visit visit)
 {
-    for (uint64_t& word : set.word)
-        if (word != 0) {
-            const int p = __builtin_ctzll(word);
-            word &= word - 1;
-            return p + static_cast<int>(&word - set.word) * 64;
-        }
-    return -1;
+    for (int w = 0; w < 2; w++)
+        for (uint64_t bits = set.word[w]; bits != 0; bits &= bits - 1)
+            if (!visit(64 * w + __builtin_ctzll(bits)))
+                return;
 }
 
 inline void leaveOut(ObjectSet& set, int position)
@@ -105,23 +103,18 @@ ObjectSet objectsWhere(int objectCount, Choice chosen)
     return set;
 }
 
+// A packet's pixels span these columns and rows, both ends included.
+struct PixelSpan {
+    int minColumn, maxColumn, minRow, maxRow;
+};
+
 // The objects whose rectangles meet the packet's span of pixels (or that cover them all).
 template <class L>
-ObjectSet objectsOverPixels(const TraceScene& scene, typename L::Masks columns,
-                            typename L::Masks rows)
+ObjectSet objectsOverPixels(const TraceScene& scene, const PixelSpan& span)
 {
     using Masks = typename L::Masks;
-    int32_t c[L::width];
-    int32_t r[L::width];
-    store(c, columns);
-    store(r, rows);
-    int minColumn = c[0], maxColumn = c[0], minRow = r[0], maxRow = r[0];
-    for (int k = 1; k < L::width; k++) {
-        minColumn = c[k] < minColumn ? c[k] : minColumn;
-        maxColumn = c[k] > maxColumn ? c[k] : maxColumn;
-        minRow = r[k] < minRow ? r[k] : minRow;
-        maxRow = r[k] > maxRow ? r[k] : maxRow;
-    }
+    const int minColumn = span.minColumn, maxColumn = span.maxColumn;
+    const int minRow = span.minRow, maxRow = span.maxRow;
     const PackedRects& rects = scene.rects;
     return objectsWhere<L>(scene.objectCount, [&](int first) {
         const Masks outside = (load<Masks>(rects.minColumn + first) > L::splatMask(maxColumn)) |
@@ -190,17 +183,16 @@ LaneHits<L> testObject(const TraceScene& scene, int position, const RayLanes<L>&
 template <class L>
 PacketNearest<L> primaryNearest(const TraceScene& scene, const RayLanes<L>& rays,
                                 typename L::Masks columns, typename L::Masks rows,
-                                typename L::Masks active)
+                                const PixelSpan& span, typename L::Masks active)
 {
     PacketNearest<L> best = nothingNear<L>();
-    ObjectSet candidates = objectsOverPixels<L>(scene, columns, rows);
-    for (int p = takeFirst(candidates); p >= 0; p = takeFirst(candidates)) {
+    forEachObject(objectsOverPixels<L>(scene, span), [&](int p) {
         const typename L::Masks usable =
             active & coveringPixels<L>(scene.rects, p, columns, rows);
-        if (!anyLane<L>(usable))
-            continue;
-        keepNearer(best, testObject<L, true>(scene, p, rays), usable, p);
-    }
+        if (anyLane<L>(usable))
+            keepNearer(best, testObject<L, true>(scene, p, rays), usable, p);
+        return true;
+    });
     return best;
 }
 
@@ -318,19 +310,18 @@ typename L::Masks shadowedLanes(TraceState& state, const TraceScene& scene, int 
         scene, segmentBounds<L>(rays.origin, lights[light].position, open));
     leaveOut(candidates, cached);
     int found = -1;
-    for (int p = takeFirst(candidates); p >= 0; p = takeFirst(candidates)) {
+    forEachObject(candidates, [&](int p) {
         const Masks asked = open & (shaded != L::splatMask(p));
         if (!anyLane<L>(asked))
-            continue;
+            return true;
         const Masks hits = asked & blockingLanes<L>(scene, p, rays, distance);
         if (!anyLane<L>(hits))
-            continue;
+            return true;
         if (found < 0)
             found = p;
         open &= ~hits;
-        if (!anyLane<L>(open))
-            break;
-    }
+        return anyLane<L>(open);
+    });
     if (found >= 0) {
         state.lastOccluder[light] = scene.objects[found];
         state.lastOccluderPosition[light] = found;
@@ -559,9 +550,14 @@ void tracePixelPacket(TraceState& state, const TraceScene& scene, const Camera& 
     using Masks = typename L::Masks;
     int32_t c[L::width];
     int32_t r[L::width];
+    PixelSpan span = {columns[0], columns[0], rows[0], rows[0]};
     for (int k = 0; k < L::width; k++) {
         c[k] = columns[k < count ? k : 0];
         r[k] = rows[k < count ? k : 0];
+        span.minColumn = c[k] < span.minColumn ? c[k] : span.minColumn;
+        span.maxColumn = c[k] > span.maxColumn ? c[k] : span.maxColumn;
+        span.minRow = r[k] < span.minRow ? r[k] : span.minRow;
+        span.maxRow = r[k] > span.maxRow ? r[k] : span.maxRow;
     }
     const Masks columnLanes = load<Masks>(c);
     const Masks rowLanes = load<Masks>(r);
@@ -571,7 +567,7 @@ void tracePixelPacket(TraceState& state, const TraceScene& scene, const Camera& 
     const Vec3Lanes<L> eye = splatVec3<L>(scene.eye);
     const Vec3Lanes<L> direction = pixelDirections<L>(view, columnLanes, rowLanes);
     const PacketNearest<L> best =
-        primaryNearest<L>(scene, rayLanes<L>(eye, direction), columnLanes, rowLanes, active);
+        primaryNearest<L>(scene, rayLanes<L>(eye, direction), columnLanes, rowLanes, span, active);
     const Masks hit = active & (best.position >= L::splatMask(0));
     PacketShade<L> shade = {L::splatMask(0), splatVec3<L>(Vec3{0.0f, 0.0f, 0.0f})};
     if (anyLane<L>(hit))
