@@ -1,4 +1,6 @@
 // grid.cpp -- adaptive sampling: rays at the coarse grid, refined where neighbours disagree
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -16,6 +18,12 @@ static TraceScene* const frameScene = newTraceScene();
 // in a row, left to right, so that pass 2 finds the corners of its cells without the pixel
 // map. Sized by the calling thread before pass 1; each row's entry written by its thread.
 static std::vector<int> gridRowSlots;
+// The signatures of the grid points, row after row, side by side so that pass 2 compares the
+// corners of several cells at once. Each row has room for a vector's reach past its last point,
+// so that no reach goes into a row that another thread may be writing.
+static std::vector<uint32_t> gridSignatures;
+static int gridSignatureRow = 0;
+constexpr int signatureReach = 4;
 
 static inline bool cornersAgree(const Sample* c00, const Sample* c10, const Sample* c11,
                                 const Sample* c01)
@@ -38,7 +46,10 @@ static void commitGridRow(SamplingWorker& worker, int row, int gridStep, int fir
     int32_t* __restrict positions = &store.vertexPositions[firstSlot * positionComponents];
     float* __restrict colours = &store.vertexColours[firstSlot * colourComponents];
     std::memset(&store.traced[firstSlot], 1, static_cast<size_t>(count));
+    uint32_t* __restrict signatures =
+        &gridSignatures[static_cast<size_t>(row / gridStep) * static_cast<size_t>(gridSignatureRow)];
     for (int k = 0; k < count; k++) {
+        signatures[k] = samples[k].signature;
         positions[k * positionComponents] = k * gridStep;
         positions[k * positionComponents + 1] = row;
         colours[k * colourComponents] = samples[k].colour.x;
@@ -160,40 +171,67 @@ static inline uint32_t slotOf(const Plan& plan, uint32_t point)
     return (point & pendingBit) == 0 ? point : plan.slots[point & ~pendingBit];
 }
 
-static uint32_t planPoint(Plan& plan, Step& step, uint32_t index, int pixel, uint64_t frame,
-                          int column, int row)
+// Plans the steps of a level, cells of that size: each step's midpoints, in the order of the
+// edges, and its centre. A midpoint is the point made or planned there (by the cell across
+// the edge), or planned now, and then made by this step: interpolated when the edge's ends saw
+// the same thing, else traced. The centre lies inside the cell, where no other cell makes
+// Samples. What is written is held in locals, apart from everything it could be taken to alias.
+static void planLevel(Plan& plan, int levelStart, int levelEnd, int size)
 {
-    plan.columns[index] = column;
-    plan.rows[index] = row;
-    plan.pixels[index] = pixel;
-    const uint32_t point = pendingBit | index;
-    sampleStore.pixelEntry[pixel] = frame | point;
-    step.made[step.madeCount++] = point;
-    return point;
-}
-
-// The midpoint of a step's edge between its points first and second, as the step's nine
-// points have it: the point made or planned there (by the cell across the edge), or planned
-// now, and then made by this step: interpolated when the edge's ends saw the same thing, else
-// traced.
-static void planMidpoint(Plan& plan, Step& step, int which, int first, int second, int column,
-                         int row, uint64_t frame)
-{
-    const int pixel = pixelIndex(column, row);
-    const uint64_t entry = sampleStore.pixelEntry[pixel];
-    if ((entry & 0xffffffff00000000u) == frame) {
-        step.points[which] = static_cast<uint32_t>(entry);
-        return;
+    Sample* __restrict samples = plan.samples.data();
+    int32_t* __restrict columns = plan.columns.data();
+    int32_t* __restrict rows = plan.rows.data();
+    int32_t* __restrict pixels = plan.pixels.data();
+    Step* __restrict steps = plan.steps.data();
+    const Sample* __restrict pool = sampleStore.pool;
+    uint64_t* __restrict entries = sampleStore.pixelEntry;
+    const int width = sampleStore.traceWidth;
+    const uint64_t frame = static_cast<uint64_t>(sampleStore.frame) << 32;
+    uint32_t traced = plan.tracedCount;
+    uint32_t interpolated = plan.interpolatedFrom;
+    auto sampleOfPoint = [&](uint32_t point) -> const Sample& {
+        return (point & pendingBit) == 0 ? pool[point] : samples[point & ~pendingBit];
+    };
+    auto planPoint = [&](Step& step, uint32_t index, int pixel, int column, int row) {
+        columns[index] = column;
+        rows[index] = row;
+        pixels[index] = pixel;
+        const uint32_t point = pendingBit | index;
+        entries[pixel] = frame | point;
+        step.made[step.madeCount++] = point;
+        return point;
+    };
+    auto planMidpoint = [&](Step& step, int which, int first, int second, int column, int row) {
+        const int pixel = column + row * width;
+        const uint64_t entry = entries[pixel];
+        if ((entry & 0xffffffff00000000u) == frame) {
+            step.points[which] = static_cast<uint32_t>(entry);
+            return;
+        }
+        const Sample& a = sampleOfPoint(step.points[first]);
+        const Sample& b = sampleOfPoint(step.points[second]);
+        if (a.signature != b.signature) {
+            step.points[which] = planPoint(step, traced++, pixel, column, row);
+            return;
+        }
+        const uint32_t index = --interpolated;
+        samples[index] = Sample{a.signature, scale(add(a.colour, b.colour), 0.5f)};
+        step.points[which] = planPoint(step, index, pixel, column, row);
+    };
+    const int h = size / 2;
+    for (int i = levelStart; i < levelEnd; i++) {
+        Step& step = steps[i];
+        const int column = step.column;
+        const int row = step.row;
+        planMidpoint(step, 1, 0, 2, column + h, row);
+        planMidpoint(step, 5, 2, 8, column + size, row + h);
+        planMidpoint(step, 7, 6, 8, column + h, row + size);
+        planMidpoint(step, 3, 0, 6, column, row + h);
+        step.points[4] = planPoint(step, traced++, column + h + (row + h) * width, column + h,
+                                   row + h);
     }
-    const Sample& a = sampleOf(plan, step.points[first]);
-    const Sample& b = sampleOf(plan, step.points[second]);
-    if (a.signature != b.signature) {
-        step.points[which] = planPoint(plan, step, plan.tracedCount++, pixel, frame, column, row);
-        return;
-    }
-    const uint32_t index = --plan.interpolatedFrom;
-    plan.samples[index] = Sample{a.signature, scale(add(a.colour, b.colour), 0.5f)};
-    step.points[which] = planPoint(plan, step, index, pixel, frame, column, row);
+    plan.tracedCount = traced;
+    plan.interpolatedFrom = interpolated;
 }
 
 // The quarters of a step whose corners disagree, as bits.
@@ -234,20 +272,7 @@ static void traceAhead(SamplingWorker& worker, Plan& plan, int size)
         const int levelEnd = plan.stepCount;
         const uint32_t raysStart = plan.tracedCount;
         const int h = size / 2;
-        const uint64_t frame = static_cast<uint64_t>(sampleStore.frame) << 32;
-        for (int i = levelStart; i < levelEnd; i++) {
-            Step& step = plan.steps[static_cast<size_t>(i)];
-            const int column = step.column;
-            const int row = step.row;
-            planMidpoint(plan, step, 1, 0, 2, column + h, row, frame);
-            planMidpoint(plan, step, 5, 2, 8, column + size, row + h, frame);
-            planMidpoint(plan, step, 7, 6, 8, column + h, row + size, frame);
-            planMidpoint(plan, step, 3, 0, 6, column, row + h, frame);
-            // The centre lies inside the cell, where no other cell makes Samples.
-            step.points[4] = planPoint(plan, step, plan.tracedCount++,
-                                       pixelIndex(column + h, row + h), frame, column + h,
-                                       row + h);
-        }
+        planLevel(plan, levelStart, levelEnd, size);
         const int rays = static_cast<int>(plan.tracedCount - raysStart);
         tracePixels(worker.tracing, *worker.view, rays, &plan.columns[raysStart],
                     &plan.rows[raysStart], &plan.samples[raysStart]);
@@ -275,22 +300,36 @@ static void traceAhead(SamplingWorker& worker, Plan& plan, int size)
 // in order, a quad for each that is not split.
 static void walkStep(SamplingWorker& worker, Plan& plan, const Step& step)
 {
-    SampleStore& store = sampleStore;
-    const uint64_t frame = static_cast<uint64_t>(store.frame) << 32;
-    for (int k = 0; k < step.madeCount; k++) {
-        const uint32_t index = step.made[k] & ~pendingBit;
-        const uint32_t slot = vertexOf(takeSample(worker));
-        const Sample& sample = plan.samples[index];
-        plan.slots[index] = slot;
-        std::memcpy(&store.pool[slot], &sample, sizeof sample);
-        store.traced[slot] = index < plan.tracedCount ? 1 : 0;
-        const int32_t position[positionComponents] = {plan.columns[index], plan.rows[index]};
-        std::memcpy(&store.vertexPositions[slot * positionComponents], position, sizeof position);
-        std::memcpy(&store.vertexColours[slot * colourComponents], &sample.colour,
-                    sizeof sample.colour);
-        store.pixelEntry[plan.pixels[index]] = frame | slot;
+    const int made = step.madeCount;
+    if (made > 0) {
+        const SampleStore& store = sampleStore;
+        Sample* __restrict pool = store.pool;
+        uint8_t* __restrict traced = store.traced;
+        int32_t* __restrict positions = store.vertexPositions;
+        float* __restrict colours = store.vertexColours;
+        uint64_t* __restrict entries = store.pixelEntry;
+        const uint64_t frame = static_cast<uint64_t>(store.frame) << 32;
+        const Sample* __restrict samples = plan.samples.data();
+        const int32_t* __restrict columns = plan.columns.data();
+        const int32_t* __restrict rows = plan.rows.data();
+        const int32_t* __restrict pixels = plan.pixels.data();
+        uint32_t* __restrict slots = plan.slots.data();
+        const uint32_t tracedCount = plan.tracedCount;
+        // Sampling alone the slots come one after the other; with several threads the run of
+        // slots may end on the way.
+        for (int k = 0; k < made; k++) {
+            const uint32_t index = step.made[k] & ~pendingBit;
+            const uint32_t slot = vertexOf(takeSample(worker));
+            slots[index] = slot;
+            std::memcpy(&pool[slot], &samples[index], sizeof(Sample));
+            const int32_t position[positionComponents] = {columns[index], rows[index]};
+            std::memcpy(&positions[slot * positionComponents], position, sizeof position);
+            std::memcpy(&colours[slot * colourComponents], &samples[index].colour, sizeof(Vec3));
+            entries[pixels[index]] = frame | slot;
+            traced[slot] = index < tracedCount ? 1 : 0;
+        }
+        worker.samplesMade += made;
     }
-    worker.samplesMade += step.madeCount;
     uint32_t slot[9];
     if (step.split != 15)
         for (int p = 0; p < 9; p++)
@@ -361,6 +400,26 @@ void traceGridPoint(SamplingWorker& worker, int column, int row)
     commitSample(worker, column, row, sample, true);
 }
 
+// The cells from the grid point at first on whose corners disagree, as bits set in split:
+// four at a time, from the rows of signatures above and below them.
+static void findSplitCells(const uint32_t* upper, const uint32_t* lower, int cells,
+                           std::vector<uint64_t>& split)
+{
+    for (int k = 0; k < cells; k += 4) {
+        const __m128i u0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + k));
+        const __m128i u1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + k + 1));
+        const __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + k));
+        const __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + k + 1));
+        const __m128i agree = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(u0, u1),
+                                                          _mm_cmpeq_epi32(u1, l0)),
+                                            _mm_cmpeq_epi32(l0, l1));
+        const int held = cells - k < 4 ? cells - k : 4;
+        const uint64_t bits = static_cast<unsigned>(~_mm_movemask_ps(_mm_castsi128_ps(agree)) &
+                                                    ((1 << held) - 1));
+        split[static_cast<size_t>(k) >> 6] |= bits << (k & 63);
+    }
+}
+
 // Pass 2 over the cells of one row that start at firstColumn up to endColumn. Every corner is
 // a grid point of pass 1, found in its row's slots; most cells' corners agree, and their quad
 // is made here.
@@ -373,22 +432,14 @@ void examineCellRun(SamplingWorker& worker, int row, int firstColumn, int endCol
     const size_t gridRow = static_cast<size_t>(row / gridStep);
     const uint32_t top = static_cast<uint32_t>(gridRowSlots[gridRow] + firstColumn / gridStep);
     const uint32_t bottom = static_cast<uint32_t>(gridRowSlots[gridRow + 1] + firstColumn / gridStep);
-    const Sample* upper = &sampleStore.pool[top];
-    const Sample* lower = &sampleStore.pool[bottom];
     Plan& plan = emptyPlan(static_cast<size_t>(cells * gridStep + 1) *
                                static_cast<size_t>(gridStep + 1),
                            static_cast<size_t>(cells));
     if (gridStep > 1) {
-        uint32_t c00 = upper[0].signature;
-        uint32_t c01 = lower[0].signature;
-        for (int k = 0; k < cells; k++) {
-            const uint32_t c10 = upper[k + 1].signature;
-            const uint32_t c11 = lower[k + 1].signature;
-            const uint64_t split = (c00 != c10) | (c10 != c01) | (c01 != c11);
-            plan.splitCells[static_cast<size_t>(k) >> 6] |= split << (k & 63);
-            c00 = c10;
-            c01 = c11;
-        }
+        const size_t first = static_cast<size_t>(firstColumn / gridStep);
+        const uint32_t* signatures = &gridSignatures[gridRow * static_cast<size_t>(gridSignatureRow)];
+        findSplitCells(signatures + first, signatures + gridSignatureRow + first, cells,
+                       plan.splitCells);
         for (size_t w = 0; w < plan.splitCells.size() && 64 * w < static_cast<size_t>(cells); w++)
             for (uint64_t bits = plan.splitCells[w]; bits != 0; bits &= bits - 1) {
                 const uint32_t k = static_cast<uint32_t>(64 * w) + static_cast<uint32_t>(__builtin_ctzll(bits));
@@ -416,9 +467,14 @@ void examineCellRun(SamplingWorker& worker, int row, int firstColumn, int endCol
 static void sizeGridRows(const Camera& view, int gridStep)
 {
     const size_t rows = static_cast<size_t>((view.traceHeight + gridStep - 1) / gridStep);
+    gridSignatureRow = (view.traceWidth + gridStep - 1) / gridStep + signatureReach;
     if (gridRowSlots.size() < rows)
         gridRowSlots.resize(rows);
+    const size_t signatures = rows * static_cast<size_t>(gridSignatureRow);
+    if (gridSignatures.size() < signatures)
+        gridSignatures.resize(signatures);
 }
+
 
 SamplingWorker& beginSampling(const Camera& view)
 {
