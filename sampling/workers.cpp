@@ -7,9 +7,10 @@
 // of the edge's midpoints; so the runs are coloured like a chessboard, all of one colour handed
 // out before the other's. A piece waits only for the pieces it needs: a run, for its row of
 // cells' two rows of grid points; a run of the second colour, also for its four neighbours.
-// Runs of one colour touch only at grid points. Whichever run makes a shared midpoint, it is
-// the same Sample, since it depends only on the edge's two ends; so are the quads, since they
-// depend only on Samples.
+// Runs of one colour touch only at grid points. (At the programs' trace sizes a run is a whole
+// row of cells, and the colours are the even and the odd rows.) Whichever run makes a shared
+// midpoint, it is the same Sample, since it depends only on the edge's two ends; so are the
+// quads, since they depend only on Samples.
 //
 // No thread waits for the others to arrive: the calling thread hands the work out and takes
 // pieces itself, a thread woken late finds what is left or nothing, and the frame ends when
@@ -34,10 +35,10 @@
 
 namespace {
 
-// Trace pixels across one run of cells: wide enough to keep the hand-out cheap and the rays
-// of a run's levels many, narrow enough that silhouettes and shadow borders spread over many
-// runs.
-constexpr int runWidth = 64;
+// Trace pixels across one run of cells: a whole row of cells at every trace size of the
+// programs, so that each level of a run traces as many rays together as there are (narrower
+// runs, balanced more finely, measured slower at every thread count up to 15).
+constexpr int runWidth = 1024;
 // How long a thread out of work looks for more before it sleeps: longer than the drawing takes
 // to hand out the fill after a frame, short enough to leave the processors to the rasteriser's
 // threads soon after.
