@@ -589,13 +589,6 @@ template <class L>
 {
     for (int first = 0; first < count; first += L::width) {
         const int n = count - first < L::width ? count - first : L::width;
-        if (n <= 1) {
-            for (int k = first; k < first + n; k++) {
-                Ray ray = primaryRay(scene.eye, unitPixelDirection(view, columns[k], rows[k]));
-                shadeRay<0>(state, ray, samples[k], columns[k], rows[k], PackedSearch<L>{scene});
-            }
-            continue;
-        }
         tracePixelPacket<L>(state, scene, view, columns + first, rows + first, n,
                             samples + first);
     }
