@@ -597,28 +597,19 @@ TEST_P(PacketRays, TraceAsTheOneRayTracerFromAnEyeOnASurface)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, PacketRays,
-                         ::testing::Values(PackedCase{"Planes", planesOnly, 11},
-                                           PackedCase{"Boxes", boxesOnly, 12},
-                                           PackedCase{"Spheres", spheresOnly, 14},
-                                           PackedCase{"Mixed", mixedRuns, 15},
-                                           PackedCase{"MoreMixed", mixedRuns, 16},
-                                           PackedCase{"Crowded", crowded, 17}),
-                         [](const ::testing::TestParamInfo<PackedCase>& info) {
-                             return std::string(info.param.name);
-                         });
+const PackedCase sceneCases[] = {
+    {"Planes", planesOnly, 1}, {"Boxes", boxesOnly, 2},    {"MoreBoxes", boxesOnly, 3},
+    {"Spheres", spheresOnly, 4}, {"Mixed", mixedRuns, 5}, {"MoreMixed", mixedRuns, 6},
+    {"Crowded", crowded, 7},
+};
 
-INSTANTIATE_TEST_SUITE_P(Scenes, PackedSearches,
-                         ::testing::Values(PackedCase{"Planes", planesOnly, 1},
-                                           PackedCase{"Boxes", boxesOnly, 2},
-                                           PackedCase{"MoreBoxes", boxesOnly, 3},
-                                           PackedCase{"Spheres", spheresOnly, 4},
-                                           PackedCase{"Mixed", mixedRuns, 5},
-                                           PackedCase{"MoreMixed", mixedRuns, 6},
-                                           PackedCase{"Crowded", crowded, 7}),
-                         [](const ::testing::TestParamInfo<PackedCase>& info) {
-                             return std::string(info.param.name);
-                         });
+std::string caseName(const ::testing::TestParamInfo<PackedCase>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, PackedSearches, ::testing::ValuesIn(sceneCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Scenes, PacketRays, ::testing::ValuesIn(sceneCases), caseName);
 
 // A packet's shadow rays towards a light ask its last occluder together: each of them that it
 // blocks counts as a cache hit. Of the others, the first object in list order that blocks any
