@@ -46,8 +46,8 @@ static void commitGridRow(SamplingWorker& worker, int row, int gridStep, int fir
     int32_t* __restrict positions = &store.vertexPositions[firstSlot * positionComponents];
     float* __restrict colours = &store.vertexColours[firstSlot * colourComponents];
     std::memset(&store.traced[firstSlot], 1, static_cast<size_t>(count));
-    uint32_t* __restrict signatures =
-        &gridSignatures[static_cast<size_t>(row / gridStep) * static_cast<size_t>(gridSignatureRow)];
+    uint32_t* __restrict signatures = &gridSignatures[static_cast<size_t>(row / gridStep) *
+                                                      static_cast<size_t>(gridSignatureRow)];
     for (int k = 0; k < count; k++) {
         signatures[k] = samples[k].signature;
         positions[k * positionComponents] = k * gridStep;
@@ -430,19 +430,20 @@ void examineCellRun(SamplingWorker& worker, int row, int firstColumn, int endCol
         return;
     const int cells = (endColumn - firstColumn + gridStep - 1) / gridStep;
     const size_t gridRow = static_cast<size_t>(row / gridStep);
-    const uint32_t top = static_cast<uint32_t>(gridRowSlots[gridRow] + firstColumn / gridStep);
-    const uint32_t bottom = static_cast<uint32_t>(gridRowSlots[gridRow + 1] + firstColumn / gridStep);
+    const int firstCell = firstColumn / gridStep;
+    const uint32_t top = static_cast<uint32_t>(gridRowSlots[gridRow] + firstCell);
+    const uint32_t bottom = static_cast<uint32_t>(gridRowSlots[gridRow + 1] + firstCell);
     Plan& plan = emptyPlan(static_cast<size_t>(cells * gridStep + 1) *
                                static_cast<size_t>(gridStep + 1),
                            static_cast<size_t>(cells));
     if (gridStep > 1) {
-        const size_t first = static_cast<size_t>(firstColumn / gridStep);
-        const uint32_t* signatures = &gridSignatures[gridRow * static_cast<size_t>(gridSignatureRow)];
-        findSplitCells(signatures + first, signatures + gridSignatureRow + first, cells,
-                       plan.splitCells);
+        const uint32_t* signatures =
+            &gridSignatures[gridRow * static_cast<size_t>(gridSignatureRow) +
+                            static_cast<size_t>(firstCell)];
+        findSplitCells(signatures, signatures + gridSignatureRow, cells, plan.splitCells);
         for (size_t w = 0; w < plan.splitCells.size() && 64 * w < static_cast<size_t>(cells); w++)
             for (uint64_t bits = plan.splitCells[w]; bits != 0; bits &= bits - 1) {
-                const uint32_t k = static_cast<uint32_t>(64 * w) + static_cast<uint32_t>(__builtin_ctzll(bits));
+                const uint32_t k = static_cast<uint32_t>(64 * w + __builtin_ctzll(bits));
                 addStep(plan, firstColumn + static_cast<int>(k) * gridStep, row, top + k,
                         top + k + 1, bottom + k + 1, bottom + k);
             }
@@ -459,8 +460,8 @@ void examineCellRun(SamplingWorker& worker, int row, int firstColumn, int endCol
             walkStep(worker, plan, plan.steps[static_cast<size_t>(next++)]);
             done = k + 1;
         }
-    emitUniformCells(worker, top + static_cast<uint32_t>(done), bottom + static_cast<uint32_t>(done),
-                     cells - done);
+    emitUniformCells(worker, top + static_cast<uint32_t>(done),
+                     bottom + static_cast<uint32_t>(done), cells - done);
 }
 
 // The rows of grid points of a frame at the view's trace size and the grid step.

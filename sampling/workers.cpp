@@ -283,7 +283,9 @@ void doJobShare(const Work& work, int piece)
 {
     const ThreadJob& job = *work.job;
     const int phase = piece / threadCount;
-    waitUntil([&] { return work.donePieces.load(std::memory_order_acquire) >= phase * threadCount; });
+    waitUntil([&] {
+        return work.donePieces.load(std::memory_order_acquire) >= phase * threadCount;
+    });
     job.run(job.data, phase, piece % threadCount, threadCount);
 }
 

@@ -49,7 +49,8 @@ typename L::Floats normaliseLanes(Vec3Lanes<L>& v)
 template <class L>
 Vec3Lanes<L> selectVec3(typename L::Masks m, const Vec3Lanes<L>& yes, const Vec3Lanes<L>& no)
 {
-    return Vec3Lanes<L>{{L::select(m, yes.axis[0], no.axis[0]), L::select(m, yes.axis[1], no.axis[1]),
+    return Vec3Lanes<L>{{L::select(m, yes.axis[0], no.axis[0]),
+                         L::select(m, yes.axis[1], no.axis[1]),
                          L::select(m, yes.axis[2], no.axis[2])}};
 }
 

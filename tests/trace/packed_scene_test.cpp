@@ -429,12 +429,17 @@ protected:
 
     void TearDown() override { lightCount = 2; }
 
+    const SceneObject& someObject()
+    {
+        return *objectList[static_cast<int>(random.uniform(0, objectCount))];
+    }
+
     void placeLights()
     {
         for (int i = 0; i < 2; i++) {
             const double pick = random.uniform(0, 1);
             lights[i].position =
-                pick < 0.3 ? pointOnSurface(*objectList[static_cast<int>(random.uniform(0, objectCount))])
+                pick < 0.3 ? pointOnSurface(someObject())
                            : randomPoint(random, pick < 0.6 ? 4.0f : 12.0f);
             lights[i].colour = Vec3{static_cast<float>(random.uniform(0.2, 1.0)),
                                     static_cast<float>(random.uniform(0.2, 1.0)),
@@ -479,7 +484,8 @@ protected:
         if (const Box* box = dynamic_cast<const Box*>(&object)) {
             const Vec3& a = box->corners[static_cast<int>(random.uniform(0, 8))];
             const Vec3& b = box->corners[static_cast<int>(random.uniform(0, 8))];
-            const float s = random.uniform(0, 1) < 0.3 ? 0.0f : static_cast<float>(random.uniform(0, 1));
+            const float s =
+                random.uniform(0, 1) < 0.3 ? 0.0f : static_cast<float>(random.uniform(0, 1));
             return add(a, scale(subtract(b, a), s));
         }
         if (const Sphere* sphere = dynamic_cast<const Sphere*>(&object)) {
@@ -500,7 +506,8 @@ protected:
     {
         Pixels pixels;
         const int count = 1 + n % 19;
-        const SceneObject& some = *objectList[static_cast<int>(random.uniform(0, objectCount))];
+        const SceneObject& some = someObject();
+        auto wanting = [&] { return static_cast<int>(pixels.columns.size()) < count; };
         switch (n % 4) {
         case 0: {
             const int step = 1 + static_cast<int>(random.uniform(0, 4));
@@ -515,12 +522,12 @@ protected:
                 pixels.add(randomColumn(), randomRow());
             break;
         case 2:
-            for (int tries = 0; tries < 50 && static_cast<int>(pixels.columns.size()) < count; tries++)
+            for (int tries = 0; tries < 50 && wanting(); tries++)
                 addPixelsAt(pixels, pointOnAnOutline(some), 1 + tries % 4);
             break;
         case 3:
-            for (int tries = 0; tries < 50 && static_cast<int>(pixels.columns.size()) < count; tries++)
-                addPixelsAt(pixels, pointOnSurface(*objectList[static_cast<int>(random.uniform(0, objectCount))]), 1);
+            for (int tries = 0; tries < 50 && wanting(); tries++)
+                addPixelsAt(pixels, pointOnSurface(someObject()), 1);
             break;
         }
         if (pixels.columns.empty())
@@ -545,7 +552,8 @@ protected:
             TraceState packets;
             packets.scene = &packedAt[w];
             std::vector<Sample> got(static_cast<size_t>(count));
-            tracePixels(packets, view, count, pixels.columns.data(), pixels.rows.data(), got.data());
+            tracePixels(packets, view, count, pixels.columns.data(), pixels.rows.data(),
+                        got.data());
             for (int k = 0; k < count; k++) {
                 const Sample& a = got[static_cast<size_t>(k)];
                 const Sample& b = expected[static_cast<size_t>(k)];
@@ -590,7 +598,9 @@ TEST_P(PacketRays, TraceAsTheOneRayTracerFromAnEyeOnASurface)
         const SceneObject& object = *objectList[static_cast<int>(random.uniform(0, objectCount))];
         const Box* box = dynamic_cast<const Box*>(&object);
         const Vec3 eye = box && v % 2 == 0 ? box->corners[v % 8] : pointOnSurface(object);
-        lookFrom(eye, v % 3 == 0 ? Vec3{0.0f, 1.0f, 0.0f} : pointOnSurface(*objectList[v % objectCount]));
+        const Vec3 target =
+            v % 3 == 0 ? Vec3{0.0f, 1.0f, 0.0f} : pointOnSurface(*objectList[v % objectCount]);
+        lookFrom(eye, target);
         placeLights();
         for (int n = 0; n < 100 && faults < 5; n++)
             faults += compare(makePixels(n), "from a surface");
