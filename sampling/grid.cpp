@@ -117,7 +117,8 @@ struct Step {
     int firstSplit;
 };
 
-// The corners c00, c10, c11, c01 of each quarter, and its corner c00, in the nine points.
+// The corners c00, c10, c11, c01 of each quarter in the nine points, and where its corner c00
+// lies in the cell, in half sizes of the cell.
 constexpr int quarterCorners[4][4] = {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}, {4, 5, 8, 7}};
 constexpr int quarterAt[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 
