@@ -1,4 +1,10 @@
 // grid.cpp -- adaptive sampling: rays at the coarse grid, refined where neighbours disagree
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
 #include "sampling/internal.h"
 #include "sampling/sampling.h"
 
@@ -8,58 +14,17 @@ TraceState& samplerTraceState = callingWorker.tracing;
 // The frame's objects packed for the tracer, when they can be: read by every sampling thread.
 static TraceScene* const frameScene = newTraceScene();
 
-// Takes a slot for a pixel known to have no Sample, traces the primary ray through it along
-// the unit direction and commits the result.
-static Sample* traceNewSampleAlong(SamplingWorker& worker, int column, int row,
-                                   const Vec3& direction)
-{
-    Sample* sample = takeSample(worker);
-    Ray ray = primaryRay(worker.view->eye, direction);
-    worker.tracing.counters.primaryRays++;
-    traceRay(worker.tracing, ray, *sample, 0, column, row);
-    commitSample(worker, column, row, sample, true);
-    return sample;
-}
+// The first slot of each row of grid points in this frame: pass 1 gives a row's points slots
+// in a row, left to right, so that pass 2 finds the corners of its cells without the pixel
+// map. Sized by the calling thread before pass 1; each row's entry written by its thread.
+static std::vector<int> gridRowSlots;
+// The signatures of the grid points, row after row, side by side so that pass 2 compares the
+// corners of several cells at once. Each row has room for a vector's reach past its last point,
+// so that no reach goes into a row that another thread may be writing.
+static std::vector<uint32_t> gridSignatures;
+static int gridSignatureRow = 0;
+constexpr int signatureReach = 4;
 
-static Sample* traceNewSample(SamplingWorker& worker, int column, int row)
-{
-    return traceNewSampleAlong(worker, column, row,
-                               unitPixelDirection(*worker.view, column, row));
-}
-
-void traceGridPoint(SamplingWorker& worker, int column, int row)
-{
-    if (sampleAt(column, row) != nullptr)
-        return;
-    traceNewSample(worker, column, row);
-}
-
-// A cell's centre: the Sample there, traced now if the pixel has none yet.
-static const Sample* centreSample(SamplingWorker& worker, int column, int row)
-{
-    const Sample* held = sampleAt(column, row);
-    return held != nullptr ? held : traceNewSample(worker, column, row);
-}
-
-// The midpoint of an edge: reused if the neighbour across the edge made it already,
-// interpolated when the edge's ends saw the same thing, traced otherwise.
-static const Sample* makeMidpoint(SamplingWorker& worker, int column, int row,
-                                  const Sample* first, const Sample* second)
-{
-    const Sample* held = sampleAt(column, row);
-    if (held != nullptr)
-        return held;
-    if (first->signature != second->signature)
-        return traceNewSample(worker, column, row);
-    Sample* sample = takeSample(worker);
-    sample->signature = first->signature;
-    sample->colour = scale(add(first->colour, second->colour), 0.5f);
-    commitSample(worker, column, row, sample, false);
-    return sample;
-}
-
-// subdivideCell with the cell's corner Samples already in hand. A Sample never leaves its
-// pixel within a frame, so the quarters get theirs from here instead of from the pixel map.
 static inline bool cornersAgree(const Sample* c00, const Sample* c10, const Sample* c11,
                                 const Sample* c01)
 {
@@ -67,89 +32,451 @@ static inline bool cornersAgree(const Sample* c00, const Sample* c10, const Samp
            c01->signature == c11->signature;
 }
 
-static void examineCell(SamplingWorker& worker, int column, int row, int size,
-                        const Sample* c00, const Sample* c10, const Sample* c11,
-                        const Sample* c01)
+// ---- Pass 1 ----
+
+// The traced Samples of a row's grid points, in count slots from firstSlot on, entered at
+// their pixels.
+static void commitGridRow(SamplingWorker& worker, int row, int gridStep, int firstSlot,
+                          int count)
 {
-    if (size == 1 || cornersAgree(c00, c10, c11, c01)) {
-        emitQuad(worker, c00, c10, c11, c01);
-        return;
+    SampleStore& store = sampleStore;
+    const uint64_t frame = static_cast<uint64_t>(store.frame) << 32;
+    uint64_t* __restrict entries = &store.pixelEntry[pixelIndex(0, row)];
+    const Sample* __restrict samples = &store.pool[firstSlot];
+    int32_t* __restrict positions = &store.vertexPositions[firstSlot * positionComponents];
+    float* __restrict colours = &store.vertexColours[firstSlot * colourComponents];
+    std::memset(&store.traced[firstSlot], 1, static_cast<size_t>(count));
+    uint32_t* __restrict signatures = &gridSignatures[static_cast<size_t>(row / gridStep) *
+                                                      static_cast<size_t>(gridSignatureRow)];
+    for (int k = 0; k < count; k++) {
+        signatures[k] = samples[k].signature;
+        positions[k * positionComponents] = k * gridStep;
+        positions[k * positionComponents + 1] = row;
+        colours[k * colourComponents] = samples[k].colour.x;
+        colours[k * colourComponents + 1] = samples[k].colour.y;
+        colours[k * colourComponents + 2] = samples[k].colour.z;
+        entries[k * gridStep] = frame | static_cast<uint32_t>(firstSlot + k);
     }
+    worker.samplesMade += count;
+}
 
+// Pass 1 over one row of grid points, left to right. It runs right after the reset and meets
+// each grid point once, so no point can hold a Sample yet: traceGridPoint's look-up is
+// skipped. The row's points are traced together, as packets of rays, straight into their
+// slots.
+void traceGridRow(SamplingWorker& worker, int row, int gridStep)
+{
+    const Camera& view = *worker.view;
+    const int points = (view.traceWidth + gridStep - 1) / gridStep;
+    const int firstSlot = takeSlots(worker, points);
+    gridRowSlots[static_cast<size_t>(row / gridStep)] = firstSlot;
+    constexpr int chunk = 64;
+    int32_t columns[chunk];
+    int32_t rows[chunk];
+    for (int32_t& r : rows)
+        r = row;
+    for (int first = 0; first < points; first += chunk) {
+        const int count = points - first < chunk ? points - first : chunk;
+        for (int k = 0; k < count; k++)
+            columns[k] = (first + k) * gridStep;
+        tracePixels(worker.tracing, view, count, columns, rows,
+                    &sampleStore.pool[firstSlot + first]);
+    }
+    worker.tracing.counters.primaryRays += points;
+    commitGridRow(worker, row, gridStep, firstSlot, points);
+}
+
+// ---- Pass 2 ----
+//
+// A run of cells is examined in two sweeps. The first plans every point its cells will make
+// and traces their rays, level by level: every cell of one size makes its step (decides its
+// midpoints and centre), the rays of all of them are traced together, and the quarters whose
+// corners disagree are the next level's cells. It leaves a record of each step. The second
+// walks the records depth first, as the rules order the Samples, and gives each planned point
+// its slot, its vertex and its place in the pixel map, so that they come in the order of
+// creation whatever the order of the rays. A midpoint shared by two cells of one size is
+// planned by the first of them in the level's order, which is also the first to reach it
+// depth first.
+//
+// A point of the run is referred to by its slot, or while it is only planned by pendingBit and
+// its index among the planned points: traced ones count up from 0, so that a level's rays
+// fill their Samples side by side, interpolated ones down from the top. Until the walk makes
+// them, the pixel map holds the planned points so: a run is alone with its pixels
+// (workers.cpp), and the walk makes every point it planned, so no one else reads them.
+constexpr uint32_t pendingBit = 0x80000000u;
+
+// A subdivided cell's step: the nine points of the cell, row by row (c00, top, c10, left,
+// centre, right, c01, bottom, c11), the new ones it makes itself in the order it makes them,
+// and its split quarters, whose steps follow each other in the next level from firstSplit on.
+struct Step {
+    int column, row;
+    uint32_t points[9];
+    uint32_t made[5];
+    int madeCount;
+    unsigned split;  // bit q for quarter q: top left, top right, bottom left, bottom right
+    int firstSplit;
+};
+
+// The corners c00, c10, c11, c01 of each quarter in the nine points, and where its corner c00
+// lies in the cell, in half sizes of the cell.
+constexpr int quarterCorners[4][4] = {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}, {4, 5, 8, 7}};
+constexpr int quarterAt[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+
+// A thread's plan, grown to the largest run before a run starts.
+struct Plan {
+    std::vector<Sample> samples;  // a traced point's once its ray is traced
+    std::vector<int32_t> columns;
+    std::vector<int32_t> rows;
+    std::vector<int32_t> pixels;  // pixel indices
+    std::vector<uint32_t> slots;  // once the walk made them
+    uint32_t tracedCount = 0;
+    uint32_t interpolatedFrom = 0;  // the lowest index of an interpolated point
+    std::vector<Step> steps;
+    int stepCount = 0;
+    std::vector<uint64_t> splitCells;  // the run's cells whose corners disagree, as bits
+};
+
+static thread_local Plan threadPlan;
+
+// An empty plan with room for every point of a region of that many pixels, and as many cells.
+static Plan& emptyPlan(size_t points, size_t cells)
+{
+    Plan& plan = threadPlan;
+    if (plan.samples.size() < points) {
+        plan.samples.resize(points);
+        plan.columns.resize(points);
+        plan.rows.resize(points);
+        plan.pixels.resize(points);
+        plan.slots.resize(points);
+        plan.steps.resize(points);
+    }
+    plan.tracedCount = 0;
+    plan.interpolatedFrom = static_cast<uint32_t>(plan.samples.size());
+    plan.stepCount = 0;
+    const size_t words = (cells + 63) / 64;
+    if (plan.splitCells.size() < words)
+        plan.splitCells.resize(words);
+    for (size_t w = 0; w < words; w++)
+        plan.splitCells[w] = 0;
+    return plan;
+}
+
+static inline const Sample& sampleOf(const Plan& plan, uint32_t point)
+{
+    return (point & pendingBit) == 0 ? sampleStore.pool[point]
+                                     : plan.samples[point & ~pendingBit];
+}
+
+static inline uint32_t slotOf(const Plan& plan, uint32_t point)
+{
+    return (point & pendingBit) == 0 ? point : plan.slots[point & ~pendingBit];
+}
+
+// Plans the steps of a level, cells of that size: each step's midpoints, in the order of the
+// edges, and its centre. A midpoint is the point made or planned there (by the cell across
+// the edge), or planned now, and then made by this step: interpolated when the edge's ends saw
+// the same thing, else traced. The centre lies inside the cell, where no other cell makes
+// Samples. What is written is held in locals, apart from everything it could be taken to alias.
+static void planLevel(Plan& plan, int levelStart, int levelEnd, int size)
+{
+    Sample* __restrict samples = plan.samples.data();
+    int32_t* __restrict columns = plan.columns.data();
+    int32_t* __restrict rows = plan.rows.data();
+    int32_t* __restrict pixels = plan.pixels.data();
+    Step* __restrict steps = plan.steps.data();
+    const Sample* __restrict pool = sampleStore.pool;
+    uint64_t* __restrict entries = sampleStore.pixelEntry;
+    const int width = sampleStore.traceWidth;
+    const uint64_t frame = static_cast<uint64_t>(sampleStore.frame) << 32;
+    uint32_t traced = plan.tracedCount;
+    uint32_t interpolated = plan.interpolatedFrom;
+    auto sampleOfPoint = [&](uint32_t point) -> const Sample& {
+        return (point & pendingBit) == 0 ? pool[point] : samples[point & ~pendingBit];
+    };
+    auto planPoint = [&](Step& step, uint32_t index, int pixel, int column, int row) {
+        columns[index] = column;
+        rows[index] = row;
+        pixels[index] = pixel;
+        const uint32_t point = pendingBit | index;
+        entries[pixel] = frame | point;
+        step.made[step.madeCount++] = point;
+        return point;
+    };
+    auto planMidpoint = [&](Step& step, int which, int first, int second, int column, int row) {
+        const int pixel = column + row * width;
+        const uint64_t entry = entries[pixel];
+        if ((entry & 0xffffffff00000000u) == frame) {
+            step.points[which] = static_cast<uint32_t>(entry);
+            return;
+        }
+        const Sample& a = sampleOfPoint(step.points[first]);
+        const Sample& b = sampleOfPoint(step.points[second]);
+        if (a.signature != b.signature) {
+            step.points[which] = planPoint(step, traced++, pixel, column, row);
+            return;
+        }
+        const uint32_t index = --interpolated;
+        samples[index] = Sample{a.signature, scale(add(a.colour, b.colour), 0.5f)};
+        step.points[which] = planPoint(step, index, pixel, column, row);
+    };
     const int h = size / 2;
-    const int farColumn = column + size;
-    const int farRow = row + size;
-    const Sample* top = makeMidpoint(worker, column + h, row, c00, c10);
-    const Sample* right = makeMidpoint(worker, farColumn, row + h, c10, c11);
-    const Sample* bottom = makeMidpoint(worker, column + h, farRow, c01, c11);
-    const Sample* left = makeMidpoint(worker, column, row + h, c00, c01);
-    const Sample* centre = centreSample(worker, column + h, row + h);
-
-    if (h == 1) {
-        // Quarters of one pixel are quads as they stand.
-        emitQuad(worker, c00, top, centre, left);
-        emitQuad(worker, top, c10, right, centre);
-        emitQuad(worker, left, centre, bottom, c01);
-        emitQuad(worker, centre, right, c11, bottom);
-        return;
+    for (int i = levelStart; i < levelEnd; i++) {
+        Step& step = steps[i];
+        const int column = step.column;
+        const int row = step.row;
+        planMidpoint(step, 1, 0, 2, column + h, row);
+        planMidpoint(step, 5, 2, 8, column + size, row + h);
+        planMidpoint(step, 7, 6, 8, column + h, row + size);
+        planMidpoint(step, 3, 0, 6, column, row + h);
+        step.points[4] = planPoint(step, traced++, column + h + (row + h) * width, column + h,
+                                   row + h);
     }
-    examineCell(worker, column, row, h, c00, top, centre, left);
-    examineCell(worker, column + h, row, h, top, c10, right, centre);
-    examineCell(worker, column, row + h, h, left, centre, bottom, c01);
-    examineCell(worker, column + h, row + h, h, centre, right, c11, bottom);
+    plan.tracedCount = traced;
+    plan.interpolatedFrom = interpolated;
+}
+
+// The quarters of a step whose corners disagree, as bits.
+static unsigned splitQuarters(const Plan& plan, const Step& step)
+{
+    uint32_t signature[9];
+    for (int p = 0; p < 9; p++)
+        signature[p] = sampleOf(plan, step.points[p]).signature;
+    unsigned split = 0;
+    for (int q = 0; q < 4; q++) {
+        const int* c = quarterCorners[q];
+        const uint32_t s = signature[c[0]];
+        if ((s ^ signature[c[1]]) | (s ^ signature[c[2]]) | (s ^ signature[c[3]]))
+            split |= 1u << q;
+    }
+    return split;
+}
+
+static void addStep(Plan& plan, int column, int row, uint32_t c00, uint32_t c10, uint32_t c11,
+                    uint32_t c01)
+{
+    Step& step = plan.steps[static_cast<size_t>(plan.stepCount++)];
+    step.column = column;
+    step.row = row;
+    step.points[0] = c00;
+    step.points[2] = c10;
+    step.points[8] = c11;
+    step.points[6] = c01;
+    step.madeCount = 0;
+    step.split = 0;
+    step.firstSplit = 0;
+}
+
+// The first sweep, from the steps of plan.steps, cells of that size whose corners disagree.
+static void traceAhead(SamplingWorker& worker, Plan& plan, int size)
+{
+    for (int levelStart = 0; levelStart < plan.stepCount && size > 1; size /= 2) {
+        const int levelEnd = plan.stepCount;
+        const uint32_t raysStart = plan.tracedCount;
+        const int h = size / 2;
+        planLevel(plan, levelStart, levelEnd, size);
+        const int rays = static_cast<int>(plan.tracedCount - raysStart);
+        tracePixels(worker.tracing, *worker.view, rays, &plan.columns[raysStart],
+                    &plan.rows[raysStart], &plan.samples[raysStart]);
+        worker.tracing.counters.primaryRays += rays;
+        if (h == 1)
+            return;
+        for (int i = levelStart; i < levelEnd; i++) {
+            Step& step = plan.steps[static_cast<size_t>(i)];
+            step.firstSplit = plan.stepCount;
+            step.split = splitQuarters(plan, step);
+            for (int q = 0; q < 4; q++) {
+                if ((step.split & (1u << q)) == 0)
+                    continue;
+                const int* c = quarterCorners[q];
+                addStep(plan, step.column + quarterAt[q][0] * h, step.row + quarterAt[q][1] * h,
+                        step.points[c[0]], step.points[c[1]], step.points[c[2]],
+                        step.points[c[3]]);
+            }
+        }
+        levelStart = levelEnd;
+    }
+}
+
+// The second sweep over a step: the points it makes, in their order, and then its quarters
+// in order, a quad for each that is not split.
+static void walkStep(SamplingWorker& worker, Plan& plan, const Step& step)
+{
+    const int made = step.madeCount;
+    if (made > 0) {
+        const SampleStore& store = sampleStore;
+        Sample* __restrict pool = store.pool;
+        uint8_t* __restrict traced = store.traced;
+        int32_t* __restrict positions = store.vertexPositions;
+        float* __restrict colours = store.vertexColours;
+        uint64_t* __restrict entries = store.pixelEntry;
+        const uint64_t frame = static_cast<uint64_t>(store.frame) << 32;
+        const Sample* __restrict samples = plan.samples.data();
+        const int32_t* __restrict columns = plan.columns.data();
+        const int32_t* __restrict rows = plan.rows.data();
+        const int32_t* __restrict pixels = plan.pixels.data();
+        uint32_t* __restrict slots = plan.slots.data();
+        const uint32_t tracedCount = plan.tracedCount;
+        // Sampling alone the slots come one after the other; with several threads the run of
+        // slots may end on the way.
+        for (int k = 0; k < made; k++) {
+            const uint32_t index = step.made[k] & ~pendingBit;
+            const uint32_t slot = vertexOf(takeSample(worker));
+            slots[index] = slot;
+            std::memcpy(&pool[slot], &samples[index], sizeof(Sample));
+            const int32_t position[positionComponents] = {columns[index], rows[index]};
+            std::memcpy(&positions[slot * positionComponents], position, sizeof position);
+            std::memcpy(&colours[slot * colourComponents], &samples[index].colour, sizeof(Vec3));
+            entries[pixels[index]] = frame | slot;
+            traced[slot] = index < tracedCount ? 1 : 0;
+        }
+        worker.samplesMade += made;
+    }
+    uint32_t slot[9];
+    if (step.split != 15)
+        for (int p = 0; p < 9; p++)
+            slot[p] = slotOf(plan, step.points[p]);
+    int next = step.firstSplit;
+    for (int q = 0; q < 4; q++) {
+        if ((step.split & (1u << q)) != 0) {
+            walkStep(worker, plan, plan.steps[static_cast<size_t>(next++)]);
+            continue;
+        }
+        const int* c = quarterCorners[q];
+        emitQuadOfSlots(worker, slot[c[0]], slot[c[1]], slot[c[2]], slot[c[3]]);
+    }
+}
+
+// The quads of count cells side by side whose corners agree, their upper corners in slots
+// from top on, their lower ones from bottom on.
+static void emitUniformCells(SamplingWorker& worker, uint32_t top, uint32_t bottom, int count)
+{
+    while (count > 0) {
+        if (worker.quadCount == worker.quadRoom)
+            handOverQuads(worker);
+        const int room = (worker.quadRoom - worker.quadCount) / cornersPerQuad;
+        const int n = count < room ? count : room;
+        // A quad's four corners, one cell to the right of the one before.
+        typedef uint32_t Corners __attribute__((vector_size(16)));
+        Corners corners = {top, top + 1, bottom + 1, bottom};
+        uint32_t* quad = worker.quads + worker.quadCount;
+        for (int j = 0; j < n; j++, quad += cornersPerQuad) {
+            std::memcpy(quad, &corners, sizeof corners);
+            corners += 1;
+        }
+        worker.quadCount += n * cornersPerQuad;
+        top += static_cast<uint32_t>(n);
+        bottom += static_cast<uint32_t>(n);
+        count -= n;
+    }
 }
 
 // A cell of size 1, or one whose corners agree, becomes a quad; any other is split into
 // quarters, examined depth first.
 void subdivideCell(SamplingWorker& worker, int column, int row, int size)
 {
-    const int farColumn = column + size;
-    const int farRow = row + size;
-    examineCell(worker, column, row, size, sampleAt(column, row), sampleAt(farColumn, row),
-                sampleAt(farColumn, farRow), sampleAt(column, farRow));
+    const Sample* c00 = sampleAt(column, row);
+    const Sample* c10 = sampleAt(column + size, row);
+    const Sample* c11 = sampleAt(column + size, row + size);
+    const Sample* c01 = sampleAt(column, row + size);
+    if (size == 1 || cornersAgree(c00, c10, c11, c01)) {
+        emitQuad(worker, c00, c10, c11, c01);
+        return;
+    }
+    const size_t side = static_cast<size_t>(size) + 1;
+    Plan& plan = emptyPlan(side * side, 1);
+    addStep(plan, column, row, vertexOf(c00), vertexOf(c10), vertexOf(c11), vertexOf(c01));
+    traceAhead(worker, plan, size);
+    walkStep(worker, plan, plan.steps[0]);
 }
 
-// Pass 1 over one row of grid points, left to right. It runs right after the reset and meets
-// each grid point once, so no point can hold a Sample yet: traceGridPoint's look-up is
-// skipped. The row's directions are worked out together first, so that their square roots
-// and divisions do not stall the start of each ray.
-void traceGridRow(SamplingWorker& worker, int row, int gridStep)
+void traceGridPoint(SamplingWorker& worker, int column, int row)
 {
-    const Camera& view = *worker.view;
-    constexpr int chunk = 64;
-    Vec3 directions[chunk];
-    const int points = (view.traceWidth + gridStep - 1) / gridStep;
-    for (int first = 0; first < points; first += chunk) {
-        const int count = points - first < chunk ? points - first : chunk;
-        unitPixelDirections(view, row, first * gridStep, gridStep, count, directions);
-        for (int k = 0; k < count; k++)
-            traceNewSampleAlong(worker, (first + k) * gridStep, row, directions[k]);
+    if (sampleAt(column, row) != nullptr)
+        return;
+    Sample* sample = takeSample(worker);
+    const int32_t c = column;
+    const int32_t r = row;
+    tracePixels(worker.tracing, *worker.view, 1, &c, &r, sample);
+    worker.tracing.counters.primaryRays++;
+    commitSample(worker, column, row, sample, true);
+}
+
+// The cells from the grid point at first on whose corners disagree, as bits set in split:
+// four at a time, from the rows of signatures above and below them.
+static void findSplitCells(const uint32_t* upper, const uint32_t* lower, int cells,
+                           std::vector<uint64_t>& split)
+{
+    for (int k = 0; k < cells; k += 4) {
+        const __m128i u0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + k));
+        const __m128i u1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + k + 1));
+        const __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + k));
+        const __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + k + 1));
+        const __m128i agree = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(u0, u1),
+                                                          _mm_cmpeq_epi32(u1, l0)),
+                                            _mm_cmpeq_epi32(l0, l1));
+        const int held = cells - k < 4 ? cells - k : 4;
+        const uint64_t bits = static_cast<unsigned>(~_mm_movemask_ps(_mm_castsi128_ps(agree)) &
+                                                    ((1 << held) - 1));
+        split[static_cast<size_t>(k) >> 6] |= bits << (k & 63);
     }
 }
 
 // Pass 2 over the cells of one row that start at firstColumn up to endColumn. Every corner is
-// a grid point of pass 1.
+// a grid point of pass 1, found in its row's slots; most cells' corners agree, and their quad
+// is made here.
 void examineCellRun(SamplingWorker& worker, int row, int firstColumn, int endColumn,
                     int gridStep)
 {
     if (firstColumn >= endColumn)
         return;
-    // Each cell's right corners are the next one's left corners.
-    const int farRow = row + gridStep;
-    const Sample* c00 = sampleAt(firstColumn, row);
-    const Sample* c01 = sampleAt(firstColumn, farRow);
-    for (int column = firstColumn; column < endColumn; column += gridStep) {
-        const Sample* c10 = sampleAt(column + gridStep, row);
-        const Sample* c11 = sampleAt(column + gridStep, farRow);
-        // Most cells' corners agree: their quad is made here, without the call.
-        if (cornersAgree(c00, c10, c11, c01))
-            emitQuad(worker, c00, c10, c11, c01);
-        else
-            examineCell(worker, column, row, gridStep, c00, c10, c11, c01);
-        c00 = c10;
-        c01 = c11;
+    const int cells = (endColumn - firstColumn + gridStep - 1) / gridStep;
+    const size_t gridRow = static_cast<size_t>(row / gridStep);
+    const int firstCell = firstColumn / gridStep;
+    const uint32_t top = static_cast<uint32_t>(gridRowSlots[gridRow] + firstCell);
+    const uint32_t bottom = static_cast<uint32_t>(gridRowSlots[gridRow + 1] + firstCell);
+    Plan& plan = emptyPlan(static_cast<size_t>(cells * gridStep + 1) *
+                               static_cast<size_t>(gridStep + 1),
+                           static_cast<size_t>(cells));
+    if (gridStep > 1) {
+        const uint32_t* signatures =
+            &gridSignatures[gridRow * static_cast<size_t>(gridSignatureRow) +
+                            static_cast<size_t>(firstCell)];
+        findSplitCells(signatures, signatures + gridSignatureRow, cells, plan.splitCells);
+        for (size_t w = 0; w < plan.splitCells.size() && 64 * w < static_cast<size_t>(cells); w++)
+            for (uint64_t bits = plan.splitCells[w]; bits != 0; bits &= bits - 1) {
+                const uint32_t k = static_cast<uint32_t>(64 * w + __builtin_ctzll(bits));
+                addStep(plan, firstColumn + static_cast<int>(k) * gridStep, row, top + k,
+                        top + k + 1, bottom + k + 1, bottom + k);
+            }
+        traceAhead(worker, plan, gridStep);
     }
+    int next = 0;
+    // The quads of the cells whose corners agree, between the split ones.
+    int done = 0;
+    for (size_t w = 0; 64 * w < static_cast<size_t>(cells); w++)
+        for (uint64_t bits = plan.splitCells[w]; bits != 0; bits &= bits - 1) {
+            const int k = static_cast<int>(64 * w) + __builtin_ctzll(bits);
+            emitUniformCells(worker, top + static_cast<uint32_t>(done),
+                             bottom + static_cast<uint32_t>(done), k - done);
+            walkStep(worker, plan, plan.steps[static_cast<size_t>(next++)]);
+            done = k + 1;
+        }
+    emitUniformCells(worker, top + static_cast<uint32_t>(done),
+                     bottom + static_cast<uint32_t>(done), cells - done);
 }
+
+// The rows of grid points of a frame at the view's trace size and the grid step.
+static void sizeGridRows(const Camera& view, int gridStep)
+{
+    const size_t rows = static_cast<size_t>((view.traceHeight + gridStep - 1) / gridStep);
+    gridSignatureRow = (view.traceWidth + gridStep - 1) / gridStep + signatureReach;
+    if (gridRowSlots.size() < rows)
+        gridRowSlots.resize(rows);
+    const size_t signatures = rows * static_cast<size_t>(gridSignatureRow);
+    if (gridSignatures.size() < signatures)
+        gridSignatures.resize(signatures);
+}
+
 
 SamplingWorker& beginSampling(const Camera& view)
 {
@@ -191,6 +518,7 @@ void traceFrame(const Camera& view, int gridStep, RayCounters& counts)
         objectList[i]->prepareFrame(view);
     const TraceScene* packed = packScene(*frameScene, view) ? frameScene : nullptr;
     worker.tracing.scene = packed;
+    sizeGridRows(view, gridStep);
     if (alone) {
         sampleAlone(worker, view, gridStep);
         endSampling(worker);

@@ -109,6 +109,9 @@ void endSampling(SamplingWorker& worker);
 // over when full; sampling alone, both are the store's own arrays.
 void takeSlotRun(SamplingWorker& worker);
 void handOverQuads(SamplingWorker& worker);
+// count slots in a row, apart from the worker's run (sampling alone, the next ones): the
+// first of them.
+int takeSlots(SamplingWorker& worker, int count);
 
 // The next slot of the worker's run, for a pixel that has no Sample yet.
 inline Sample* takeSample(SamplingWorker& worker)
@@ -116,6 +119,13 @@ inline Sample* takeSample(SamplingWorker& worker)
     if (worker.nextSlot == worker.slotEnd)
         takeSlotRun(worker);
     return &sampleStore.pool[worker.nextSlot++];
+}
+
+// Enters the slot of a Sample in the pixel map: sampleAt then finds it there.
+inline void mapSample(int column, int row, const Sample* sample)
+{
+    sampleStore.pixelEntry[pixelIndex(column, row)] =
+        static_cast<uint64_t>(sampleStore.frame) << 32 | vertexOf(sample);
 }
 
 // Enters a filled Sample at its pixel: the vertex gets the position and a copy of the colour,
@@ -133,22 +143,29 @@ inline void commitSample(SamplingWorker& worker, int column, int row, Sample* sa
     colour[0] = sample->colour.x;
     colour[1] = sample->colour.y;
     colour[2] = sample->colour.z;
-    store.pixelEntry[pixelIndex(column, row)] = static_cast<uint64_t>(store.frame) << 32 | slot;
+    mapSample(column, row, sample);
     worker.samplesMade++;
+}
+
+// Appends the quad of four corner slots, in drawing order.
+inline void emitQuadOfSlots(SamplingWorker& worker, uint32_t s00, uint32_t s10, uint32_t s11,
+                            uint32_t s01)
+{
+    if (worker.quadCount == worker.quadRoom)
+        handOverQuads(worker);
+    uint32_t* quad = &worker.quads[worker.quadCount];
+    quad[0] = s00;
+    quad[1] = s10;
+    quad[2] = s11;
+    quad[3] = s01;
+    worker.quadCount += cornersPerQuad;
 }
 
 // Appends the quad of four corner Samples, in drawing order.
 inline void emitQuad(SamplingWorker& worker, const Sample* s00, const Sample* s10,
                      const Sample* s11, const Sample* s01)
 {
-    if (worker.quadCount == worker.quadRoom)
-        handOverQuads(worker);
-    uint32_t* quad = &worker.quads[worker.quadCount];
-    quad[0] = vertexOf(s00);
-    quad[1] = vertexOf(s10);
-    quad[2] = vertexOf(s11);
-    quad[3] = vertexOf(s01);
-    worker.quadCount += cornersPerQuad;
+    emitQuadOfSlots(worker, vertexOf(s00), vertexOf(s10), vertexOf(s11), vertexOf(s01));
 }
 
 // The primary ray through a trace pixel, as the sampler casts it.
@@ -165,13 +182,15 @@ void subdivideCell(SamplingWorker& worker, int column, int row, int size);
 
 // One frame's sampling after the camera and the animation: empties the store, prepares every
 // object for the view, then pass 1 over the grid points and pass 2 over the cells, at the
-// view's trace size and the grid step (1 traces every pixel), on every sampling thread. The
-// frame's rays are counted into counts, which start from zero. Does nothing without a store.
+// view's trace size and the grid step (1 traces every pixel), on as many of the sampling
+// threads as the frame's work pays for. The frame's rays are counted into counts, which start
+// from zero. Does nothing without a store.
 //
 // The result does not depend on the number of threads: the same Samples at the same pixels,
 // the same quads, the same ray counts (only shadowCacheHits differ, since each thread keeps
-// its own caches). Sampled alone, the slots are filled in the order the Samples are made and
-// the quads follow the cells in order, row by row.
+// its own caches and rays traced together ask them together). Sampled alone, the slots are
+// filled in the order the Samples are made and the quads follow the cells in order, row by
+// row.
 void traceFrame(const Camera& view, int gridStep, RayCounters& counts);
 
 // The frame's objects as the tracer had them packed for the last frame, or null when they
@@ -196,16 +215,17 @@ int samplingThreadCount();
 // Ends and joins the sampling threads; frames are then sampled by the calling thread alone.
 void stopSamplingThreads();
 
-// Work that the sampling threads share between frames: every thread runs each phase in turn,
-// and all of them finish a phase before any starts the next. thread counts from 0 (the
-// calling thread) to threads - 1.
+// Work that the sampling threads share between frames: each phase runs once for each thread
+// number from 0 to threads - 1 (samplingThreadCount), and every one of a phase's runs finishes
+// before any of the next phase starts. Which sampling thread runs which number is left to
+// whichever is free, the calling one included.
 struct ThreadJob {
     void (*run)(void* data, int phase, int thread, int threads);
     void* data;
     int phases;
 };
 
-// Runs the job on every sampling thread, the calling one included, and returns when all are
+// Runs the job on the sampling threads, the calling one included, and returns when it is
 // done. Not to be called while a frame is sampled.
 void runOnSamplingThreads(const ThreadJob& job);
 

@@ -119,6 +119,16 @@ void takeSlotRun(SamplingWorker& worker)
     worker.slotEnd = worker.nextSlot + slotRunSize;
 }
 
+int takeSlots(SamplingWorker& worker, int count)
+{
+    if (worker.alone) {
+        const int first = worker.nextSlot;
+        worker.nextSlot += count;
+        return first;
+    }
+    return freeSlot.fetch_add(count, std::memory_order_relaxed);
+}
+
 void handOverQuads(SamplingWorker& worker)
 {
     int at = freeQuadIndex.fetch_add(worker.quadCount, std::memory_order_relaxed);

@@ -1,19 +1,29 @@
-// workers.cpp -- the sampling threads: made once, asleep between frames, sharing out both
-// passes of a frame with dynamic load balancing
+// workers.cpp -- the sampling threads: made once, asleep between frames, taking the pieces of
+// a frame's two passes, and of the jobs between frames, as each becomes free
 //
-// Pass 1 hands out rows of grid points. Pass 2 hands out runs of cells, a run being up to
-// runWidth trace pixels of one row of cells. Two runs next to each other (left and right, or
-// above and below) share an edge, where either may make the Samples of the edge's midpoints;
-// so the runs are coloured like a chessboard and done in two rounds, each colour in its own,
-// with the threads meeting in between. Runs of one colour touch only at grid points, which
-// pass 1 made. Whichever run makes a shared midpoint, it is the same Sample, since it depends
-// only on the edge's two ends; so are the quads, since they depend only on Samples.
+// A frame is a list of pieces handed out in order: rows of grid points for pass 1, then runs
+// of cells, a run being up to runWidth trace pixels of one row of cells. Two runs next to each
+// other (left and right, or above and below) share an edge, where either may make the Samples
+// of the edge's midpoints; so the runs are coloured like a chessboard, all of one colour handed
+// out before the other's. A piece waits only for the pieces it needs: a run, for its row of
+// cells' two rows of grid points; a run of the second colour, also for its four neighbours.
+// Runs of one colour touch only at grid points. (At the programs' trace sizes a run is a whole
+// row of cells, and the colours are the even and the odd rows.) Whichever run makes a shared
+// midpoint, it is the same Sample, since it depends only on the edge's two ends; so are the
+// quads, since they depend only on Samples.
+//
+// No thread waits for the others to arrive: the calling thread hands the work out and takes
+// pieces itself, a thread woken late finds what is left or nothing, and the frame ends when
+// every piece is done and every thread that took part has handed over its quads. A thread
+// that runs out of work spins a short while for the next before it sleeps, each on a word of
+// its own; the calling thread wakes two, and each thread woken wakes two more.
 #include <linux/futex.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <system_error>
@@ -25,12 +35,20 @@
 
 namespace {
 
-// Trace pixels across one run of cells: wide enough to keep the hand-out cheap, narrow enough
-// that silhouettes and shadow borders spread over many runs.
-constexpr int runWidth = 64;
-// Waits of a thread at a meeting point are spun this often before it sleeps: a frame's
-// meetings are short, the time between frames is not.
-constexpr int meetingSpins = 4000;
+// Trace pixels across one run of cells: a whole row of cells at every trace size of the
+// programs, so that each level of a run traces as many rays together as there are (narrower
+// runs, balanced more finely, measured slower at every thread count up to 15).
+constexpr int runWidth = 1024;
+// How long a thread out of work looks for more before it sleeps: longer than the drawing takes
+// to hand out the fill after a frame, short enough to leave the processors to the rasteriser's
+// threads soon after.
+constexpr std::chrono::microseconds spinBeforeSleep(50);
+// The work that pays for waking one more thread, in rays and Samples of the frame before
+// (about 50 microseconds of one thread's work): a smaller frame is left to fewer threads.
+constexpr int workPerThread = 2000;
+// Pauses a thread spins waiting for a piece it needs before it yields its processor to
+// others (the one that holds the piece, perhaps).
+constexpr int spinsBeforeYield = 2000;
 
 inline void pauseBriefly()
 {
@@ -39,63 +57,34 @@ inline void pauseBriefly()
 #endif
 }
 
-// A 32-bit word that threads sleep on until it changes, through the kernel's futex: what the
-// word holds is read and written as an atomic, the kernel only parks and wakes the sleepers.
-struct Signal {
-    std::atomic<uint32_t> value{0};
-    std::atomic<int> sleepers{0};
+template <class Ready>
+void waitUntil(Ready ready)
+{
+    for (int spin = 0; !ready(); spin++) {
+        if (spin < spinsBeforeYield)
+            pauseBriefly();
+        else
+            sched_yield();
+    }
+}
+
+// Where a thread sleeps: a 32-bit word it parks on through the kernel's futex until the word
+// changes, and whether it is parked (or about to be).
+struct alignas(64) Bed {
+    std::atomic<uint32_t> word{0};
+    std::atomic<bool> asleep{false};
 };
 
-uint32_t* futexWord(Signal& signal)
+uint32_t* futexWord(Bed& bed)
 {
     static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "a futex is 32 bits");
-    return reinterpret_cast<uint32_t*>(&signal.value);
+    return reinterpret_cast<uint32_t*>(&bed.word);
 }
 
-// Returns once the value differs from seen.
-void sleepWhileUnchanged(Signal& signal, uint32_t seen)
-{
-    signal.sleepers.fetch_add(1, std::memory_order_seq_cst);
-    while (signal.value.load(std::memory_order_seq_cst) == seen)
-        syscall(SYS_futex, futexWord(signal), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
-    signal.sleepers.fetch_sub(1, std::memory_order_relaxed);
-}
-
-void changeAndWake(Signal& signal, uint32_t value)
-{
-    signal.value.store(value, std::memory_order_seq_cst);
-    if (signal.sleepers.load(std::memory_order_seq_cst) > 0)
-        syscall(SYS_futex, futexWord(signal), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
-}
-
-// Where the threads of a frame wait for each other.
-struct Meeting {
-    std::atomic<int> arrived{0};
-    Signal round;
-    int threads = 1;
-};
-
-void meet(Meeting& meeting)
-{
-    const uint32_t round = meeting.round.value.load(std::memory_order_acquire);
-    if (meeting.arrived.fetch_add(1, std::memory_order_acq_rel) + 1 == meeting.threads) {
-        meeting.arrived.store(0, std::memory_order_relaxed);
-        changeAndWake(meeting.round, round + 1);
-        return;
-    }
-    for (int spin = 0; spin < meetingSpins; spin++) {
-        if (meeting.round.value.load(std::memory_order_acquire) != round)
-            return;
-        pauseBriefly();
-    }
-    sleepWhileUnchanged(meeting.round, round);
-}
-
-// What every thread of a frame reads, set by the calling thread before it wakes the others.
-// With a job, the threads run its phases instead of sampling.
+// What the frame's pieces are, set by the calling thread before it hands them out.
 struct FramePlan {
-    const ThreadJob* job = nullptr;
     const Camera* view = nullptr;
+    const TraceScene* scene = nullptr;
     int gridStep = 1;
     int gridRows = 0;      // rows of grid points, for pass 1
     int cellRows = 0;      // rows of cells, for pass 2
@@ -103,19 +92,40 @@ struct FramePlan {
     int runCells = 1;      // cells in a run
     int runsPerRow = 0;
     int pairsPerRow = 0;   // runs of one colour in a row, at most
-    std::atomic<int> nextRow{0};
-    std::atomic<int> nextPair[2];
 };
+
+// The work handed out, a frame's pieces or a job's shares (a share is a phase on behalf of one
+// of the job's threads), and how far it has come. entry holds the work's number (the high
+// half), whether it is closed to newcomers (bit 31) and how many threads joined it.
+struct Work {
+    const ThreadJob* job = nullptr;
+    FramePlan plan;
+    int pieces = 0;
+    std::atomic<int> participants{1};  // the threads woken for it, the calling one included
+    std::atomic<int> nextPiece{0};
+    std::atomic<int> donePieces{0};
+    std::atomic<uint64_t> entry{0};
+    std::atomic<int> finished{0};
+    // The work's number once a row of grid points, or a run, is done.
+    std::unique_ptr<std::atomic<uint32_t>[]> rowDone;
+    std::unique_ptr<std::atomic<uint32_t>[]> runDone;
+    size_t rowRoom = 0;
+    size_t runRoom = 0;
+};
+
+constexpr uint64_t closedBit = static_cast<uint64_t>(1) << 31;
+constexpr uint64_t joinedMask = closedBit - 1;
 
 struct Pool {
     std::vector<std::thread> threads;
     std::unique_ptr<SamplingWorker[]> own;      // the workers of the pool's threads
     std::unique_ptr<uint32_t[]> quadBatches;   // every worker's batch, the calling one's too
     std::vector<SamplingWorker*> workers;       // the calling thread's first
-    Signal frameSignal;
+    std::unique_ptr<Bed[]> beds;                // by thread number; 0, the calling one, unused
+    std::unique_ptr<uint32_t[]> joined;         // by thread number: the last work it joined
+    std::atomic<uint32_t> number{0};            // of the work handed out last
     std::atomic<bool> stopping{false};
-    Meeting meeting;
-    FramePlan plan;
+    Work work;
 };
 
 // Never destroyed: the process may end by exit() from anywhere (Xlib's handler of a lost
@@ -123,10 +133,65 @@ struct Pool {
 // was not joined calls std::terminate. Whatever is left ends with the process.
 Pool& pool = *new Pool;
 int threadCount = 1;
+// The rays and Samples of the last frame sampled on several threads, for the next one's share.
+int lastFrameWork = INT_MAX;
 
-void planFrame(FramePlan& plan, const Camera& view, int gridStep)
+// The threads a frame is handed to, the calling one included, by the work of the frame before:
+// its pieces are much alike from one frame to the next.
+int threadsFor(int work)
+{
+    const int paying = work / workPerThread + 1;
+    return paying < threadCount ? paying : threadCount;
+}
+
+void wake(int thread)
+{
+    Bed& bed = pool.beds[static_cast<size_t>(thread)];
+    if (bed.asleep.load(std::memory_order_seq_cst)) {
+        bed.word.fetch_add(1, std::memory_order_seq_cst);
+        syscall(SYS_futex, futexWord(bed), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+}
+
+// The threads woken for the work are woken two by two, each by the one before it in a tree.
+void wakeChildren(int thread)
+{
+    const int participants = pool.work.participants.load(std::memory_order_relaxed);
+    for (int child = 2 * thread + 1; child <= 2 * thread + 2; child++)
+        if (child < participants && child < threadCount)
+            wake(child);
+}
+
+// Returns the number of the next work after seen, spinning a while and then asleep.
+uint32_t awaitWork(int thread, uint32_t seen)
+{
+    Bed& bed = pool.beds[static_cast<size_t>(thread)];
+    const auto until = std::chrono::steady_clock::now() + spinBeforeSleep;
+    for (int spin = 0;; spin++) {
+        const uint32_t number = pool.number.load(std::memory_order_acquire);
+        if (number != seen)
+            return number;
+        if ((spin & 63) == 63 && std::chrono::steady_clock::now() > until)
+            break;
+        pauseBriefly();
+    }
+    for (;;) {
+        const uint32_t word = bed.word.load(std::memory_order_seq_cst);
+        bed.asleep.store(true, std::memory_order_seq_cst);
+        const uint32_t number = pool.number.load(std::memory_order_seq_cst);
+        if (number != seen) {
+            bed.asleep.store(false, std::memory_order_relaxed);
+            return number;
+        }
+        syscall(SYS_futex, futexWord(bed), FUTEX_WAIT_PRIVATE, word, nullptr, nullptr, 0);
+        bed.asleep.store(false, std::memory_order_relaxed);
+    }
+}
+
+void planFrame(FramePlan& plan, const Camera& view, int gridStep, const TraceScene* scene)
 {
     plan.view = &view;
+    plan.scene = scene;
     plan.gridStep = gridStep;
     plan.gridRows = (view.traceHeight + gridStep - 1) / gridStep;
     const int cellColumns = view.traceWidth > gridStep
@@ -139,74 +204,163 @@ void planFrame(FramePlan& plan, const Camera& view, int gridStep)
     plan.runCells = runWidth / gridStep > 0 ? runWidth / gridStep : 1;
     plan.runsPerRow = (cellColumns + plan.runCells - 1) / plan.runCells;
     plan.pairsPerRow = (plan.runsPerRow + 1) / 2;
-    plan.nextRow.store(0, std::memory_order_relaxed);
-    plan.nextPair[0].store(0, std::memory_order_relaxed);
-    plan.nextPair[1].store(0, std::memory_order_relaxed);
 }
 
-// The runs of one colour, handed out row of cells by row of cells.
-void examineRunsOfColour(SamplingWorker& worker, FramePlan& plan, int colour)
+// Room for the frame's flags; the threads use them only while a frame is sampled.
+void sizeFlags(Work& work, size_t rows, size_t runs)
 {
-    const int pairs = plan.cellRows * plan.pairsPerRow;
-    const int step = plan.gridStep;
-    for (;;) {
-        const int item = plan.nextPair[colour].fetch_add(1, std::memory_order_relaxed);
-        if (item >= pairs)
-            return;
-        const int cellRow = item / plan.pairsPerRow;
-        const int run = 2 * (item % plan.pairsPerRow) + ((cellRow + colour) & 1);
-        if (run >= plan.runsPerRow)
+    if (work.rowRoom < rows) {
+        work.rowDone.reset(new std::atomic<uint32_t>[rows]());
+        work.rowRoom = rows;
+    }
+    if (work.runRoom < runs) {
+        work.runDone.reset(new std::atomic<uint32_t>[runs]());
+        work.runRoom = runs;
+    }
+}
+
+bool done(const std::atomic<uint32_t>& flag, uint32_t number)
+{
+    return flag.load(std::memory_order_acquire) == number;
+}
+
+// The run of a colour that a piece of pass 2 stands for, or false for none (a row's last pair
+// may hold one run only).
+bool runOfPiece(const FramePlan& plan, int piece, int colour, int& cellRow, int& run)
+{
+    cellRow = piece / plan.pairsPerRow;
+    run = 2 * (piece % plan.pairsPerRow) + ((cellRow + colour) & 1);
+    return run < plan.runsPerRow;
+}
+
+// Waits for what a run needs: its two rows of grid points, and for the second colour its
+// neighbours of the first.
+void awaitRunNeeds(const Work& work, int cellRow, int run, int colour, uint32_t number)
+{
+    const FramePlan& plan = work.plan;
+    waitUntil([&] {
+        return done(work.rowDone[static_cast<size_t>(cellRow)], number) &&
+               done(work.rowDone[static_cast<size_t>(cellRow + 1)], number);
+    });
+    if (colour == 0)
+        return;
+    const int neighbours[4][2] = {{cellRow, run - 1}, {cellRow, run + 1}, {cellRow - 1, run},
+                                  {cellRow + 1, run}};
+    for (const auto& n : neighbours) {
+        if (n[0] < 0 || n[0] >= plan.cellRows || n[1] < 0 || n[1] >= plan.runsPerRow)
             continue;
-        const int first = run * plan.runCells * step;
-        const int end = first + plan.runCells * step;
-        examineCellRun(worker, cellRow * step, first, end < plan.cellsEnd ? end : plan.cellsEnd,
-                       step);
+        const std::atomic<uint32_t>& flag =
+            work.runDone[static_cast<size_t>(n[0] * plan.runsPerRow + n[1])];
+        waitUntil([&] { return done(flag, number); });
     }
 }
 
-// One thread's share of a frame: rows of grid points while there are any, then runs of cells
-// of each colour, meeting the other threads after each pass and between the colours.
-void sampleShare(SamplingWorker& worker)
+void doFramePiece(SamplingWorker& worker, Work& work, int piece, uint32_t number)
 {
-    FramePlan& plan = pool.plan;
+    const FramePlan& plan = work.plan;
+    const int step = plan.gridStep;
+    if (piece < plan.gridRows) {
+        traceGridRow(worker, piece * step, step);
+        work.rowDone[static_cast<size_t>(piece)].store(number, std::memory_order_release);
+        return;
+    }
+    const int perColour = plan.cellRows * plan.pairsPerRow;
+    const int colour = piece - plan.gridRows < perColour ? 0 : 1;
+    int cellRow, run;
+    if (!runOfPiece(plan, piece - plan.gridRows - colour * perColour, colour, cellRow, run))
+        return;
+    awaitRunNeeds(work, cellRow, run, colour, number);
+    const int first = run * plan.runCells * step;
+    const int end = first + plan.runCells * step;
+    examineCellRun(worker, cellRow * step, first, end < plan.cellsEnd ? end : plan.cellsEnd, step);
+    work.runDone[static_cast<size_t>(cellRow * plan.runsPerRow + run)].store(
+        number, std::memory_order_release);
+}
+
+// A share of a job: its phase for one of the job's threads, once every share of the phases
+// before is done.
+void doJobShare(const Work& work, int piece)
+{
+    const ThreadJob& job = *work.job;
+    const int phase = piece / threadCount;
+    waitUntil([&] {
+        return work.donePieces.load(std::memory_order_acquire) >= phase * threadCount;
+    });
+    job.run(job.data, phase, piece % threadCount, threadCount);
+}
+
+// Takes pieces of the work while there are any.
+void takePieces(SamplingWorker* worker, Work& work, uint32_t number)
+{
     for (;;) {
-        const int row = plan.nextRow.fetch_add(1, std::memory_order_relaxed);
-        if (row >= plan.gridRows)
-            break;
-        traceGridRow(worker, row * plan.gridStep, plan.gridStep);
-    }
-    meet(pool.meeting);
-    examineRunsOfColour(worker, plan, 0);
-    meet(pool.meeting);
-    examineRunsOfColour(worker, plan, 1);
-    endWorkerFrame(worker);
-}
-
-// Every phase of the job on this thread, meeting the others after each. The job is a copy:
-// once the last meeting is over the caller may return and end the job's record.
-void jobShare(const ThreadJob job, int thread)
-{
-    for (int phase = 0; phase < job.phases; phase++) {
-        job.run(job.data, phase, thread, threadCount);
-        meet(pool.meeting);
+        const int piece = work.nextPiece.fetch_add(1, std::memory_order_relaxed);
+        if (piece >= work.pieces)
+            return;
+        if (work.job != nullptr)
+            doJobShare(work, piece);
+        else
+            doFramePiece(*worker, work, piece, number);
+        work.donePieces.fetch_add(1, std::memory_order_acq_rel);
     }
 }
 
-void workerLoop(SamplingWorker* worker, int thread)
+// A pool thread's part in the work of that number, if it is still open to newcomers.
+void takePart(int thread, uint32_t number)
 {
-    uint32_t seen = 0;
+    Work& work = pool.work;
+    uint64_t entry = work.entry.load(std::memory_order_acquire);
+    do {
+        if ((entry >> 32) != number || (entry & closedBit) != 0)
+            return;
+    } while (!work.entry.compare_exchange_weak(entry, entry + 1, std::memory_order_acq_rel));
+    pool.joined[static_cast<size_t>(thread)] = number;
+    SamplingWorker* worker = pool.workers[static_cast<size_t>(thread)];
+    if (work.job == nullptr) {
+        beginWorkerFrame(*worker, *work.plan.view, false);
+        worker->tracing.scene = work.plan.scene;
+    }
+    takePieces(worker, work, number);
+    if (work.job == nullptr)
+        endWorkerFrame(*worker);
+    work.finished.fetch_add(1, std::memory_order_release);
+}
+
+// A thread starts from the work handed out before it was made, which is not its own.
+void threadLoop(int thread, uint32_t seen)
+{
     for (;;) {
-        sleepWhileUnchanged(pool.frameSignal, seen);
-        seen = pool.frameSignal.value.load(std::memory_order_acquire);
+        seen = awaitWork(thread, seen);
         if (pool.stopping.load(std::memory_order_acquire))
             return;
-        if (pool.plan.job != nullptr) {
-            jobShare(*pool.plan.job, thread);
-            continue;
-        }
-        sampleShare(*worker);
-        meet(pool.meeting);
+        wakeChildren(thread);
+        takePart(thread, seen);
     }
+}
+
+// Hands the work out: its number, the pieces from the first, open to the threads woken for it.
+uint32_t handOut(Work& work, int pieces, int participants)
+{
+    const uint32_t number = pool.number.load(std::memory_order_relaxed) + 1;
+    work.pieces = pieces;
+    work.participants.store(participants, std::memory_order_relaxed);
+    work.nextPiece.store(0, std::memory_order_relaxed);
+    work.donePieces.store(0, std::memory_order_relaxed);
+    work.finished.store(0, std::memory_order_relaxed);
+    work.entry.store(static_cast<uint64_t>(number) << 32, std::memory_order_relaxed);
+    pool.number.store(number, std::memory_order_seq_cst);
+    wakeChildren(0);
+    return number;
+}
+
+// Takes pieces on the calling thread, then waits for the rest to be done and for every thread
+// that joined to be finished with it; closes it to others.
+void finishWork(SamplingWorker* worker, Work& work, uint32_t number)
+{
+    takePieces(worker, work, number);
+    waitUntil([&] { return work.donePieces.load(std::memory_order_acquire) >= work.pieces; });
+    const uint64_t entry = work.entry.fetch_or(closedBit, std::memory_order_acq_rel);
+    const int joined = static_cast<int>(entry & joinedMask);
+    waitUntil([&] { return work.finished.load(std::memory_order_acquire) >= joined; });
 }
 
 }  // namespace
@@ -248,16 +402,20 @@ void stopSamplingThreads()
 {
     if (!pool.threads.empty()) {
         pool.stopping.store(true, std::memory_order_release);
-        changeAndWake(pool.frameSignal, pool.frameSignal.value.load() + 1);
+        pool.work.participants.store(threadCount, std::memory_order_relaxed);
+        pool.number.store(pool.number.load() + 1, std::memory_order_seq_cst);
+        for (int thread = 1; thread < threadCount; thread++)
+            wake(thread);
         for (std::thread& thread : pool.threads)
             thread.join();
     }
     pool.threads.clear();
     pool.workers.clear();
     pool.own.reset();
+    pool.beds.reset();
+    pool.joined.reset();
     pool.stopping.store(false, std::memory_order_relaxed);
-    // New threads start from a signal no frame has given yet.
-    pool.frameSignal.value.store(0, std::memory_order_relaxed);
+    pool.work.participants.store(1, std::memory_order_relaxed);
     callingWorker.quadBatch = nullptr;
     pool.quadBatches.reset();
     threadCount = 1;
@@ -271,8 +429,11 @@ bool startSamplingThreads(int count)
     if (count > maxSamplingThreads)
         count = maxSamplingThreads;
     const size_t batch = static_cast<size_t>(quadBatchSize) * cornersPerQuad;
-    pool.own.reset(new SamplingWorker[static_cast<size_t>(count - 1)]);
-    pool.quadBatches.reset(new uint32_t[batch * static_cast<size_t>(count)]);
+    const size_t threads = static_cast<size_t>(count);
+    pool.own.reset(new SamplingWorker[threads - 1]);
+    pool.quadBatches.reset(new uint32_t[batch * threads]);
+    pool.beds.reset(new Bed[threads]);
+    pool.joined.reset(new uint32_t[threads]());
     pool.workers.push_back(&callingWorker);
     callingWorker.quadBatch = pool.quadBatches.get();
     for (int i = 1; i < count; i++) {
@@ -280,16 +441,15 @@ bool startSamplingThreads(int count)
         worker->quadBatch = pool.quadBatches.get() + batch * static_cast<size_t>(i);
         pool.workers.push_back(worker);
     }
-    pool.meeting.threads = count;
+    threadCount = count;
     try {
         for (int i = 1; i < count; i++)
-            pool.threads.emplace_back(workerLoop, pool.workers[static_cast<size_t>(i)], i);
+            pool.threads.emplace_back(threadLoop, i, pool.number.load(std::memory_order_relaxed));
     } catch (const std::system_error&) {
-        pool.meeting.threads = static_cast<int>(pool.threads.size()) + 1;
+        threadCount = static_cast<int>(pool.threads.size()) + 1;
         stopSamplingThreads();
         return false;
     }
-    threadCount = count;
     return true;
 }
 
@@ -307,28 +467,35 @@ void runOnSamplingThreads(const ThreadJob& job)
             job.run(job.data, phase, 0, 1);
         return;
     }
-    pool.plan.job = &job;
-    changeAndWake(pool.frameSignal, pool.frameSignal.value.load() + 1);
-    jobShare(job, 0);
-    pool.plan.job = nullptr;
+    Work& work = pool.work;
+    work.job = &job;
+    const uint32_t number = handOut(work, job.phases * threadCount, threadCount);
+    finishWork(nullptr, work, number);
+    work.job = nullptr;
 }
 
 void sampleOnThreads(const Camera& view, int gridStep, const TraceScene* scene,
                      RayCounters& counts)
 {
-    planFrame(pool.plan, view, gridStep);
-    for (size_t i = 1; i < pool.workers.size(); i++) {
-        beginWorkerFrame(*pool.workers[i], view, false);
-        pool.workers[i]->tracing.scene = scene;
-    }
-    changeAndWake(pool.frameSignal, pool.frameSignal.value.load() + 1);
-    sampleShare(callingWorker);
-    meet(pool.meeting);
+    Work& work = pool.work;
+    FramePlan& plan = work.plan;
+    planFrame(plan, view, gridStep, scene);
+    sizeFlags(work, static_cast<size_t>(plan.gridRows),
+              static_cast<size_t>(plan.cellRows) * static_cast<size_t>(plan.runsPerRow));
+    const int pieces = plan.gridRows + 2 * plan.cellRows * plan.pairsPerRow;
+    const uint32_t number = handOut(work, pieces, threadsFor(lastFrameWork));
+    finishWork(&callingWorker, work, number);
+    endWorkerFrame(callingWorker);
 
-    int samples = 0;
-    for (SamplingWorker* worker : pool.workers) {
-        addRayCounters(counts, worker->tracing.counters);
-        samples += worker->samplesMade;
+    int samples = callingWorker.samplesMade;
+    addRayCounters(counts, callingWorker.tracing.counters);
+    for (int thread = 1; thread < threadCount; thread++) {
+        if (pool.joined[static_cast<size_t>(thread)] != number)
+            continue;
+        const SamplingWorker& worker = *pool.workers[static_cast<size_t>(thread)];
+        addRayCounters(counts, worker.tracing.counters);
+        samples += worker.samplesMade;
     }
     completeStore(samples, nullptr);
+    lastFrameWork = counts.raysTotal + samples;
 }

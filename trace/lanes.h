@@ -33,6 +33,7 @@ struct Lanes1 {
     {
         return (Floats)select(m, (Masks)yes, (Masks)no);
     }
+    static Floats toFloats(Masks m) { return Floats{static_cast<float>(m[0])}; }
 };
 
 struct Lanes4 {
@@ -49,6 +50,18 @@ struct Lanes4 {
         return _mm_or_ps(_mm_and_ps((__m128)m, yes), _mm_andnot_ps((__m128)m, no));
     }
     static Masks select(Masks m, Masks yes, Masks no) { return (m & yes) | (~m & no); }
+    static Floats toFloats(Masks m) { return _mm_cvtepi32_ps((__m128i)m); }
+    // The smallest and largest lane; not-a-number lanes may or may not take part.
+    static float lowest(Floats v)
+    {
+        v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+        return _mm_cvtss_f32(_mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+    }
+    static float highest(Floats v)
+    {
+        v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+        return _mm_cvtss_f32(_mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+    }
 };
 
 // Only in a unit compiled for AVX2.
@@ -70,11 +83,31 @@ struct Lanes8 {
     {
         return (Masks)_mm256_blendv_epi8((__m256i)no, (__m256i)yes, (__m256i)m);
     }
+    static Floats toFloats(Masks m) { return _mm256_cvtepi32_ps((__m256i)m); }
+    static float lowest(Floats v)
+    {
+        return Lanes4::lowest(_mm_min_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
+    }
+    static float highest(Floats v)
+    {
+        return Lanes4::highest(_mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
+    }
 };
 #endif
 
 template <class L>
 constexpr int allLanes = (1 << L::width) - 1;
+
+// The lanes of a bit set (lane 0 in bit 0) as a mask, the inverse of signs.
+template <class L>
+typename L::Masks laneMask(int bits)
+{
+    using Masks = typename L::Masks;
+    Masks lane;
+    for (int k = 0; k < L::width; k++)
+        lane[k] = 1 << k;
+    return (L::splatMask(bits) & lane) != L::splatMask(0);
+}
 
 // The lanes whose sign bit is set, as a mask: -0 and a not-a-number with its sign bit too.
 template <class L>

@@ -74,6 +74,15 @@ void clearLanesFrom(T (&array)[N], int from)
     std::fill(array + from, array + std::min<size_t>(N, from + packedLanesMost), T(0));
 }
 
+void clearBounds(PackedBounds& bounds, int from)
+{
+    for (int axis = 0; axis < 3; axis++) {
+        clearLanesFrom(bounds.low[axis], from);
+        clearLanesFrom(bounds.high[axis], from);
+    }
+    clearLanesFrom(bounds.slackPerUnit, from);
+}
+
 void clearRects(PackedRects& rects, int from)
 {
     clearLanesFrom(rects.minColumn, from);
@@ -109,6 +118,7 @@ void clearUnusedLanes(TraceScene& scene)
     clearLanesFrom(scene.spheres.inverseRadius, spheres);
     clearLanesFrom(scene.spheres.eyeDistanceSquared, spheres);
     clearRects(scene.rects, scene.objectCount);
+    clearBounds(scene.bounds, scene.objectCount);
 }
 
 int kindOf(const SceneObject& object)
@@ -121,6 +131,41 @@ int kindOf(const SceneObject& object)
     if (type == typeid(Box))
         return packedBox;
     return -1;
+}
+
+// PackedBounds of an object: see there.
+void packBounds(PackedBounds& bounds, int position, int kind, const SceneObject& object)
+{
+    for (int axis = 0; axis < 3; axis++) {
+        float low = -INFINITY;
+        float high = INFINITY;
+        if (kind == packedBox) {
+            const Box& box = static_cast<const Box&>(object);
+            const float c = component(box.centre, axis);
+            const float h = component(box.halfSize, axis);
+            // The slab test's own faces, in either order.
+            const float l = std::min(c - h, c + h);
+            const float u = std::max(c - h, c + h);
+            const float slack = 10.0f * faceTolerance +
+                                reachPerUnit * (1.0f + std::max(std::fabs(l), std::fabs(u)));
+            low = l - slack;
+            high = u + slack;
+        } else if (kind == packedSphere) {
+            const Sphere& sphere = static_cast<const Sphere&>(object);
+            const Vec3& centre = sphere.centre;
+            const float largest = std::max({std::fabs(centre.x), std::fabs(centre.y),
+                                            std::fabs(centre.z)});
+            const float reach = std::fabs(sphere.radius) * (1.0f + reachPerUnit) +
+                                sphereSlackPerUnit * (1.0f + largest);
+            low = component(centre, axis) - reach;
+            high = component(centre, axis) + reach;
+        }
+        bounds.low[axis][position] = low;
+        bounds.high[axis][position] = high;
+    }
+    bounds.slackPerUnit[position] = kind == packedBox      ? reachPerUnit
+                                    : kind == packedSphere ? sphereSlackPerUnit
+                                                           : 0.0f;
 }
 
 void packObject(TraceScene& scene, int kind, int at, const SceneObject& object)
@@ -181,6 +226,8 @@ bool packSceneInLanes(TraceScene& scene, const Camera& view, int lanes)
     for (uint32_t i = 0; i < objectCount; i++) {
         scene.objects[i] = objectList[i];
         packRect(scene.rects, static_cast<int>(i), kinds[i], *objectList[i]);
+        packBounds(scene.bounds, static_cast<int>(i), kinds[i], *objectList[i]);
+        scene.placed[i] = TraceScene::Placement{kinds[i], scene.packedCount[kinds[i]]};
         packObject(scene, kinds[i], scene.packedCount[kinds[i]]++, *objectList[i]);
     }
     scene.objectCount = static_cast<int>(objectCount);

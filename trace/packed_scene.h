@@ -58,6 +58,22 @@ struct PackedBoxes {
 // The rounding of the slab test grows with the size of the coordinates it meets: what the
 // box reach bound allows for it per unit.
 constexpr float reachPerUnit = 1e-5f;
+// The sphere test's rounding, of a chord's half length from a difference of two squares,
+// grows faster: what the bounds of shadow rays allow for it per unit of the coordinates.
+constexpr float sphereSlackPerUnit = 0.01f;
+
+// Where a point the shape's test reports as hit can lie, by list position, per axis: a box's
+// faces widened by the face tolerance and the rounding of its test, a sphere's cube widened
+// by the rounding of its test (before what the rays' own coordinates add), a plane anywhere.
+// Shadow rays whose segments all lie beyond these bounds on some axis cannot be blocked by
+// the object.
+struct PackedBounds {
+    alignas(32) float low[3][packedRoom];
+    alignas(32) float high[3][packedRoom];
+    // What the segments' own coordinates add, per unit of them: reachPerUnit for a box,
+    // sphereSlackPerUnit for a sphere.
+    alignas(32) float slackPerUnit[packedRoom];
+};
 
 enum PackedKind { packedPlane, packedSphere, packedBox, packedKinds };
 
@@ -71,6 +87,12 @@ struct TraceScene {
     };
     Group groups[objectCapacity];
     int groupCount = 0;
+    // Each object's kind and index in its kind's arrays, by list position.
+    struct Placement {
+        int kind;
+        int at;
+    };
+    Placement placed[objectCapacity];
     SceneObject* objects[objectCapacity];
     int objectCount = 0;
     int packedCount[packedKinds] = {};
@@ -81,6 +103,7 @@ struct TraceScene {
     PackedPlanes planes;
     PackedSpheres spheres;
     PackedBoxes boxes;
+    PackedBounds bounds;
 };
 
 // The most objects this processor tests at once: 8 with AVX2, else 4.

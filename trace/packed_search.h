@@ -41,7 +41,48 @@ inline int listPosition(const TraceScene& scene, const SceneObject* object)
 
 // ---- The tests, a group at a time ----
 
-// The ray of a search in every lane, and what rounding near its origin adds to a box's reach.
+// Where a test takes the objects' fields from: a group of consecutive objects of a kind, one
+// in each lane (one ray against several objects), or one object in every lane (several rays
+// against one object).
+struct GroupOfObjects {
+    template <class L, int N>
+    static Vec3Lanes<L> vec3(const float (&arrays)[3][N], int at)
+    {
+        return loadVec3<L>(arrays, at);
+    }
+    template <class L>
+    static typename L::Floats floats(const float* array, int at)
+    {
+        return load<typename L::Floats>(array + at);
+    }
+    template <class L>
+    static typename L::Masks masks(const int32_t* array, int at)
+    {
+        return load<typename L::Masks>(array + at);
+    }
+};
+
+struct OneObject {
+    template <class L, int N>
+    static Vec3Lanes<L> vec3(const float (&arrays)[3][N], int at)
+    {
+        return Vec3Lanes<L>{{L::splat(arrays[0][at]), L::splat(arrays[1][at]),
+                             L::splat(arrays[2][at])}};
+    }
+    template <class L>
+    static typename L::Floats floats(const float* array, int at)
+    {
+        return L::splat(array[at]);
+    }
+    template <class L>
+    static typename L::Masks masks(const int32_t* array, int at)
+    {
+        return L::splatMask(array[at]);
+    }
+};
+
+// The ray of a search in every lane, or a ray per lane, and what rounding near its origin
+// adds to a box's reach.
 template <class L>
 struct SearchRay {
     RayLanes<L> lanes;
@@ -68,80 +109,83 @@ SearchRay<L> searchRay(const Vec3& origin, const Vec3& direction)
 // many times over, and the rounding here (of b against the true projection, of the squared
 // distance, and of a direction that is unit only to rounding) is allowed for in proportion
 // to the distance from the origin. A lane whose figures are not numbers is never left out.
-template <class L>
-int boxesOutOfReach(const PackedBoxes& boxes, int at, const SearchRay<L>& ray)
+template <class L, class Fields = GroupOfObjects>
+typename L::Masks boxesOutOfReach(const PackedBoxes& boxes, int at, const SearchRay<L>& ray)
 {
     using Floats = typename L::Floats;
-    const Vec3Lanes<L> toCentre = subtractLanes<L>(loadVec3<L>(boxes.centre, at), ray.lanes.origin);
+    const Vec3Lanes<L> toCentre =
+        subtractLanes<L>(Fields::template vec3<L>(boxes.centre, at), ray.lanes.origin);
     const Floats b = dotLanes<L>(toCentre, ray.lanes.direction);
     const Floats ll = dotLanes<L>(toCentre, toCentre);
-    const Floats reach = load<Floats>(boxes.reach + at) + ray.originReach;
+    const Floats reach = Fields::template floats<L>(boxes.reach, at) + ray.originReach;
     const Floats slack = L::splat(reachPerUnit) * (L::splat(1.0f) + ll);
     const typename L::Masks far = (ll - b * b) > reach * reach + L::splat(10.0f * reachPerUnit) * ll;
     const typename L::Masks behind = b < L::splat(0.0f) - reach - slack;
-    return L::signs(far | behind);
+    return far | behind;
 }
 
 // The boxes' sides from the eye, as the packing worked them out for the frame.
-template <class L>
+template <class L, class Fields>
 BoxSides<L> eyeSides(const PackedBoxes& boxes, int at)
 {
-    using Masks = typename L::Masks;
     BoxSides<L> sides;
     for (int a = 0; a < 3; a++) {
-        sides.below[a] = load<Masks>(boxes.eyeBelow[a] + at);
-        sides.above[a] = load<Masks>(boxes.eyeAbove[a] + at);
-        sides.numerator.axis[a] = load<typename L::Floats>(boxes.eyeNumerator[a] + at);
+        sides.below[a] = Fields::template masks<L>(boxes.eyeBelow[a], at);
+        sides.above[a] = Fields::template masks<L>(boxes.eyeAbove[a], at);
+        sides.numerator.axis[a] = Fields::template floats<L>(boxes.eyeNumerator[a], at);
     }
     return sides;
 }
 
-template <class L, bool fromEye>
+template <class L, bool fromEye, class Fields>
 LaneHits<L> testBoxes(const PackedBoxes& boxes, int at, const RayLanes<L>& ray)
 {
     const BoxSides<L> sides =
-        fromEye ? eyeSides<L>(boxes, at)
-                : boxSides<L>(ray.origin, loadVec3<L>(boxes.low, at), loadVec3<L>(boxes.high, at));
+        fromEye ? eyeSides<L, Fields>(boxes, at)
+                : boxSides<L>(ray.origin, Fields::template vec3<L>(boxes.low, at),
+                              Fields::template vec3<L>(boxes.high, at));
     const BoxEntry<L> entry = boxEntry<L>(sides, ray);
-    return hitBoxes<L>(entry, loadVec3<L>(boxes.lowWithTolerance, at),
-                       loadVec3<L>(boxes.highWithTolerance, at), ray);
+    return hitBoxes<L>(entry, Fields::template vec3<L>(boxes.lowWithTolerance, at),
+                       Fields::template vec3<L>(boxes.highWithTolerance, at), ray);
 }
 
-template <class L, bool fromEye>
+template <class L, bool fromEye, class Fields>
 LaneHits<L> testSpheres(const PackedSpheres& spheres, int at, const RayLanes<L>& ray)
 {
     using Floats = typename L::Floats;
-    const Floats radiusSquared = load<Floats>(spheres.radiusSquared + at);
+    const Floats radiusSquared = Fields::template floats<L>(spheres.radiusSquared, at);
     if (fromEye) {
-        const SphereFromOrigin<L> fromTheEye = {loadVec3<L>(spheres.eyeToCentre, at),
-                                                load<Floats>(spheres.eyeDistanceSquared + at)};
+        const SphereFromOrigin<L> fromTheEye = {
+            Fields::template vec3<L>(spheres.eyeToCentre, at),
+            Fields::template floats<L>(spheres.eyeDistanceSquared, at)};
         return nearerRoot(sphereRoots<L>(fromTheEye, radiusSquared, ray.direction));
     }
     const SphereFromOrigin<L> seen =
-        sphereFromOrigin<L>(loadVec3<L>(spheres.centre, at), ray.origin);
+        sphereFromOrigin<L>(Fields::template vec3<L>(spheres.centre, at), ray.origin);
     return firstRootAhead(sphereRoots<L>(seen, radiusSquared, ray.direction));
 }
 
-template <class L, bool fromEye>
+template <class L, bool fromEye, class Fields>
 LaneHits<L> testPlanes(const PackedPlanes& planes, int at, const RayLanes<L>& ray)
 {
     using Floats = typename L::Floats;
-    const Vec3Lanes<L> normal = loadVec3<L>(planes.normal, at);
+    const Vec3Lanes<L> normal = Fields::template vec3<L>(planes.normal, at);
     const Floats numerator =
-        fromEye ? load<Floats>(planes.primaryNumerator + at)
-                : planeNumerator<L>(normal, load<Floats>(planes.planeConstant + at), ray.origin);
+        fromEye ? Fields::template floats<L>(planes.primaryNumerator, at)
+                : planeNumerator<L>(normal, Fields::template floats<L>(planes.planeConstant, at),
+                                    ray.origin);
     return hitPlanes<L>(normal, numerator, ray.direction);
 }
 
-// The primary rays' or the other rays' test of the group at `at` of a kind.
-template <class L, bool fromEye>
+// The primary rays' or the other rays' test of the objects at `at` of a kind.
+template <class L, bool fromEye, class Fields = GroupOfObjects>
 LaneHits<L> testGroup(const TraceScene& scene, int kind, int at, const RayLanes<L>& ray)
 {
     if (kind == packedBox)
-        return testBoxes<L, fromEye>(scene.boxes, at, ray);
+        return testBoxes<L, fromEye, Fields>(scene.boxes, at, ray);
     if (kind == packedSphere)
-        return testSpheres<L, fromEye>(scene.spheres, at, ray);
-    return testPlanes<L, fromEye>(scene.planes, at, ray);
+        return testSpheres<L, fromEye, Fields>(scene.spheres, at, ray);
+    return testPlanes<L, fromEye, Fields>(scene.planes, at, ray);
 }
 
 // The lanes whose hit lies strictly between the origin and bound.
@@ -188,7 +232,7 @@ Nearest searchNearest(const TraceScene& scene, Ray& ray, int skip, int column, i
         if (fromEye && group.kind != packedPlane)
             usable &= coveringLanes<L>(scene.rects, group.first, column, row);
         if (!fromEye && group.kind == packedBox)
-            usable &= ~boxesOutOfReach<L>(scene.boxes, group.at, lanes);
+            usable &= ~L::signs(boxesOutOfReach<L>(scene.boxes, group.at, lanes));
         if (usable == 0)
             continue;
         const LaneHits<L> found = testGroup<L, fromEye>(scene, group.kind, group.at, lanes.lanes);
@@ -235,8 +279,8 @@ ListBits<words> blockers(const TraceScene& scene, const Ray& shadow)
     ListBits<words> found = {};
     for (int g = 0; g < scene.groupCount; g++) {
         const TraceScene::Group& group = scene.groups[g];
-        if (group.kind == packedBox && (group.held & ~boxesOutOfReach<L>(scene.boxes, group.at,
-                                                                        lanes)) == 0)
+        if (group.kind == packedBox &&
+            (group.held & ~L::signs(boxesOutOfReach<L>(scene.boxes, group.at, lanes))) == 0)
             continue;
         const unsigned bits = static_cast<unsigned>(
             group.held & acceptedLanes<L>(testGroup<L, false>(scene, group.kind, group.at,

@@ -3,6 +3,8 @@
 // trace/, and the entry points of its tests)
 #pragma once
 
+#include <cstdint>
+
 #include "trace/objects.h"
 #include "trace/tracing.h"
 
@@ -51,6 +53,9 @@ struct PackedSearches {
     // (the light's last occluder) are positions, -1 for none.
     PackedOccluder (*occluder)(const TraceScene& scene, const Ray& shadow, int shaded,
                                int cached);
+    // tracePixels over the packed scene, a packet of rays a lane width at a time.
+    void (*pixels)(TraceState& state, const TraceScene& scene, const Camera& view, int count,
+                   const int32_t* columns, const int32_t* rows, Sample* samples);
 };
 
 extern const PackedSearches packedSearchesSse2;  // four lanes

@@ -123,3 +123,16 @@ void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column
     else
         traceThroughObjects(state, ray, sample, level, column, row);
 }
+
+void tracePixels(TraceState& state, const Camera& view, int count, const int32_t columns[],
+                 const int32_t rows[], Sample samples[])
+{
+    if (state.scene != nullptr) {
+        state.scene->searches->pixels(state, *state.scene, view, count, columns, rows, samples);
+        return;
+    }
+    for (int k = 0; k < count; k++) {
+        Ray ray = primaryRay(view.eye, unitPixelDirection(view, columns[k], rows[k]));
+        traceThroughObjects(state, ray, samples[k], 0, columns[k], rows[k]);
+    }
+}

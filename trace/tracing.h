@@ -61,3 +61,13 @@ inline Ray primaryRay(const Vec3& eye, const Vec3& unitDirection)
 // (reflection), and fills the sample with its signature and colour. Counts the rays in the
 // state and uses and updates its shadow cache. Needs every object prepared for the frame.
 void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column, int row);
+
+// The primary rays through count trace pixels (columns[k], rows[k]) of the view the scene
+// was packed for, from its eye, into samples[k]: for each the sample and the counts of
+// traceRay at level 0 with primaryRay(view.eye, unitPixelDirection(...)). With a packed scene
+// they are traced together, a packet per vector, and a packet's shadow rays towards a light
+// ask its last occluder together: each of them that the occluder blocks counts as a cache
+// hit, and the first object in list order that blocks any of the others becomes the light's
+// last occluder. So only shadowCacheHits may differ from tracing them one by one.
+void tracePixels(TraceState& state, const Camera& view, int count, const int32_t columns[],
+                 const int32_t rows[], Sample samples[]);

@@ -1,6 +1,7 @@
 // sampling_fixtures.cpp -- scene objects and store checks shared by the sampler's tests
 #include "tests/sampling/sampling_fixtures.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/trace/trace_fixtures.h"
@@ -164,10 +165,49 @@ struct Faults {
 
 }  // namespace
 
+static int lowestBit(int n)
+{
+    return n == 0 ? 1 << 30 : n & -n;
+}
+
+// The size of the step that made a pixel's Sample: the grid step for a grid point of pass 1,
+// else the half size of the cell whose midpoint or centre it is.
+static int stepSizeAt(const Pixel& p, int gridStep)
+{
+    const int h = std::min(lowestBit(p.column), lowestBit(p.row));
+    return h >= gridStep ? gridStep : h;
+}
+
+// Sampled alone, the rays are cast pass 1 first, then a run of cells at a time and in it one
+// size of step after the other: the grid points first, and the rays of each size of step in
+// the order of their slots.
+static bool castInOrder(const std::vector<Pixel>& bySlot, const std::vector<Pixel>& byRay,
+                        int gridStep)
+{
+    size_t gridPoints = 0;
+    for (const Pixel& p : bySlot)
+        gridPoints += stepSizeAt(p, gridStep) == gridStep ? 1 : 0;
+    for (size_t k = 0; k < gridPoints && k < byRay.size(); k++)
+        if (stepSizeAt(byRay[k], gridStep) != gridStep)
+            return false;
+    for (int size = gridStep; size >= 1; size /= 2) {
+        std::vector<Pixel> slots, rays;
+        for (const Pixel& p : bySlot)
+            if (stepSizeAt(p, gridStep) == size)
+                slots.push_back(p);
+        for (const Pixel& p : byRay)
+            if (stepSizeAt(p, gridStep) == size)
+                rays.push_back(p);
+        if (slots != rays)
+            return false;
+    }
+    return true;
+}
+
 // The map, the slots, the vertices and the traced flags describe the same Samples; sampled
-// alone, the traced slots follow the order the rays were cast.
-static void checkSamples(Faults& faults, const Camera& view, const std::vector<Pixel>& traced,
-                         bool alone)
+// alone, the traced slots follow the order the rays were cast, size of step by size of step.
+static void checkSamples(Faults& faults, const Camera& view, int gridStep,
+                         const std::vector<Pixel>& traced, bool alone)
 {
     const SampleStore& store = sampleStore;
     const int width = view.traceWidth;
@@ -216,13 +256,8 @@ static void checkSamples(Faults& faults, const Camera& view, const std::vector<P
     if (tracedSlots.size() != traced.size())
         faults.add(std::to_string(tracedSlots.size()) + " Samples marked traced but " +
                    std::to_string(traced.size()) + " primary rays cast");
-    else if (alone && tracedSlots != traced)
+    else if (alone && !castInOrder(tracedSlots, traced, gridStep))
         faults.add("the traced slots are not in the order of the primary rays");
-}
-
-static int lowestBit(int n)
-{
-    return n == 0 ? 1 << 30 : n & -n;
 }
 
 // Every Sample is a grid point, the centre of a cell or the midpoint of a cell's edge, as its
@@ -346,7 +381,7 @@ std::vector<std::string> storeFaults(const Camera& view, int gridStep,
                                      bool alone)
 {
     Faults faults;
-    checkSamples(faults, view, traced, alone);
+    checkSamples(faults, view, gridStep, traced, alone);
     checkSampleKinds(faults, gridStep, traced, primaryRays);
     checkMesh(faults, view, gridStep);
     if (faults.total > static_cast<int>(faults.list.size()))

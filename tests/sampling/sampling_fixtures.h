@@ -85,7 +85,8 @@ Vec3 vertexColour(int v);
 
 // Checks everything the store promises after a frame of the view's grid at the grid step,
 // given the frame's log of primary rays and its count of them; returns the failures, empty if
-// none. Sampled alone, the slots must also be in the order of creation.
+// none. Sampled alone, the slots must also be in the order of creation, and the primary rays
+// cast grid points first, then each size of step in the order of its slots.
 std::vector<std::string> storeFaults(const Camera& view, int gridStep,
                                      const std::vector<Pixel>& traced, int primaryRays,
                                      bool alone = true);

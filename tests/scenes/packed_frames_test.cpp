@@ -1,7 +1,8 @@
-// packed_frames_test.cpp -- whole frames of both programs' scenes, traced through the packed
-// scene, against the same primary rays traced again through the objects' virtual tests and
-// through the scene packed in four lanes: the same samples to the bit and the same ray
-// counts, the shadow-cache hits included
+// packed_frames_test.cpp -- whole frames of both programs' scenes, traced as packets of rays
+// through the packed scene, against the same primary rays traced again one by one through
+// the objects' virtual tests and through the scene packed in four lanes, and as packets of
+// four: the same samples to the bit and the same ray counts (the shadow-cache hits of the
+// two one-by-one replays too)
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,9 +35,9 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(allocateSampleStore(sampleCapacity)); }
 };
 
-// The frame's traced slots hold their primary rays' samples in the order they were traced;
-// tracing the same rays in that order from empty caches, with no packed scene, must find
-// every one of them again and count every ray alike.
+// The frame's traced slots hold their primary rays' samples; tracing the same rays from empty
+// caches one by one in the order of the slots, with no packed scene and in four lanes, and
+// as packets of four rays, must find every one of them again and count every ray alike.
 TEST_P(PackedFrames, SampleAndCountAsTheObjectsOwnTests)
 {
     const FrameCase& c = GetParam();
@@ -46,43 +47,60 @@ TEST_P(PackedFrames, SampleAndCountAsTheObjectsOwnTests)
     traceFrame(camera, c.gridStep, frameRays);
     ASSERT_NE(frameTraceScene(), nullptr) << "the scene was not packed";
 
-    // The same rays through the objects' own tests, and through the scene packed in four
-    // lanes, the width of processors without AVX2.
     const std::unique_ptr<TraceScene, void (*)(TraceScene*)> fourLanes(newTraceScene(),
                                                                        deleteTraceScene);
     ASSERT_TRUE(packSceneInLanes(*fourLanes, camera, 4));
     TraceState objectsOwn;
     TraceState narrow;
     narrow.scene = fourLanes.get();
-    int mismatches = 0;
+    TraceState packets;
+    packets.scene = fourLanes.get();
+    std::vector<int32_t> columns, rows;
+    std::vector<int> slots;
     const SampleStore& store = sampleStore;
     for (int slot = 0; slot < store.slotsUsed; ++slot) {
         const int32_t* position = &store.vertexPositions[positionComponents * slot];
         if (position[0] < 0 || !store.traced[slot])
             continue;
+        columns.push_back(position[0]);
+        rows.push_back(position[1]);
+        slots.push_back(slot);
+    }
+    std::vector<Sample> packed(slots.size());
+    tracePixels(packets, camera, static_cast<int>(slots.size()), columns.data(), rows.data(),
+                packed.data());
+    packets.counters.primaryRays = static_cast<int>(slots.size());
+
+    int mismatches = 0;
+    auto expectSame = [&](const Sample& sample, size_t k, const char* how) {
+        const int slot = slots[k];
+        if (!sameSample(sample, store.pool[slot]) && ++mismatches <= 5)
+            ADD_FAILURE() << "pixel (" << columns[k] << ", " << rows[k] << "): signature "
+                          << store.pool[slot].signature << " in the frame, " << sample.signature
+                          << " " << how;
+    };
+    for (size_t k = 0; k < slots.size(); ++k) {
         for (TraceState* state : {&objectsOwn, &narrow}) {
-            Ray ray = primaryRayThrough(camera, position[0], position[1]);
+            Ray ray = primaryRayThrough(camera, columns[k], rows[k]);
             Sample sample;
             state->counters.primaryRays++;
-            traceRay(*state, ray, sample, 0, position[0], position[1]);
-            if (!sameSample(sample, store.pool[slot]) && ++mismatches <= 5)
-                ADD_FAILURE() << "pixel (" << position[0] << ", " << position[1]
-                              << "): signature " << store.pool[slot].signature << " in the frame, "
-                              << sample.signature
-                              << (state == &narrow ? " in four lanes" : " through the objects");
+            traceRay(*state, ray, sample, 0, columns[k], rows[k]);
+            expectSame(sample, k, state == &narrow ? "in four lanes" : "through the objects");
         }
+        expectSame(packed[k], k, "in packets of four");
     }
     EXPECT_EQ(mismatches, 0);
-    for (const TraceState* state : {&objectsOwn, &narrow}) {
+    for (const TraceState* state : {&objectsOwn, &narrow, &packets}) {
         EXPECT_EQ(frameRays.raysTotal, state->counters.raysTotal);
         EXPECT_EQ(frameRays.primaryRays, state->counters.primaryRays);
         EXPECT_EQ(frameRays.shadowRays, state->counters.shadowRays);
-        EXPECT_EQ(frameRays.shadowCacheHits, state->counters.shadowCacheHits);
     }
+    EXPECT_EQ(objectsOwn.counters.shadowCacheHits, narrow.counters.shadowCacheHits);
 }
 
 // Both scenes at the programs' start settings and at every pixel, at ticks around the
-// orbit, including its lowest point and the counter's last values.
+// orbit, including its lowest point and the counter's last values; and at the smallest trace
+// size at ticks every 1/24 of a revolution, with grid steps from 2 to 32.
 std::vector<FrameCase> frameCases()
 {
     const uint32_t ticks[] = {0, 9425, 15000, 123456, 4294967295u};
@@ -92,6 +110,10 @@ std::vector<FrameCase> frameCases()
             cases.push_back(FrameCase{spheres, 2, 4, tick});
             cases.push_back(FrameCase{spheres, 1, 1, tick});
         }
+    const int gridSteps[] = {2, 4, 8, 16, 32};
+    for (bool spheres : {false, true})
+        for (int k = 0; k < 24; k++)
+            cases.push_back(FrameCase{spheres, 0, gridSteps[k % 5], 18850u * k / 24 + 1});
     cases.push_back(FrameCase{false, 5, 8, 777});
     cases.push_back(FrameCase{true, 5, 2, 31337});
     return cases;

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "tests/trace/trace_fixtures.h"
+#include "trace/lights.h"
 #include "trace/objects.h"
 #include "trace/packed_scene.h"
 #include "trace/searches.h"
+#include "trace/tracing.h"
 
 namespace {
 
@@ -391,17 +393,299 @@ TEST_P(PackedSearches, ShadowQueryFindsTheFirstBlockerInListOrder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, PackedSearches,
-                         ::testing::Values(PackedCase{"Planes", planesOnly, 1},
-                                           PackedCase{"Boxes", boxesOnly, 2},
-                                           PackedCase{"MoreBoxes", boxesOnly, 3},
-                                           PackedCase{"Spheres", spheresOnly, 4},
-                                           PackedCase{"Mixed", mixedRuns, 5},
-                                           PackedCase{"MoreMixed", mixedRuns, 6},
-                                           PackedCase{"Crowded", crowded, 7}),
-                         [](const ::testing::TestParamInfo<PackedCase>& info) {
-                             return std::string(info.param.name);
-                         });
+// ---- Packets of primary rays ----
+
+// The packets of rays that tracePixels traces, at every lane width, against the one-ray
+// tracer through the objects' own operations: the same samples to the bit and the same ray
+// counts. The objects get colours, some of them mirrors, and the lights stand anywhere, on
+// surfaces too, so that shadow and reflection rays start on every kind of surface and reach
+// lights beyond, between and against the objects.
+class PacketRays : public PackedSearches {
+protected:
+    struct Pixels {
+        std::vector<int32_t> columns;
+        std::vector<int32_t> rows;
+        void add(int column, int row)
+        {
+            columns.push_back(column);
+            rows.push_back(row);
+        }
+    };
+
+    void SetUp() override
+    {
+        PackedSearches::SetUp();
+        for (uint32_t i = 0; i < objectCount; i++) {
+            SceneObject& object = *objectList[i];
+            object.colour = Vec3{static_cast<float>(random.uniform(0.1, 1.0)),
+                                 static_cast<float>(random.uniform(0.1, 1.0)),
+                                 static_cast<float>(random.uniform(0.1, 1.0))};
+            if (i % 3 == 1) {
+                object.reflectivity = 0.5f;
+                object.surfaceWeight = 0.5f;
+            }
+        }
+    }
+
+    void TearDown() override { lightCount = 2; }
+
+    const SceneObject& someObject()
+    {
+        return *objectList[static_cast<int>(random.uniform(0, objectCount))];
+    }
+
+    void placeLights()
+    {
+        for (int i = 0; i < 2; i++) {
+            const double pick = random.uniform(0, 1);
+            lights[i].position =
+                pick < 0.3 ? pointOnSurface(someObject())
+                           : randomPoint(random, pick < 0.6 ? 4.0f : 12.0f);
+            lights[i].colour = Vec3{static_cast<float>(random.uniform(0.2, 1.0)),
+                                    static_cast<float>(random.uniform(0.2, 1.0)),
+                                    static_cast<float>(random.uniform(0.2, 1.0))};
+        }
+        lightCount = random.uniform(0, 1) < 0.2 ? 1 : 2;
+    }
+
+    // A view from a new eye, the objects prepared and packed for it at every width.
+    void lookFrom(const Vec3& eye, const Vec3& target)
+    {
+        view = lookAt(eye, target, 640, 480);
+        for (uint32_t i = 0; i < objectCount; i++)
+            objectList[i]->prepareFrame(view);
+        ASSERT_TRUE(packSceneInLanes(packedAt[0], view, 4));
+        if (widthCount == 2) {
+            ASSERT_TRUE(packSceneInLanes(packedAt[1], view, 8));
+        }
+    }
+
+    int randomColumn() { return static_cast<int>(random.uniform(0, view.traceWidth)); }
+    int randomRow() { return static_cast<int>(random.uniform(0, view.traceHeight)); }
+
+    // The pixel a point projects to, and its neighbours, where the point lies ahead.
+    void addPixelsAt(Pixels& pixels, const Vec3& point, int count)
+    {
+        const Vec3 v = viewSpace(view, point);
+        if (!(v.z > 0.01f))
+            return;
+        const float column = projectColumn(view, v);
+        const float row = projectRow(view, v);
+        if (!(column > 1.0f && column < view.traceWidth - 2.0f && row > 1.0f &&
+              row < view.traceHeight - 2.0f))
+            return;
+        for (int k = 0; k < count; k++)
+            pixels.add(static_cast<int>(column) + k % 2, static_cast<int>(row) + k / 2 % 2);
+    }
+
+    // A point on a box's edge or at its corner, or on a sphere's rim as seen from the eye.
+    Vec3 pointOnAnOutline(const SceneObject& object)
+    {
+        if (const Box* box = dynamic_cast<const Box*>(&object)) {
+            const Vec3& a = box->corners[static_cast<int>(random.uniform(0, 8))];
+            const Vec3& b = box->corners[static_cast<int>(random.uniform(0, 8))];
+            const float s =
+                random.uniform(0, 1) < 0.3 ? 0.0f : static_cast<float>(random.uniform(0, 1));
+            return add(a, scale(subtract(b, a), s));
+        }
+        if (const Sphere* sphere = dynamic_cast<const Sphere*>(&object)) {
+            Vec3 towardsEye = subtract(view.eye, sphere->centre);
+            normalise(towardsEye);
+            Vec3 across = cross(towardsEye, randomDirection(random));
+            if (normalise(across) == 0.0f)
+                return sphere->centre;
+            return add(sphere->centre, scale(across, sphere->radius));
+        }
+        return pointOnSurface(object);
+    }
+
+    // Pixels of one of four kinds: a coherent run of a row, pixels scattered anywhere, pixels
+    // at the outlines of objects (rays grazing edges, corners and rims), pixels on different
+    // objects side by side. From 1 to 19 of them, so that packets are partly filled too.
+    Pixels makePixels(int n)
+    {
+        Pixels pixels;
+        const int count = 1 + n % 19;
+        const SceneObject& some = someObject();
+        auto wanting = [&] { return static_cast<int>(pixels.columns.size()) < count; };
+        switch (n % 4) {
+        case 0: {
+            const int step = 1 + static_cast<int>(random.uniform(0, 4));
+            const int row = randomRow();
+            const int first = static_cast<int>(random.uniform(0, view.traceWidth - count * step));
+            for (int k = 0; k < count; k++)
+                pixels.add(first + k * step, row);
+            break;
+        }
+        case 1:
+            for (int k = 0; k < count; k++)
+                pixels.add(randomColumn(), randomRow());
+            break;
+        case 2:
+            for (int tries = 0; tries < 50 && wanting(); tries++)
+                addPixelsAt(pixels, pointOnAnOutline(some), 1 + tries % 4);
+            break;
+        case 3:
+            for (int tries = 0; tries < 50 && wanting(); tries++)
+                addPixelsAt(pixels, pointOnSurface(someObject()), 1);
+            break;
+        }
+        if (pixels.columns.empty())
+            pixels.add(randomColumn(), randomRow());
+        return pixels;
+    }
+
+    // Traces the pixels as packets at every width and one by one; the number of faults.
+    int compare(const Pixels& pixels, const char* kind)
+    {
+        const int count = static_cast<int>(pixels.columns.size());
+        std::vector<Sample> expected(static_cast<size_t>(count));
+        TraceState one;
+        for (int k = 0; k < count; k++) {
+            const int column = pixels.columns[static_cast<size_t>(k)];
+            const int row = pixels.rows[static_cast<size_t>(k)];
+            Ray ray = primaryRay(view.eye, unitPixelDirection(view, column, row));
+            traceRay(one, ray, expected[static_cast<size_t>(k)], 0, column, row);
+        }
+        int faults = 0;
+        for (int w = 0; w < widthCount; w++) {
+            TraceState packets;
+            packets.scene = &packedAt[w];
+            std::vector<Sample> got(static_cast<size_t>(count));
+            tracePixels(packets, view, count, pixels.columns.data(), pixels.rows.data(),
+                        got.data());
+            for (int k = 0; k < count; k++) {
+                const Sample& a = got[static_cast<size_t>(k)];
+                const Sample& b = expected[static_cast<size_t>(k)];
+                if (a.signature == b.signature && sameBits(a.colour, b.colour))
+                    continue;
+                if (++faults <= 5)
+                    ADD_FAILURE() << kind << ", " << packedAt[w].lanes << " lanes, pixel ("
+                                  << pixels.columns[static_cast<size_t>(k)] << ", "
+                                  << pixels.rows[static_cast<size_t>(k)] << ") of " << count
+                                  << ": signature " << a.signature << " instead of " << b.signature;
+            }
+            if (packets.counters.raysTotal != one.counters.raysTotal ||
+                packets.counters.shadowRays != one.counters.shadowRays) {
+                ++faults;
+                ADD_FAILURE() << kind << ", " << packedAt[w].lanes << " lanes: rays "
+                              << packets.counters.raysTotal << " and shadow rays "
+                              << packets.counters.shadowRays << " instead of "
+                              << one.counters.raysTotal << " and " << one.counters.shadowRays;
+            }
+        }
+        return faults;
+    }
+};
+
+TEST_P(PacketRays, TraceAsTheOneRayTracer)
+{
+    const char* kinds[] = {"a row", "scattered pixels", "outlines", "different objects"};
+    int faults = 0;
+    for (int n = 0; n < 1200 && faults < 5; n++) {
+        if (n % 40 == 0)
+            placeLights();
+        faults += compare(makePixels(n), kinds[n % 4]);
+    }
+}
+
+// An eye on a surface, or at a box's corner: the primary rays start on the surface, leave it
+// or run into it and along it.
+TEST_P(PacketRays, TraceAsTheOneRayTracerFromAnEyeOnASurface)
+{
+    int faults = 0;
+    for (int v = 0; v < 12 && faults < 5; v++) {
+        const SceneObject& object = *objectList[static_cast<int>(random.uniform(0, objectCount))];
+        const Box* box = dynamic_cast<const Box*>(&object);
+        const Vec3 eye = box && v % 2 == 0 ? box->corners[v % 8] : pointOnSurface(object);
+        const Vec3 target =
+            v % 3 == 0 ? Vec3{0.0f, 1.0f, 0.0f} : pointOnSurface(*objectList[v % objectCount]);
+        lookFrom(eye, target);
+        placeLights();
+        for (int n = 0; n < 100 && faults < 5; n++)
+            faults += compare(makePixels(n), "from a surface");
+    }
+}
+
+const PackedCase sceneCases[] = {
+    {"Planes", planesOnly, 1}, {"Boxes", boxesOnly, 2},    {"MoreBoxes", boxesOnly, 3},
+    {"Spheres", spheresOnly, 4}, {"Mixed", mixedRuns, 5}, {"MoreMixed", mixedRuns, 6},
+    {"Crowded", crowded, 7},
+};
+
+std::string caseName(const ::testing::TestParamInfo<PackedCase>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, PackedSearches, ::testing::ValuesIn(sceneCases), caseName);
+INSTANTIATE_TEST_SUITE_P(Scenes, PacketRays, ::testing::ValuesIn(sceneCases), caseName);
+
+// A packet's shadow rays towards a light ask its last occluder together: each of them that it
+// blocks counts as a cache hit. Of the others, the first object in list order that blocks any
+// of them becomes the light's last occluder. Two boxes over the ground shade two pixels each.
+TEST(PacketShadowCache, AskedTogetherThenTheFirstBlockerInListOrderIsKept)
+{
+    Plane ground;
+    ground.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
+    Box left, right;
+    left.setBox(Vec3{-1.5f, 1.0f, 0.0f}, Vec3{0.6f, 0.1f, 0.6f});
+    right.setBox(Vec3{1.5f, 1.0f, 0.0f}, Vec3{0.6f, 0.1f, 0.6f});
+    objectCount = 0;
+    addObject(&ground);
+    addObject(&left);
+    addObject(&right);
+    lights[0] = Light{Vec3{0.0f, 6.0f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f}};
+    lightCount = 1;
+    const Camera view = lookAt(Vec3{0.0f, 7.0f, -7.0f}, Vec3{0.0f, 0.0f, 0.0f}, 640, 480);
+    for (uint32_t i = 0; i < objectCount; i++)
+        objectList[i]->prepareFrame(view);
+    // Ground points in the left box's shadow, then in the right one's.
+    const float xs[4] = {-1.9f, -1.7f, 1.7f, 1.9f};
+    int32_t columns[4], rows[4];
+    for (int k = 0; k < 4; k++) {
+        const Vec3 v = viewSpace(view, Vec3{xs[k], 0.0f, 0.0f});
+        columns[k] = static_cast<int>(projectColumn(view, v));
+        rows[k] = static_cast<int>(projectRow(view, v));
+    }
+    // Which box blocks each pixel's shadow ray, as the one-ray tracer's cache answers.
+    for (int k = 0; k < 4; k++)
+        for (Box* box : {&left, &right}) {
+            TraceState one;
+            one.lastOccluder[0] = box;
+            Ray ray = primaryRay(view.eye, unitPixelDirection(view, columns[k], rows[k]));
+            Sample sample;
+            traceRay(one, ray, sample, 0, columns[k], rows[k]);
+            ASSERT_EQ(one.counters.shadowCacheHits, (box == &left) == (k < 2) ? 1 : 0)
+                << "pixel " << k << " is not in the shadow of one box only";
+        }
+
+    const int widths = widestPackedLanes() == 8 ? 2 : 1;
+    for (int w = 0; w < widths; w++) {
+        TraceScene scene;
+        ASSERT_TRUE(packSceneInLanes(scene, view, w == 0 ? 4 : 8));
+        TraceState packets;
+        packets.scene = &scene;
+        Sample samples[4];
+        const SceneObject* kept[3];
+        int hits[3];
+        for (int round = 0; round < 3; round++) {
+            packets.counters.shadowCacheHits = 0;
+            tracePixels(packets, view, 4, columns, rows, samples);
+            kept[round] = packets.lastOccluder[0];
+            hits[round] = packets.counters.shadowCacheHits;
+        }
+        EXPECT_EQ(hits[0], 0) << scene.lanes << " lanes: an empty cache answers nothing";
+        EXPECT_EQ(kept[0], &left) << scene.lanes << " lanes";
+        EXPECT_EQ(hits[1], 2) << scene.lanes << " lanes";
+        EXPECT_EQ(kept[1], &right) << scene.lanes << " lanes";
+        EXPECT_EQ(hits[2], 2) << scene.lanes << " lanes";
+        EXPECT_EQ(kept[2], &left) << scene.lanes << " lanes";
+        for (int k = 0; k < 4; k++)
+            EXPECT_EQ(samples[k].signature, 1u | 1u << 8) << "pixel " << k << " is not shadowed";
+    }
+    lightCount = 2;
+}
 
 // The frame's packing tests as many objects at once as the processor can, whatever the
 // compiler and the build: eight, with the AVX2 unit's searches, where it has AVX2.

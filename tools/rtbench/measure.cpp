@@ -14,11 +14,12 @@ namespace {
 struct TracedPixel {
     int column, row;
     int sampleNumber;  // its slot in the store
-    Ray ray;           // the primary ray, built as the sampler builds it
 };
 
 // Scratch of the replay, grown once to the largest frame and then reused.
 std::vector<TracedPixel> tracedPixels;
+std::vector<int32_t> replayColumns;
+std::vector<int32_t> replayRows;
 std::vector<Sample> replayedSamples;
 
 bool sameSample(const Sample& a, const Sample& b)
@@ -26,19 +27,69 @@ bool sameSample(const Sample& a, const Sample& b)
     return a.signature == b.signature && std::memcmp(&a.colour, &b.colour, sizeof a.colour) == 0;
 }
 
-bool sameCounts(const RayCounters& a, const RayCounters& b, bool cacheHitsToo)
+bool sameCounts(const RayCounters& a, const RayCounters& b)
 {
     return a.primaryRays == b.primaryRays && a.raysTotal == b.raysTotal &&
-           a.shadowRays == b.shadowRays &&
-           (!cacheHitsToo || a.shadowCacheHits == b.shadowCacheHits);
+           a.shadowRays == b.shadowRays;
 }
 
-// Traces the rays the sampler traced again, in the order of their slots (the order they
-// were traced when one thread sampled), from empty shadow caches as the frame had them, on
-// this thread, with nothing but traceRay timed: everything else the sampler does, building the
-// primary rays included, is its bookkeeping. The counts and samples must come out as the
-// frame's; with several threads, each with its own caches, the cache hits may differ.
-void replayRays(FrameFigures& figures)
+// The largest power of two that divides n (0: all of them).
+int lowestBit(int n)
+{
+    return n == 0 ? 1 << 30 : n & -n;
+}
+
+// The frame's traced pixels in the batches the sampler traces them in, as far as the store
+// shows them: each row of grid points, then for each row of cells its points of each size of
+// step, in the order of their slots (where the sampler traced them, one thread sampling).
+std::vector<int> replayBatches(int gridStep, std::vector<TracedPixel>& pixels)
+{
+    std::vector<TracedPixel> gridPoints, others;
+    for (const TracedPixel& pixel : pixels)
+        (pixel.column % gridStep == 0 && pixel.row % gridStep == 0 ? gridPoints : others)
+            .push_back(pixel);
+    std::vector<int> batchEnds;
+    pixels = gridPoints;
+    for (size_t k = 1; k <= pixels.size(); ++k)
+        if (k == pixels.size() || pixels[k].row != pixels[k - 1].row)
+            batchEnds.push_back(static_cast<int>(k));
+    // The rows of cells follow each other in the slots. A midpoint on the border of two of
+    // them goes with the row whose points come before it, which made it but for the first
+    // point of a row.
+    size_t first = 0;
+    int band = -1;
+    while (first < others.size()) {
+        size_t end = first;
+        for (; end < others.size(); ++end) {
+            const int row = others[end].row;
+            const int above = (row - 1) / gridStep;
+            const int below = row / gridStep;
+            if (band != above && band != below) {
+                if (end > first)
+                    break;
+                band = above;
+            }
+        }
+        for (int h = gridStep / 2; h >= 1; h /= 2) {
+            for (size_t k = first; k < end; ++k) {
+                const TracedPixel& pixel = others[k];
+                if (std::min(lowestBit(pixel.column), lowestBit(pixel.row)) == h)
+                    pixels.push_back(pixel);
+            }
+            if (batchEnds.empty() || batchEnds.back() != static_cast<int>(pixels.size()))
+                batchEnds.push_back(static_cast<int>(pixels.size()));
+        }
+        first = end;
+    }
+    return batchEnds;
+}
+
+// Traces the rays the sampler traced again, in its batches, from empty shadow caches as the
+// frame had them, on this thread, with nothing but the tracing timed (the primary rays'
+// directions are the tracer's work): everything else the sampler does is its bookkeeping.
+// The samples and counts must come out as the frame's; the cache hits are not compared,
+// since they follow the order of the rays in a batch, which the store does not keep exactly.
+void replayRays(FrameFigures& figures, int gridStep)
 {
     const SampleStore& store = sampleStore;
     tracedPixels.clear();
@@ -46,24 +97,34 @@ void replayRays(FrameFigures& figures)
         const int32_t* position = &store.vertexPositions[positionComponents * slot];
         if (position[0] < 0 || !store.traced[slot])
             continue;
-        const Ray ray = primaryRayThrough(renderer.camera, position[0], position[1]);
-        tracedPixels.push_back(TracedPixel{position[0], position[1], slot, ray});
+        tracedPixels.push_back(TracedPixel{position[0], position[1], slot});
     }
-    if (replayedSamples.size() < tracedPixels.size())
-        replayedSamples.resize(tracedPixels.size());
+    const std::vector<int> batchEnds = replayBatches(gridStep, tracedPixels);
+    const size_t count = tracedPixels.size();
+    if (replayedSamples.size() < count) {
+        replayedSamples.resize(count);
+        replayColumns.resize(count);
+        replayRows.resize(count);
+    }
+    for (size_t k = 0; k < count; ++k) {
+        replayColumns[k] = tracedPixels[k].column;
+        replayRows[k] = tracedPixels[k].row;
+    }
 
     TraceState replay;
     replay.scene = frameTraceScene();
-    replay.counters.primaryRays = static_cast<int>(tracedPixels.size());
+    replay.counters.primaryRays = static_cast<int>(count);
     double start = processCpuMilliseconds();
-    for (size_t k = 0; k < tracedPixels.size(); ++k) {
-        TracedPixel& pixel = tracedPixels[k];
-        traceRay(replay, pixel.ray, replayedSamples[k], 0, pixel.column, pixel.row);
+    int batchStart = 0;
+    for (int end : batchEnds) {
+        tracePixels(replay, renderer.camera, end - batchStart, &replayColumns[batchStart],
+                    &replayRows[batchStart], &replayedSamples[batchStart]);
+        batchStart = end;
     }
     figures.raysAloneCpuMs = processCpuMilliseconds() - start;
 
-    bool same = sameCounts(replay.counters, figures.rays, samplingThreadCount() == 1);
-    for (size_t k = 0; same && k < tracedPixels.size(); ++k)
+    bool same = sameCounts(replay.counters, figures.rays);
+    for (size_t k = 0; same && k < count; ++k)
         same = sameSample(replayedSamples[k], store.pool[tracedPixels[k].sampleNumber]);
     figures.replayMatches = same;
 }
@@ -85,7 +146,7 @@ FrameFigures measureFrame(const FrameRequest& request, uint32_t tick)
     figures.rays = renderer.rayCounters;
     figures.samples = sampleStore.samplesUsed;
     figures.quads = sampleStore.quadIndexCount / cornersPerQuad;
-    replayRays(figures);
+    replayRays(figures, request.gridStep);
     return figures;
 }
 
