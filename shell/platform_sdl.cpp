@@ -43,6 +43,7 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -223,6 +224,9 @@ int startVideo()
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     programProcess = getpid();
+    // A write to a connection whose server is gone must fail (EPIPE) and reach the handler
+    // below, not end the process silently by SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
     XSetIOErrorHandler(endOnLostDisplay);
     return SDL_InitSubSystem(SDL_INIT_VIDEO);
 }

@@ -124,21 +124,23 @@ resident_kb() {
   awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status"
 }
 
-# send_key WINDOW KEY: press and release. The program may close the window on the press,
-# before the release reaches it; what the key did is checked afterwards instead.
+# send_key WINDOW KEY: gives WINDOW the focus, then presses and releases KEY as a keyboard
+# would (XTEST). The program may close the window on the press, before the release reaches
+# it; what the key did is checked afterwards instead. Not `key --window`: once the window is
+# gone, xdotool dies of the X error between press and release and leaves the key held down in
+# the server, and the next press of it never arrives.
 send_key() {
-  xdotool key --window "$1" "$2" 2>/dev/null || true
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool key "$2" 2>/dev/null || true
 }
 
 # One switch: F8 to the program's window, Yes to the question, its window back.
 switch_once() {
   local window box
   window=$(program_window)
-  xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
   send_key "$window" F8
   wait_for "the full-screen question" has_question_box
   box=$(question_box)
-  xdotool windowactivate --sync "$box" >/dev/null 2>&1 || xdotool windowfocus --sync "$box"
   send_key "$box" Return
   wait_for "the question box to close" no_question_box
   wait_for "the program's window after the switch" has_program_window
@@ -171,7 +173,6 @@ growth_kb=$((last_kb - first_kb))
 
 # Escape ends the program normally.
 window=$(program_window)
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 send_key "$window" Escape
 deadline=$((SECONDS + wait_seconds))
 while kill -0 "$app_pid" 2>/dev/null; do
