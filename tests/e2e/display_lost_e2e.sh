@@ -46,7 +46,16 @@ start_drawing() {
 require_tools Xvfb openbox xdotool xwininfo xprop
 [ -x "$program" ] || fail "no program at $program"
 
+# A write to a connection that is gone must fail and reach the program's handler: with SIGPIPE
+# at its default the process would die of it (status 141) whenever the write comes first.
+ignores_sigpipe() {
+  local mask
+  mask=$(awk '/^SigIgn:/ {print $2}' "/proc/$app_pid/status")
+  (( (0x$mask >> 12) & 1 ))
+}
+
 start_drawing
+ignores_sigpipe || fail "the program does not ignore SIGPIPE"
 end_server_and_expect_end "drawing"
 
 start_drawing
