@@ -4,7 +4,7 @@ cmake_minimum_required(VERSION 3.22)
 
 
 # What each folder offers to the folders above it.
-set(public_trace "trace/vec3.h;trace/camera.h;trace/objects.h;trace/lights.h;trace/counters.h;trace/tracing.h")
+set(public_trace "trace/vec3.h;trace/camera.h;trace/objects.h;trace/scene.h;trace/lights.h;trace/counters.h;trace/tracing.h")
 set(public_sampling "sampling/sampling.h")
 set(public_drawing "drawing/drawing.h")
 set(public_frame "frame/frame.h")

@@ -48,7 +48,7 @@ DrawingPath automaticDrawingPath();
 // asked. Expects smooth shading and no depth test, texturing or blending.
 void drawMesh(const Mesh& mesh, bool showSamplePoints);
 // Outlines every object's screenRect in trace pixels, if asked.
-void drawObjectRects(bool showObjectRects);
+void drawObjectRects(const Scene& scene, bool showObjectRects);
 
 // ---- The image path ----
 

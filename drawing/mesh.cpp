@@ -26,13 +26,13 @@ void drawMesh(const Mesh& mesh, bool showSamplePoints)
 
 // Every object is outlined, culling or not. The plane never computes a rectangle and keeps
 // the one it was created with, a single point at trace pixel (0, 0).
-void drawObjectRects(bool showObjectRects)
+void drawObjectRects(const Scene& scene, bool showObjectRects)
 {
     if (!showObjectRects)
         return;
     glColor3ub(255, 255, 255);
-    for (uint32_t i = 0; i < objectCount; i++) {
-        const ScreenRect& r = objectList[i]->screenRect;
+    for (uint32_t i = 0; i < scene.objectCount; i++) {
+        const ScreenRect& r = scene.objects[i]->screenRect;
         glBegin(GL_LINE_STRIP);
         glVertex2d(r.minColumn, r.minRow);
         glVertex2d(r.maxColumn, r.minRow);

@@ -99,12 +99,14 @@ void setUpRenderingContext(Renderer& renderer, WindowState& window, int width, i
     setInitialGlState();
     setMeshGlState();
     // A store that cannot be had leaves frames empty; the program still runs.
-    allocateSampleStore(sampleCapacity);
+    allocateSampleStore(*renderer.sampler, sampleCapacity);
     // A fresh record: the texture of the previous context went with that context.
     const FrameServices& services = renderer.hooks.services;
     renderer.helpTexture = Texture();
     renderer.helpTexture.load(services.helpPicturePath().c_str(), services.loadBitmapImage);
-    renderer.hooks.scene.setupScene();
+    renderer.hooks.scene.setupScene(*renderer.scene);
+    // The new scene's objects may be elsewhere: no cache may point at the last one's.
+    forgetShadowCaches(*renderer.sampler);
 }
 
 void endRenderingContext(Renderer& renderer)

@@ -84,9 +84,9 @@ struct RgbImage {
 
 // What the program's scene gives the frame. Each scene library defines one of these.
 struct SceneHooks {
-    // Builds the scene: the lights, and objectList emptied and refilled. Called at the end of
-    // every set-up of a rendering context.
-    void (*setupScene)();
+    // Builds the scene into the record: the lights, and its objects emptied and refilled.
+    // Called at the end of every set-up of a rendering context.
+    void (*setupScene)(Scene& scene);
     // Moves the scene's objects for the frame's animTime; called before the frame's sampling.
     void (*animateScene)(float t);
     // Radius of the eye's orbit.
@@ -157,6 +157,11 @@ struct Renderer {
     // The scene's hooks and the shell's services: written once before the first rendering
     // context is set up (runProgram, the tools' headless frame, the tests' stand-ins).
     FrameHooks hooks = {};
+    // The scene it renders and the sampler it samples with (the process's scene and sampler,
+    // or a test's): written with the hooks. The frame hands the scene to the scene's set-up
+    // and to the sampler; the key command X switches one of its lights off and on.
+    Scene* scene = nullptr;
+    Sampler* sampler = nullptr;
     // The settings in force, read by the whole frame. Written only through
     // changeRenderSettings: by the key commands at the start of a frame step, and by the tools
     // before a frame. They keep their values when the rendering context is made anew.

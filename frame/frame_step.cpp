@@ -88,7 +88,7 @@ void applyKeyCommands(Renderer& renderer, WindowState& window)
     if (takeKey(window, 'L'))
         changeResolution(renderer, window, settings.resolutionIndex - 1);
     if (takeKey(window, 'X'))
-        lightCount = lightCount == 2 ? 1 : 2;
+        renderer.scene->lightCount = renderer.scene->lightCount == 2 ? 1 : 2;
 }
 
 void frameStep(Renderer& renderer, WindowState& window)

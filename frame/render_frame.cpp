@@ -20,7 +20,8 @@ void beginFrame(Renderer& renderer, uint32_t tick)
 
 void sampleFrame(Renderer& renderer)
 {
-    traceFrame(renderer.camera, renderer.settings.gridStep, renderer.rayCounters);
+    traceFrame(*renderer.sampler, *renderer.scene, renderer.camera, renderer.settings.gridStep,
+               renderer.rayCounters);
 }
 
 void fillFramePicture(Renderer& renderer, const Mesh& mesh)
@@ -46,7 +47,7 @@ void drawFramePicture(const Renderer& renderer, const Mesh& mesh)
 
 void drawFrameOverlays(const Renderer& renderer)
 {
-    drawObjectRects(renderer.settings.showObjectRects);
+    drawObjectRects(*renderer.scene, renderer.settings.showObjectRects);
     drawHelpOverlay(renderer.helpTexture, renderer.mapping.windowWidth);
 }
 
@@ -60,7 +61,7 @@ void drawFrame(Renderer& renderer, const Mesh& mesh)
 
 void drawFrame(Renderer& renderer)
 {
-    drawFrame(renderer, frameMesh());
+    drawFrame(renderer, frameMesh(*renderer.sampler));
 }
 
 void renderFrame(Renderer& renderer, uint32_t tick)

@@ -8,9 +8,6 @@
 #include "sampling/internal.h"
 #include "sampling/sampling.h"
 
-SamplingWorker callingWorker;
-TraceState& samplerTraceState = callingWorker.tracing;
-
 // The frame's objects packed for the tracer, when they can be: read by every sampling thread.
 static TraceScene* const frameScene = newTraceScene();
 
@@ -39,9 +36,9 @@ static inline bool cornersAgree(const Sample* c00, const Sample* c10, const Samp
 static void commitGridRow(SamplingWorker& worker, int row, int gridStep, int firstSlot,
                           int count)
 {
-    SampleStore& store = sampleStore;
+    SampleStore& store = *worker.store;
     const uint64_t frame = static_cast<uint64_t>(store.frame) << 32;
-    uint64_t* __restrict entries = &store.pixelEntry[pixelIndex(0, row)];
+    uint64_t* __restrict entries = &store.pixelEntry[pixelIndex(store, 0, row)];
     const Sample* __restrict samples = &store.pool[firstSlot];
     int32_t* __restrict positions = &store.vertexPositions[firstSlot * positionComponents];
     float* __restrict colours = &store.vertexColours[firstSlot * colourComponents];
@@ -80,7 +77,7 @@ void traceGridRow(SamplingWorker& worker, int row, int gridStep)
         for (int k = 0; k < count; k++)
             columns[k] = (first + k) * gridStep;
         tracePixels(worker.tracing, view, count, columns, rows,
-                    &sampleStore.pool[firstSlot + first]);
+                    &worker.store->pool[firstSlot + first]);
     }
     worker.tracing.counters.primaryRays += points;
     commitGridRow(worker, row, gridStep, firstSlot, points);
@@ -124,6 +121,7 @@ constexpr int quarterAt[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 
 // A thread's plan, grown to the largest run before a run starts.
 struct Plan {
+    SampleStore* store = nullptr;  // the store its slots are in
     std::vector<Sample> samples;  // a traced point's once its ray is traced
     std::vector<int32_t> columns;
     std::vector<int32_t> rows;
@@ -138,10 +136,12 @@ struct Plan {
 
 static thread_local Plan threadPlan;
 
-// An empty plan with room for every point of a region of that many pixels, and as many cells.
-static Plan& emptyPlan(size_t points, size_t cells)
+// An empty plan in the store with room for every point of a region of that many pixels, and as
+// many cells.
+static Plan& emptyPlan(SampleStore& store, size_t points, size_t cells)
 {
     Plan& plan = threadPlan;
+    plan.store = &store;
     if (plan.samples.size() < points) {
         plan.samples.resize(points);
         plan.columns.resize(points);
@@ -163,7 +163,7 @@ static Plan& emptyPlan(size_t points, size_t cells)
 
 static inline const Sample& sampleOf(const Plan& plan, uint32_t point)
 {
-    return (point & pendingBit) == 0 ? sampleStore.pool[point]
+    return (point & pendingBit) == 0 ? plan.store->pool[point]
                                      : plan.samples[point & ~pendingBit];
 }
 
@@ -184,10 +184,11 @@ static void planLevel(Plan& plan, int levelStart, int levelEnd, int size)
     int32_t* __restrict rows = plan.rows.data();
     int32_t* __restrict pixels = plan.pixels.data();
     Step* __restrict steps = plan.steps.data();
-    const Sample* __restrict pool = sampleStore.pool;
-    uint64_t* __restrict entries = sampleStore.pixelEntry;
-    const int width = sampleStore.traceWidth;
-    const uint64_t frame = static_cast<uint64_t>(sampleStore.frame) << 32;
+    const SampleStore& store = *plan.store;
+    const Sample* __restrict pool = store.pool;
+    uint64_t* __restrict entries = store.pixelEntry;
+    const int width = store.traceWidth;
+    const uint64_t frame = static_cast<uint64_t>(store.frame) << 32;
     uint32_t traced = plan.tracedCount;
     uint32_t interpolated = plan.interpolatedFrom;
     auto sampleOfPoint = [&](uint32_t point) -> const Sample& {
@@ -303,7 +304,7 @@ static void walkStep(SamplingWorker& worker, Plan& plan, const Step& step)
 {
     const int made = step.madeCount;
     if (made > 0) {
-        const SampleStore& store = sampleStore;
+        const SampleStore& store = *worker.store;
         Sample* __restrict pool = store.pool;
         uint8_t* __restrict traced = store.traced;
         int32_t* __restrict positions = store.vertexPositions;
@@ -320,7 +321,7 @@ static void walkStep(SamplingWorker& worker, Plan& plan, const Step& step)
         // slots may end on the way.
         for (int k = 0; k < made; k++) {
             const uint32_t index = step.made[k] & ~pendingBit;
-            const uint32_t slot = vertexOf(takeSample(worker));
+            const uint32_t slot = takeSlot(worker);
             slots[index] = slot;
             std::memcpy(&pool[slot], &samples[index], sizeof(Sample));
             const int32_t position[positionComponents] = {columns[index], rows[index]};
@@ -374,24 +375,26 @@ static void emitUniformCells(SamplingWorker& worker, uint32_t top, uint32_t bott
 // quarters, examined depth first.
 void subdivideCell(SamplingWorker& worker, int column, int row, int size)
 {
-    const Sample* c00 = sampleAt(column, row);
-    const Sample* c10 = sampleAt(column + size, row);
-    const Sample* c11 = sampleAt(column + size, row + size);
-    const Sample* c01 = sampleAt(column, row + size);
+    SampleStore& store = *worker.store;
+    const Sample* c00 = sampleAt(store, column, row);
+    const Sample* c10 = sampleAt(store, column + size, row);
+    const Sample* c11 = sampleAt(store, column + size, row + size);
+    const Sample* c01 = sampleAt(store, column, row + size);
     if (size == 1 || cornersAgree(c00, c10, c11, c01)) {
         emitQuad(worker, c00, c10, c11, c01);
         return;
     }
     const size_t side = static_cast<size_t>(size) + 1;
-    Plan& plan = emptyPlan(side * side, 1);
-    addStep(plan, column, row, vertexOf(c00), vertexOf(c10), vertexOf(c11), vertexOf(c01));
+    Plan& plan = emptyPlan(store, side * side, 1);
+    addStep(plan, column, row, vertexOf(store, c00), vertexOf(store, c10), vertexOf(store, c11),
+            vertexOf(store, c01));
     traceAhead(worker, plan, size);
     walkStep(worker, plan, plan.steps[0]);
 }
 
 void traceGridPoint(SamplingWorker& worker, int column, int row)
 {
-    if (sampleAt(column, row) != nullptr)
+    if (sampleAt(*worker.store, column, row) != nullptr)
         return;
     Sample* sample = takeSample(worker);
     const int32_t c = column;
@@ -434,7 +437,7 @@ void examineCellRun(SamplingWorker& worker, int row, int firstColumn, int endCol
     const int firstCell = firstColumn / gridStep;
     const uint32_t top = static_cast<uint32_t>(gridRowSlots[gridRow] + firstCell);
     const uint32_t bottom = static_cast<uint32_t>(gridRowSlots[gridRow + 1] + firstCell);
-    Plan& plan = emptyPlan(static_cast<size_t>(cells * gridStep + 1) *
+    Plan& plan = emptyPlan(*worker.store, static_cast<size_t>(cells * gridStep + 1) *
                                static_cast<size_t>(gridStep + 1),
                            static_cast<size_t>(cells));
     if (gridStep > 1) {
@@ -478,20 +481,21 @@ static void sizeGridRows(const Camera& view, int gridStep)
 }
 
 
-SamplingWorker& beginSampling(const Camera& view)
+SamplingWorker& beginSampling(Sampler& sampler, const Scene& world, const Camera& view)
 {
-    resetSampleStore(view.traceWidth);
-    beginWorkerFrame(callingWorker, view, true);
+    SamplingWorker& worker = sampler.callingWorker;
+    resetSampleStore(sampler.store, view.traceWidth);
+    beginWorkerFrame(worker, sampler.store, world, view, true);
     // Its caller prepares the objects, and the tracer asks them: no packed scene of an
     // earlier frame may stand in for them.
-    callingWorker.tracing.scene = nullptr;
-    return callingWorker;
+    worker.tracing.scene = nullptr;
+    return worker;
 }
 
 void endSampling(SamplingWorker& worker)
 {
     endWorkerFrame(worker);
-    completeStore(worker.samplesMade, &worker);
+    completeStore(*worker.store, worker.samplesMade, &worker);
 }
 
 // Both passes on the calling thread: grid rows in order, then the cells row by row, so that
@@ -505,18 +509,17 @@ static void sampleAlone(SamplingWorker& worker, const Camera& view, int gridStep
         examineCellRun(worker, row, 0, cellsEnd, gridStep);
 }
 
-void traceFrame(const Camera& view, int gridStep, RayCounters& counts)
+void traceFrame(Sampler& sampler, const Scene& world, const Camera& view, int gridStep,
+                RayCounters& counts)
 {
     counts = RayCounters();
-    if (sampleStore.pool == nullptr)
+    if (sampler.store.pool == nullptr)
         return;
     const bool alone = samplingThreadCount() == 1;
-    SamplingWorker& worker = beginSampling(view);
-    if (!alone)
-        beginWorkerFrame(worker, view, false);
-    for (uint32_t i = 0; i < objectCount; i++)
-        objectList[i]->prepareFrame(view);
-    const TraceScene* packed = packScene(*frameScene, view) ? frameScene : nullptr;
+    SamplingWorker& worker = beginSampling(sampler, world, view);
+    for (uint32_t i = 0; i < world.objectCount; i++)
+        world.objects[i]->prepareFrame(view);
+    const TraceScene* packed = packScene(*frameScene, world, view) ? frameScene : nullptr;
     worker.tracing.scene = packed;
     sizeGridRows(view, gridStep);
     if (alone) {
@@ -524,11 +527,11 @@ void traceFrame(const Camera& view, int gridStep, RayCounters& counts)
         endSampling(worker);
         counts = worker.tracing.counters;
     } else {
-        sampleOnThreads(view, gridStep, packed, counts);
+        sampleOnThreads(sampler, world, view, gridStep, packed, counts);
     }
 }
 
-const TraceScene* frameTraceScene()
+const TraceScene* frameTraceScene(const Sampler& sampler)
 {
-    return callingWorker.tracing.scene;
+    return sampler.callingWorker.tracing.scene;
 }

@@ -1,19 +1,163 @@
-// internal.h -- what the sampler's own files share: the frame's steps around the passes
+// internal.h -- what the sampler's own files and its tests share: the sampler's record, a
+// thread's part of a frame, the per-sample steps, and the frame's steps around the passes
 #pragma once
+
+#include <cstdint>
 
 #include "sampling/sampling.h"
 
+// Quads a thread collects before it appends them to the store in one go.
+constexpr int quadBatchSize = 1024;
+// Slots a thread takes from the store at a time when several sample.
+constexpr int slotRunSize = 256;
+
+// One thread's part of sampling a frame: the store it fills, the frame's view, whose eye every
+// primary ray starts from, the tracing state it counts into and keeps its shadow caches in
+// from frame to frame, the run of slots it fills, and its batch of quads. Each on cache lines
+// of its own, since its thread writes it for every ray.
+struct alignas(64) SamplingWorker {
+    SampleStore* store = nullptr;
+    const Camera* view = nullptr;
+    TraceState tracing;
+    int nextSlot = 0;    // the next slot it fills ...
+    int slotEnd = 0;     // ... up to this one
+    bool alone = false;  // the only thread of the frame: slots and quads go straight to the store
+    int samplesMade = 0;
+    uint32_t* quads = nullptr;  // its batch, or the store's own quads when alone
+    int quadCount = 0;          // entries written there
+    int quadRoom = 0;
+    uint32_t* quadBatch = nullptr;  // its own batch, made with the sampling threads
+};
+
+struct Sampler {
+    // The frame's Samples, vertices and quads: the arrays allocated by allocateSampleStore
+    // (each set-up of a rendering context); emptied and filled by traceFrame's passes on the
+    // sampling threads; read by the drawing (frameMesh) and the tools (sampleStoreOf).
+    SampleStore store;
+    // The calling thread's part of each frame, with the tracing state it keeps from frame to
+    // frame (its shadow caches; the packed scene and the counts of the last frame): written by
+    // traceFrame on the calling thread (beginSampling for the tests); the caches forgotten by
+    // forgetShadowCaches whenever the scene is set up anew.
+    SamplingWorker callingWorker;
+};
+
+// ---- The store ----
+
+// The Sample at a pixel in this frame, or null. Defined here, with the other per-sample
+// steps, so that the sampler's passes compile them in place.
+inline Sample* sampleAt(const SampleStore& store, int column, int row)
+{
+    const uint64_t entry = store.pixelEntry[pixelIndex(store, column, row)];
+    if (static_cast<uint32_t>(entry >> 32) != store.frame)
+        return nullptr;
+    return &store.pool[static_cast<uint32_t>(entry)];
+}
+
+// The slot, and so the vertex number, of a Sample of the pool.
+inline uint32_t vertexOf(const SampleStore& store, const Sample* sample)
+{
+    return static_cast<uint32_t>(sample - store.pool);
+}
+
 // A new frame of traceWidth columns in the store; the pixel map is empty again.
-void resetSampleStore(int traceWidth);
+void resetSampleStore(SampleStore& store, int traceWidth);
+
+// ---- A thread's part of a frame ----
+
+// Starts a frame of the scene from the view in the sampler's store, to be sampled by the
+// calling thread alone, and returns its state: traceGridPoint and subdivideCell then fill the
+// store, and endSampling completes it. traceFrame does all of this itself.
+SamplingWorker& beginSampling(Sampler& sampler, const Scene& world, const Camera& view);
+void endSampling(SamplingWorker& worker);
 
 // A worker's frame starts with no slots, no quads and its counts at zero; alone, the store's
 // arrays are its own. At its end the worker hands its quads over and leaves the rest of its
 // run of slots marked empty.
-void beginWorkerFrame(SamplingWorker& worker, const Camera& view, bool alone);
+void beginWorkerFrame(SamplingWorker& worker, SampleStore& store, const Scene& world,
+                      const Camera& view, bool alone);
 void endWorkerFrame(SamplingWorker& worker);
 // The store's counts once every worker of the frame has ended: the Samples they made, and
 // the slots and quads of the one worker that sampled alone, or of all that shared the store.
-void completeStore(int samplesMade, const SamplingWorker* alone);
+void completeStore(SampleStore& store, int samplesMade, const SamplingWorker* alone);
+
+// The per-sample steps, defined here so that the sampler's passes compile them in place.
+// A worker's slots come in runs it takes from the store, and its quads in a batch it hands
+// over when full; sampling alone, both are the store's own arrays.
+void takeSlotRun(SamplingWorker& worker);
+void handOverQuads(SamplingWorker& worker);
+// count slots in a row, apart from the worker's run (sampling alone, the next ones): the
+// first of them.
+int takeSlots(SamplingWorker& worker, int count);
+
+// The next slot of the worker's run, for a pixel that has no Sample yet, and its Sample.
+inline uint32_t takeSlot(SamplingWorker& worker)
+{
+    if (worker.nextSlot == worker.slotEnd)
+        takeSlotRun(worker);
+    return static_cast<uint32_t>(worker.nextSlot++);
+}
+inline Sample* takeSample(SamplingWorker& worker)
+{
+    const uint32_t slot = takeSlot(worker);
+    return &worker.store->pool[slot];
+}
+
+// Enters the slot of a Sample in the pixel map: sampleAt then finds it there.
+inline void mapSample(SampleStore& store, int column, int row, const Sample* sample)
+{
+    store.pixelEntry[pixelIndex(store, column, row)] =
+        static_cast<uint64_t>(store.frame) << 32 | vertexOf(store, sample);
+}
+
+// Enters a filled Sample at its pixel: the vertex gets the position and a copy of the colour,
+// laid out for OpenGL, the pixel map the slot, and the slot whether a ray made the Sample.
+inline void commitSample(SamplingWorker& worker, int column, int row, Sample* sample,
+                         bool traced)
+{
+    SampleStore& store = *worker.store;
+    const uint32_t slot = vertexOf(store, sample);
+    store.traced[slot] = traced ? 1 : 0;
+    int32_t* position = &store.vertexPositions[slot * positionComponents];
+    position[0] = column;
+    position[1] = row;
+    float* colour = &store.vertexColours[slot * colourComponents];
+    colour[0] = sample->colour.x;
+    colour[1] = sample->colour.y;
+    colour[2] = sample->colour.z;
+    mapSample(store, column, row, sample);
+    worker.samplesMade++;
+}
+
+// Appends the quad of four corner slots, in drawing order.
+inline void emitQuadOfSlots(SamplingWorker& worker, uint32_t s00, uint32_t s10, uint32_t s11,
+                            uint32_t s01)
+{
+    if (worker.quadCount == worker.quadRoom)
+        handOverQuads(worker);
+    uint32_t* quad = &worker.quads[worker.quadCount];
+    quad[0] = s00;
+    quad[1] = s10;
+    quad[2] = s11;
+    quad[3] = s01;
+    worker.quadCount += cornersPerQuad;
+}
+
+// Appends the quad of four corner Samples, in drawing order.
+inline void emitQuad(SamplingWorker& worker, const Sample* s00, const Sample* s10,
+                     const Sample* s11, const Sample* s01)
+{
+    const SampleStore& store = *worker.store;
+    emitQuadOfSlots(worker, vertexOf(store, s00), vertexOf(store, s10), vertexOf(store, s11),
+                    vertexOf(store, s01));
+}
+
+// ---- The passes ----
+
+// Traces the pixel with a primary ray unless it already holds a Sample.
+void traceGridPoint(SamplingWorker& worker, int column, int row);
+// Emits the cell as one quad, or refines it where its corners saw different things. All four
+// corners must hold Samples.
+void subdivideCell(SamplingWorker& worker, int column, int row, int size);
 
 // Pass 1 over one row of grid points, and pass 2 over a run of cells of one row of cells.
 void traceGridRow(SamplingWorker& worker, int row, int gridStep);
@@ -21,6 +165,6 @@ void examineCellRun(SamplingWorker& worker, int row, int firstColumn, int endCol
                     int gridStep);
 
 // Both passes of a frame on every sampling thread; the store is reset, the calling thread's
-// worker begun and the objects prepared.
-void sampleOnThreads(const Camera& view, int gridStep, const TraceScene* scene,
-                     RayCounters& counts);
+// worker begun alone, the objects prepared and packed (or not: scene is null).
+void sampleOnThreads(Sampler& sampler, const Scene& world, const Camera& view, int gridStep,
+                     const TraceScene* scene, RayCounters& counts);

@@ -12,7 +12,8 @@
 // number is also its vertex number, and the vertex arrays are laid out as OpenGL's vertex
 // arrays take them. The pixel map tells, by pixel index, which slot holds the pixel's Sample
 // in this frame: an entry is the frame's number and the slot, so a new frame empties the map
-// by counting on. Written only by the sampler; read by the drawing and the tools.
+// by counting on. Written only by the sampler (Sampler::store); read by the drawing and the
+// tools.
 struct SampleStore {
     Sample* pool = nullptr;              // by slot: what the Sample saw
     uint64_t* pixelEntry = nullptr;      // by pixel index: frame number << 32 | slot
@@ -29,7 +30,14 @@ struct SampleStore {
     int quadIndexCount = 0;
 };
 
-extern SampleStore sampleStore;
+// The sampler's state from frame to frame: the store above, and the calling thread's part of
+// each frame with its tracing state. Its fields are the sampler's own (sampling/internal.h says
+// who writes each); the frame and the tools reach them through the steps below.
+struct Sampler;
+
+// The process's sampler: handed by the shell and the tools to the renderer
+// (Renderer::sampler), which passes it to the steps below.
+extern Sampler sampler;
 
 constexpr int positionComponents = 2;  // column, row: GL_INT
 constexpr int colourComponents = 3;    // red, green, blue: GL_FLOAT
@@ -38,135 +46,26 @@ constexpr int cornersPerQuad = 4;
 // Allocates the arrays for capacity trace pixels (or reuses those of an earlier call for the
 // same capacity) and empties the store. False when memory could not be had; the store then
 // has no arrays and frames sample and draw nothing.
-bool allocateSampleStore(int capacity);
+bool allocateSampleStore(Sampler& sampler, int capacity);
 // The slots, and so the vertices, a store of that capacity holds.
 int slotsForCapacity(int capacity);
 
+// The store of the sampler's last frame, to read.
+const SampleStore& sampleStoreOf(const Sampler& sampler);
+
 // Position of trace pixel (column, row) in the pixel map of the frame in the store.
-inline int pixelIndex(int column, int row)
+inline int pixelIndex(const SampleStore& store, int column, int row)
 {
-    return column + row * sampleStore.traceWidth;
-}
-
-// The Sample at a pixel in this frame, or null. Defined here, with the other per-sample
-// steps, so that the sampler's passes compile them in place.
-inline Sample* sampleAt(int column, int row)
-{
-    const uint64_t entry = sampleStore.pixelEntry[pixelIndex(column, row)];
-    if (static_cast<uint32_t>(entry >> 32) != sampleStore.frame)
-        return nullptr;
-    return &sampleStore.pool[static_cast<uint32_t>(entry)];
-}
-
-// The slot, and so the vertex number, of a Sample of the pool.
-inline uint32_t vertexOf(const Sample* sample)
-{
-    return static_cast<uint32_t>(sample - sampleStore.pool);
+    return column + row * store.traceWidth;
 }
 
 // ---- Sampling a frame ----
 
-// Quads a thread collects before it appends them to the store in one go.
-constexpr int quadBatchSize = 1024;
-// Slots a thread takes from the store at a time when several sample.
-constexpr int slotRunSize = 256;
 constexpr int maxSamplingThreads = 256;
 
-// One thread's part of sampling a frame: the frame's view, whose eye every primary ray starts
-// from, the tracing state it counts into and keeps its shadow caches in from frame to frame,
-// the run of slots it fills, and its batch of quads. Each on cache lines of its own, since
-// its thread writes it for every ray.
-struct alignas(64) SamplingWorker {
-    const Camera* view = nullptr;
-    TraceState tracing;
-    int nextSlot = 0;    // the next slot it fills ...
-    int slotEnd = 0;     // ... up to this one
-    bool alone = false;  // the only thread of the frame: slots and quads go straight to the store
-    int samplesMade = 0;
-    uint32_t* quads = nullptr;  // its batch, or the store's own quads when alone
-    int quadCount = 0;          // entries written there
-    int quadRoom = 0;
-    uint32_t* quadBatch = nullptr;  // its own batch, made with the sampling threads
-};
-
-// The calling thread's sampling state, and its tracing state: the shadow caches and counts the
-// sampler keeps from frame to frame when it samples alone.
-extern SamplingWorker callingWorker;
-extern TraceState& samplerTraceState;
-
-// Forgets the shadow caches of every sampling thread: a new scene must, since they may point
-// at objects it no longer has.
-void forgetShadowCaches();
-
-// Starts a frame of the view in the store, to be sampled by the calling thread alone, and
-// returns its state: traceGridPoint and subdivideCell then fill the store, and endSampling
-// completes it. traceFrame does all of this itself.
-SamplingWorker& beginSampling(const Camera& view);
-void endSampling(SamplingWorker& worker);
-
-// The per-sample steps, defined here so that the sampler's passes compile them in place.
-// A worker's slots come in runs it takes from the store, and its quads in a batch it hands
-// over when full; sampling alone, both are the store's own arrays.
-void takeSlotRun(SamplingWorker& worker);
-void handOverQuads(SamplingWorker& worker);
-// count slots in a row, apart from the worker's run (sampling alone, the next ones): the
-// first of them.
-int takeSlots(SamplingWorker& worker, int count);
-
-// The next slot of the worker's run, for a pixel that has no Sample yet.
-inline Sample* takeSample(SamplingWorker& worker)
-{
-    if (worker.nextSlot == worker.slotEnd)
-        takeSlotRun(worker);
-    return &sampleStore.pool[worker.nextSlot++];
-}
-
-// Enters the slot of a Sample in the pixel map: sampleAt then finds it there.
-inline void mapSample(int column, int row, const Sample* sample)
-{
-    sampleStore.pixelEntry[pixelIndex(column, row)] =
-        static_cast<uint64_t>(sampleStore.frame) << 32 | vertexOf(sample);
-}
-
-// Enters a filled Sample at its pixel: the vertex gets the position and a copy of the colour,
-// laid out for OpenGL, the pixel map the slot, and the slot whether a ray made the Sample.
-inline void commitSample(SamplingWorker& worker, int column, int row, Sample* sample,
-                         bool traced)
-{
-    SampleStore& store = sampleStore;
-    const uint32_t slot = vertexOf(sample);
-    store.traced[slot] = traced ? 1 : 0;
-    int32_t* position = &store.vertexPositions[slot * positionComponents];
-    position[0] = column;
-    position[1] = row;
-    float* colour = &store.vertexColours[slot * colourComponents];
-    colour[0] = sample->colour.x;
-    colour[1] = sample->colour.y;
-    colour[2] = sample->colour.z;
-    mapSample(column, row, sample);
-    worker.samplesMade++;
-}
-
-// Appends the quad of four corner slots, in drawing order.
-inline void emitQuadOfSlots(SamplingWorker& worker, uint32_t s00, uint32_t s10, uint32_t s11,
-                            uint32_t s01)
-{
-    if (worker.quadCount == worker.quadRoom)
-        handOverQuads(worker);
-    uint32_t* quad = &worker.quads[worker.quadCount];
-    quad[0] = s00;
-    quad[1] = s10;
-    quad[2] = s11;
-    quad[3] = s01;
-    worker.quadCount += cornersPerQuad;
-}
-
-// Appends the quad of four corner Samples, in drawing order.
-inline void emitQuad(SamplingWorker& worker, const Sample* s00, const Sample* s10,
-                     const Sample* s11, const Sample* s01)
-{
-    emitQuadOfSlots(worker, vertexOf(s00), vertexOf(s10), vertexOf(s11), vertexOf(s01));
-}
+// Forgets the shadow caches of the calling thread and of every sampling thread: a new scene
+// must, since they may point at objects it no longer has.
+void forgetShadowCaches(Sampler& sampler);
 
 // The primary ray through a trace pixel, as the sampler casts it.
 inline Ray primaryRayThrough(const Camera& view, int column, int row)
@@ -174,28 +73,23 @@ inline Ray primaryRayThrough(const Camera& view, int column, int row)
     return primaryRay(view.eye, unitPixelDirection(view, column, row));
 }
 
-// Traces the pixel with a primary ray unless it already holds a Sample.
-void traceGridPoint(SamplingWorker& worker, int column, int row);
-// Emits the cell as one quad, or refines it where its corners saw different things. All four
-// corners must hold Samples.
-void subdivideCell(SamplingWorker& worker, int column, int row, int size);
-
-// One frame's sampling after the camera and the animation: empties the store, prepares every
-// object for the view, then pass 1 over the grid points and pass 2 over the cells, at the
-// view's trace size and the grid step (1 traces every pixel), on as many of the sampling
-// threads as the frame's work pays for. The frame's rays are counted into counts, which start
-// from zero. Does nothing without a store.
+// One frame's sampling of the scene after the camera and the animation: empties the store,
+// prepares every object for the view, then pass 1 over the grid points and pass 2 over the
+// cells, at the view's trace size and the grid step (1 traces every pixel), on as many of the
+// sampling threads as the frame's work pays for. The frame's rays are counted into counts,
+// which start from zero. Does nothing without a store.
 //
 // The result does not depend on the number of threads: the same Samples at the same pixels,
 // the same quads, the same ray counts (only shadowCacheHits differ, since each thread keeps
 // its own caches and rays traced together ask them together). Sampled alone, the slots are
 // filled in the order the Samples are made and the quads follow the cells in order, row by
 // row.
-void traceFrame(const Camera& view, int gridStep, RayCounters& counts);
+void traceFrame(Sampler& sampler, const Scene& world, const Camera& view, int gridStep,
+                RayCounters& counts);
 
-// The frame's objects as the tracer had them packed for the last frame, or null when they
-// could not be packed (the tracer then asked the objects themselves).
-const TraceScene* frameTraceScene();
+// The frame's objects as the tracer had them packed for the sampler's last frame, or null when
+// they could not be packed (the tracer then asked the objects themselves).
+const TraceScene* frameTraceScene(const Sampler& sampler);
 
 // ---- The sampling threads ----
 
@@ -241,5 +135,5 @@ struct Mesh {
     int vertexCount;  // vertex numbers in the quads are below this
 };
 
-// The mesh of the frame in the store.
-Mesh frameMesh();
+// The mesh of the frame in the sampler's store.
+Mesh frameMesh(const Sampler& sampler);

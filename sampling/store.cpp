@@ -7,7 +7,7 @@
 #include "sampling/internal.h"
 #include "sampling/sampling.h"
 
-SampleStore sampleStore;
+Sampler sampler;
 
 // Where the next run of slots and the next batch of quads go, while several threads sample.
 static std::atomic<int> freeSlot{0};
@@ -70,9 +70,9 @@ static void emptyCounts(SampleStore& store)
 
 // The capacity never changes in a run, so the arrays of the first call serve every later
 // rendering context; each call only empties them.
-bool allocateSampleStore(int capacity)
+bool allocateSampleStore(Sampler& sampler, int capacity)
 {
-    SampleStore& store = sampleStore;
+    SampleStore& store = sampler.store;
     if (store.pool != nullptr && store.capacity != capacity)
         releaseArrays(store);
     if (store.pool == nullptr && (capacity <= 0 || !allocateArrays(store, capacity)))
@@ -84,18 +84,20 @@ bool allocateSampleStore(int capacity)
 
 // A new frame number leaves every entry of the map behind at once, whatever resolution the
 // last frame ran at. When the number comes round to 0 the map is emptied for real.
-void resetSampleStore(int traceWidth)
+void resetSampleStore(SampleStore& store, int traceWidth)
 {
-    SampleStore& store = sampleStore;
     if (++store.frame == 0)
         emptyPixelMap(store);
     emptyCounts(store);
     store.traceWidth = traceWidth;
 }
 
-void beginWorkerFrame(SamplingWorker& worker, const Camera& view, bool alone)
+void beginWorkerFrame(SamplingWorker& worker, SampleStore& store, const Scene& world,
+                      const Camera& view, bool alone)
 {
+    worker.store = &store;
     worker.view = &view;
+    worker.tracing.world = &world;
     worker.tracing.counters = RayCounters();
     worker.alone = alone;
     worker.samplesMade = 0;
@@ -104,9 +106,9 @@ void beginWorkerFrame(SamplingWorker& worker, const Camera& view, bool alone)
     worker.quadCount = 0;
     if (alone) {
         // The whole store is the worker's: slots in the order the Samples are made.
-        worker.slotEnd = sampleStore.slotCapacity;
-        worker.quads = sampleStore.quadIndices;
-        worker.quadRoom = sampleStore.capacity * cornersPerQuad;
+        worker.slotEnd = store.slotCapacity;
+        worker.quads = store.quadIndices;
+        worker.quadRoom = store.capacity * cornersPerQuad;
     } else {
         worker.quads = worker.quadBatch;
         worker.quadRoom = quadBatchSize * cornersPerQuad;
@@ -132,7 +134,7 @@ int takeSlots(SamplingWorker& worker, int count)
 void handOverQuads(SamplingWorker& worker)
 {
     int at = freeQuadIndex.fetch_add(worker.quadCount, std::memory_order_relaxed);
-    std::memcpy(sampleStore.quadIndices + at, worker.quads,
+    std::memcpy(worker.store->quadIndices + at, worker.quads,
                 sizeof(uint32_t) * static_cast<size_t>(worker.quadCount));
     worker.quadCount = 0;
 }
@@ -143,16 +145,16 @@ void endWorkerFrame(SamplingWorker& worker)
         return;
     handOverQuads(worker);
     // The rest of its run stays empty: no quad names those slots, and the tools skip them.
+    int32_t* positions = worker.store->vertexPositions;
     for (int slot = worker.nextSlot; slot < worker.slotEnd; slot++) {
-        sampleStore.vertexPositions[slot * positionComponents] = -1;
-        sampleStore.vertexPositions[slot * positionComponents + 1] = -1;
+        positions[slot * positionComponents] = -1;
+        positions[slot * positionComponents + 1] = -1;
     }
     worker.nextSlot = worker.slotEnd;
 }
 
-void completeStore(int samplesMade, const SamplingWorker* alone)
+void completeStore(SampleStore& store, int samplesMade, const SamplingWorker* alone)
 {
-    SampleStore& store = sampleStore;
     store.samplesUsed = samplesMade;
     if (alone != nullptr) {
         store.slotsUsed = alone->nextSlot;
@@ -163,9 +165,14 @@ void completeStore(int samplesMade, const SamplingWorker* alone)
     }
 }
 
-Mesh frameMesh()
+const SampleStore& sampleStoreOf(const Sampler& sampler)
 {
-    const SampleStore& store = sampleStore;
+    return sampler.store;
+}
+
+Mesh frameMesh(const Sampler& sampler)
+{
+    const SampleStore& store = sampler.store;
     const bool held = store.pool != nullptr;
     return Mesh{store.vertexPositions, store.vertexColours, store.quadIndices,
                 held ? store.quadIndexCount : 0, held ? store.slotsUsed : 0};

@@ -83,6 +83,8 @@ uint32_t* futexWord(Bed& bed)
 
 // What the frame's pieces are, set by the calling thread before it hands them out.
 struct FramePlan {
+    SampleStore* store = nullptr;
+    const Scene* world = nullptr;
     const Camera* view = nullptr;
     const TraceScene* scene = nullptr;
     int gridStep = 1;
@@ -188,8 +190,11 @@ uint32_t awaitWork(int thread, uint32_t seen)
     }
 }
 
-void planFrame(FramePlan& plan, const Camera& view, int gridStep, const TraceScene* scene)
+void planFrame(FramePlan& plan, SampleStore& store, const Scene& world, const Camera& view,
+               int gridStep, const TraceScene* scene)
 {
+    plan.store = &store;
+    plan.world = &world;
     plan.view = &view;
     plan.scene = scene;
     plan.gridStep = gridStep;
@@ -316,7 +321,7 @@ void takePart(int thread, uint32_t number)
     pool.joined[static_cast<size_t>(thread)] = number;
     SamplingWorker* worker = pool.workers[static_cast<size_t>(thread)];
     if (work.job == nullptr) {
-        beginWorkerFrame(*worker, *work.plan.view, false);
+        beginWorkerFrame(*worker, *work.plan.store, *work.plan.world, *work.plan.view, false);
         worker->tracing.scene = work.plan.scene;
     }
     takePieces(worker, work, number);
@@ -416,7 +421,6 @@ void stopSamplingThreads()
     pool.joined.reset();
     pool.stopping.store(false, std::memory_order_relaxed);
     pool.work.participants.store(1, std::memory_order_relaxed);
-    callingWorker.quadBatch = nullptr;
     pool.quadBatches.reset();
     threadCount = 1;
 }
@@ -434,8 +438,8 @@ bool startSamplingThreads(int count)
     pool.quadBatches.reset(new uint32_t[batch * threads]);
     pool.beds.reset(new Bed[threads]);
     pool.joined.reset(new uint32_t[threads]());
-    pool.workers.push_back(&callingWorker);
-    callingWorker.quadBatch = pool.quadBatches.get();
+    // Thread 0 is the calling thread, whose worker is its sampler's; batch 0 is its.
+    pool.workers.push_back(nullptr);
     for (int i = 1; i < count; i++) {
         SamplingWorker* worker = &pool.own[static_cast<size_t>(i - 1)];
         worker->quadBatch = pool.quadBatches.get() + batch * static_cast<size_t>(i);
@@ -453,11 +457,12 @@ bool startSamplingThreads(int count)
     return true;
 }
 
-void forgetShadowCaches()
+void forgetShadowCaches(Sampler& sampler)
 {
-    forgetShadowCache(callingWorker.tracing);
+    forgetShadowCache(sampler.callingWorker.tracing);
     for (SamplingWorker* worker : pool.workers)
-        forgetShadowCache(worker->tracing);
+        if (worker != nullptr)
+            forgetShadowCache(worker->tracing);
 }
 
 void runOnSamplingThreads(const ThreadJob& job)
@@ -474,12 +479,16 @@ void runOnSamplingThreads(const ThreadJob& job)
     work.job = nullptr;
 }
 
-void sampleOnThreads(const Camera& view, int gridStep, const TraceScene* scene,
-                     RayCounters& counts)
+void sampleOnThreads(Sampler& sampler, const Scene& world, const Camera& view, int gridStep,
+                     const TraceScene* scene, RayCounters& counts)
 {
+    SamplingWorker& callingWorker = sampler.callingWorker;
+    callingWorker.quadBatch = pool.quadBatches.get();
+    beginWorkerFrame(callingWorker, sampler.store, world, view, false);
+    callingWorker.tracing.scene = scene;
     Work& work = pool.work;
     FramePlan& plan = work.plan;
-    planFrame(plan, view, gridStep, scene);
+    planFrame(plan, sampler.store, world, view, gridStep, scene);
     sizeFlags(work, static_cast<size_t>(plan.gridRows),
               static_cast<size_t>(plan.cellRows) * static_cast<size_t>(plan.runsPerRow));
     const int pieces = plan.gridRows + 2 * plan.cellRows * plan.pairsPerRow;
@@ -496,6 +505,6 @@ void sampleOnThreads(const Camera& view, int gridStep, const TraceScene* scene,
         addRayCounters(counts, worker.tracing.counters);
         samples += worker.samplesMade;
     }
-    completeStore(samples, nullptr);
+    completeStore(sampler.store, samples, nullptr);
     lastFrameWork = counts.raysTotal + samples;
 }

@@ -3,9 +3,8 @@
 
 #include "frame/frame.h"
 
-// Both lights in their places, both shading, and every shadow cache forgotten, so that
-// nothing points at the objects of an earlier set-up.
-void setSceneLights();
+// Both lights of the scene in their places, both shading.
+void setSceneLights(Scene& scene);
 
-// Re-initialises the plane as the blue-grey ground y = 0 and appends it to objectList.
-void addGroundPlane(Plane& plane);
+// Re-initialises the plane as the blue-grey ground y = 0 and appends it to the scene's objects.
+void addGroundPlane(Scene& scene, Plane& plane);

@@ -94,6 +94,8 @@ static int finish(int status)
 int runProgram(const FrameHooks& hooks, const ProgramOptions& options)
 {
     renderer.hooks = hooks;
+    renderer.scene = &scene;
+    renderer.sampler = &sampler;
     platformSetHooks(platformHooks);
     if (!platformHasDisplay()) {
         std::fprintf(stderr, "Vexlar: no display found (is DISPLAY set to a running X server?); "

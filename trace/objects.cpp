@@ -1,8 +1,8 @@
-// objects.cpp -- the scene-object defaults and the process-wide object list
+// objects.cpp -- the scene-object defaults, the process's scene and its object list
 #include "trace/objects.h"
+#include "trace/scene.h"
 
-SceneObject* objectList[objectCapacity];
-uint32_t objectCount = 0;
+Scene scene;
 
 bool SceneObject::coversPixel(int column, int row) const
 {
@@ -17,11 +17,11 @@ int SceneObject::hitPart(const Hit&) const
     return 0;
 }
 
-bool addObject(SceneObject* object)
+bool addObject(Scene& scene, SceneObject* object)
 {
-    if (objectCount >= objectCapacity)
+    if (scene.objectCount >= objectCapacity)
         return false;
-    objectList[objectCount] = object;
-    objectCount++;
+    scene.objects[scene.objectCount] = object;
+    scene.objectCount++;
     return true;
 }

@@ -1,5 +1,5 @@
 // objects.h -- the scene's objects: rays and what their intersections find, the object
-// classes (plane, box, sphere) and the process-wide list of the scene's objects
+// classes (plane, box, sphere)
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@ struct Ray {
     Vec3 direction;         // unit length
     float nearest;          // only hits closer than this are accepted
     SceneObject* hitObject; // on return the nearest hit; on entry to a reflection, the object left
-    int hitIndex;           // position of hitObject in objectList plus 1, or 0
+    int hitIndex;           // position of hitObject in the scene's objects plus 1, or 0
 };
 
 // Inclusive bounds, in trace pixels, of where a primary ray may hit an object.
@@ -111,11 +111,3 @@ public:
     int intersect(const Ray& ray, Hit& hit) const override;
     void surfaceNormal(const Vec3& point, const Hit& hit, Vec3& normal) const override;
 };
-
-// Every object of the scene in list order; position + 1 is an object's hit index.
-constexpr uint32_t objectCapacity = 100;
-extern SceneObject* objectList[objectCapacity];
-extern uint32_t objectCount;
-
-// Appends to objectList; past its capacity nothing is added and the answer is false.
-bool addObject(SceneObject* object);

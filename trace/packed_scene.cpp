@@ -208,7 +208,7 @@ static void groupRuns(TraceScene& scene, const int kinds[])
     }
 }
 
-bool packSceneInLanes(TraceScene& scene, const Camera& view, int lanes)
+bool packSceneInLanes(TraceScene& scene, const Scene& world, const Camera& view, int lanes)
 {
     scene.groupCount = 0;
     scene.objectCount = 0;
@@ -218,27 +218,28 @@ bool packSceneInLanes(TraceScene& scene, const Camera& view, int lanes)
     scene.lanes = lanes == 8 && widestPackedLanes() == 8 ? 8 : 4;
     scene.searches = scene.lanes == 8 ? &packedSearchesAvx2 : &packedSearchesSse2;
     int kinds[objectCapacity];
-    for (uint32_t i = 0; i < objectCount; i++) {
-        kinds[i] = kindOf(*objectList[i]);
+    for (uint32_t i = 0; i < world.objectCount; i++) {
+        kinds[i] = kindOf(*world.objects[i]);
         if (kinds[i] < 0)
             return false;
     }
-    for (uint32_t i = 0; i < objectCount; i++) {
-        scene.objects[i] = objectList[i];
-        packRect(scene.rects, static_cast<int>(i), kinds[i], *objectList[i]);
-        packBounds(scene.bounds, static_cast<int>(i), kinds[i], *objectList[i]);
+    for (uint32_t i = 0; i < world.objectCount; i++) {
+        SceneObject& object = *world.objects[i];
+        scene.objects[i] = &object;
+        packRect(scene.rects, static_cast<int>(i), kinds[i], object);
+        packBounds(scene.bounds, static_cast<int>(i), kinds[i], object);
         scene.placed[i] = TraceScene::Placement{kinds[i], scene.packedCount[kinds[i]]};
-        packObject(scene, kinds[i], scene.packedCount[kinds[i]]++, *objectList[i]);
+        packObject(scene, kinds[i], scene.packedCount[kinds[i]]++, object);
     }
-    scene.objectCount = static_cast<int>(objectCount);
+    scene.objectCount = static_cast<int>(world.objectCount);
     groupRuns(scene, kinds);
     clearUnusedLanes(scene);
     return true;
 }
 
-bool packScene(TraceScene& scene, const Camera& view)
+bool packScene(TraceScene& packed, const Scene& world, const Camera& view)
 {
-    return packSceneInLanes(scene, view, widestPackedLanes());
+    return packSceneInLanes(packed, world, view, widestPackedLanes());
 }
 
 TraceScene* newTraceScene()

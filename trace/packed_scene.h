@@ -9,7 +9,7 @@
 
 struct PackedSearches;
 
-// The objects of objectList side by side, a kind at a time, with what the frame's view makes
+// The scene's objects side by side, a kind at a time, with what the frame's view makes
 // of them, so that the tracer tests several at once (four with SSE2, eight with AVX2).
 constexpr int packedLanesMost = 8;
 // Room for every object, and for a full group of lanes read from the last one on.
@@ -82,7 +82,7 @@ struct TraceScene {
     struct Group {
         int kind;
         int at;     // its first lane's index in the kind's arrays
-        int first;  // its first lane's position in objectList
+        int first;  // its first lane's position in the scene's objects
         int held;   // the lanes that hold its objects, as bits
     };
     Group groups[objectCapacity];
@@ -110,4 +110,4 @@ struct TraceScene {
 int widestPackedLanes();
 
 // packScene for lanes objects at a time: 4, or 8 where widestPackedLanes allows it (else 4).
-bool packSceneInLanes(TraceScene& scene, const Camera& view, int lanes);
+bool packSceneInLanes(TraceScene& scene, const Scene& world, const Camera& view, int lanes);

@@ -308,7 +308,7 @@ typename L::Masks shadowedLanes(TraceState& state, const TraceScene& scene, int 
     if (!anyLane<L>(open))
         return tested;
     ObjectSet candidates = objectsNearSegments<L>(
-        scene, segmentBounds<L>(rays.origin, lights[light].position, open));
+        scene, segmentBounds<L>(rays.origin, state.world->lights[light].position, open));
     leaveOut(candidates, cached);
     int found = -1;
     forEachObject(candidates, [&](int p) {
@@ -435,8 +435,9 @@ PacketShade<L> shadeHits(TraceState& state, const TraceScene& scene, const Vec3L
         R.axis[a] = direction.axis[a] - N.axis[a] * twiceNormalDirection;
     normaliseLanes<L>(R);
 
-    for (uint32_t i = 0; i < lightCount; i++) {
-        const Light& light = lights[i];
+    const Scene& world = *state.world;
+    for (uint32_t i = 0; i < world.lightCount; i++) {
+        const Light& light = world.lights[i];
         Vec3Lanes<L> Ld = subtractLanes<L>(splatVec3<L>(light.position), point);
         const Floats distance = normaliseLanes<L>(Ld);
         Floats c = dotLanes<L>(N, Ld);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "trace/objects.h"
+#include "trace/scene.h"
 #include "trace/tracing.h"
 
 // ---- Through the objects' own operations, for any object of any class ----
@@ -14,7 +15,8 @@
 // Primary rays (level 0) use the per-frame eye values and skip objects whose rectangle
 // excludes the pixel; a reflection skips the object it leaves (ray.hitObject). Fills the
 // ray's nearest, hitObject and hitIndex, and nearestHit with the nearest hit's record.
-void findNearestThroughObjects(Ray& ray, int level, int column, int row, Hit& nearestHit);
+void findNearestThroughObjects(const Scene& world, Ray& ray, int level, int column, int row,
+                               Hit& nearestHit);
 
 // What blocks a shadow ray before its nearest (the light): the light's last occluder
 // (cached, or null) unless it is the shaded object, and then the first blocker in list order
@@ -24,8 +26,8 @@ struct ObjectOccluder {
     SceneObject* object;  // or null
     bool cached;          // it was the light's last occluder
 };
-ObjectOccluder findOccluderThroughObjects(const Ray& shadow, const SceneObject* shaded,
-                                          SceneObject* cached);
+ObjectOccluder findOccluderThroughObjects(const Scene& world, const Ray& shadow,
+                                          const SceneObject* shaded, SceneObject* cached);
 
 // ---- Through the packed scene ----
 

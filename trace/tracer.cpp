@@ -1,13 +1,10 @@
-// tracer.cpp -- the lights, and tracing one ray: nearest hit, shading, shadows, reflection
+// tracer.cpp -- tracing one ray: nearest hit, shading, shadows, reflection
 #include "trace/counters.h"
 #include "trace/lights.h"
 #include "trace/packed_scene.h"
 #include "trace/searches.h"
 #include "trace/shading.h"
 #include "trace/tracing.h"
-
-Light lights[lightCapacity];
-uint32_t lightCount = 2;
 
 void addRayCounters(RayCounters& a, const RayCounters& b)
 {
@@ -30,13 +27,14 @@ static inline bool acceptedDistance(float t, float bound)
     return t > 0.0f && t < bound;
 }
 
-void findNearestThroughObjects(Ray& ray, int level, int column, int row, Hit& nearestHit)
+void findNearestThroughObjects(const Scene& world, Ray& ray, int level, int column, int row,
+                               Hit& nearestHit)
 {
     SceneObject* skip = level != 0 ? ray.hitObject : nullptr;
     ray.hitObject = nullptr;
     ray.hitIndex = 0;
-    for (uint32_t i = 0; i < objectCount; i++) {
-        SceneObject* object = objectList[i];
+    for (uint32_t i = 0; i < world.objectCount; i++) {
+        SceneObject* object = world.objects[i];
         Hit hit;
         if (level == 0) {
             if (!object->coversPixel(column, row) || !object->intersectPrimary(ray.direction, hit))
@@ -60,13 +58,13 @@ static bool blocks(const SceneObject& object, const Ray& shadow)
     return object.intersect(shadow, hit) && acceptedDistance(hit.t[0], shadow.nearest);
 }
 
-ObjectOccluder findOccluderThroughObjects(const Ray& shadow, const SceneObject* shaded,
-                                          SceneObject* cached)
+ObjectOccluder findOccluderThroughObjects(const Scene& world, const Ray& shadow,
+                                          const SceneObject* shaded, SceneObject* cached)
 {
     if (cached && cached != shaded && blocks(*cached, shadow))
         return ObjectOccluder{cached, true};
-    for (uint32_t i = 0; i < objectCount; i++) {
-        SceneObject* object = objectList[i];
+    for (uint32_t i = 0; i < world.objectCount; i++) {
+        SceneObject* object = world.objects[i];
         if (object != shaded && object != cached && blocks(*object, shadow))
             return ObjectOccluder{object, false};
     }
@@ -79,9 +77,11 @@ namespace {
 // be packed. Whether a point is in shadow does not depend on what the cache holds; a blocker
 // found in the list becomes the light's last occluder.
 struct ObjectsOwnTests {
+    const Scene& world;
+
     void nearest(Ray& ray, int level, int column, int row, Hit& nearestHit) const
     {
-        findNearestThroughObjects(ray, level, column, row, nearestHit);
+        findNearestThroughObjects(world, ray, level, column, row, nearestHit);
     }
     void surface(const SceneObject& object, const Vec3& point, const Hit& nearestHit,
                  Vec3& normal, int& part) const
@@ -92,7 +92,7 @@ struct ObjectsOwnTests {
     bool shadowed(TraceState& state, const Ray& shadow, int light, int shaded) const
     {
         const ObjectOccluder found =
-            findOccluderThroughObjects(shadow, objectList[shaded], state.lastOccluder[light]);
+            findOccluderThroughObjects(world, shadow, world.objects[shaded], state.lastOccluder[light]);
         if (found.cached) {
             state.counters.shadowCacheHits++;
             return true;
@@ -111,9 +111,9 @@ struct ObjectsOwnTests {
                                                   int level, int column, int row)
 {
     if (level == 0)
-        shadeRay<0>(state, ray, sample, column, row, ObjectsOwnTests{});
+        shadeRay<0>(state, ray, sample, column, row, ObjectsOwnTests{*state.world});
     else
-        shadeRay<1>(state, ray, sample, column, row, ObjectsOwnTests{});
+        shadeRay<1>(state, ray, sample, column, row, ObjectsOwnTests{*state.world});
 }
 
 void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column, int row)

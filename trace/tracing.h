@@ -8,6 +8,7 @@
 #include "trace/counters.h"
 #include "trace/lights.h"
 #include "trace/objects.h"
+#include "trace/scene.h"
 
 // One sampled trace pixel: what the primary ray saw, and its colour (never clamped).
 struct Sample {
@@ -26,16 +27,18 @@ struct TraceScene;
 TraceScene* newTraceScene();
 void deleteTraceScene(TraceScene* scene);
 
-// Packs objectList as it stands, for the view every object was prepared for. False, with
-// nothing packed, when an object is of a class the packing does not know (a Plane, Box or
-// Sphere exactly): the tracer then asks every object through its virtual operations.
-bool packScene(TraceScene& scene, const Camera& view);
+// Packs the scene's objects as they stand, for the view every object was prepared for. False,
+// with nothing packed, when an object is of a class the packing does not know (a Plane, Box
+// or Sphere exactly): the tracer then asks every object through its virtual operations.
+bool packScene(TraceScene& packed, const Scene& world, const Camera& view);
 
-// What one tracing thread carries from ray to ray: the rays it counted and its shadow cache,
-// the object that last blocked a shadow ray towards each light. The cache outlives frames;
-// a new scene must forget it, since it may point at objects no longer in the list. With a
-// packed scene the tracer searches that; without, it asks the objects themselves.
+// What one tracing thread carries from ray to ray: the scene it traces, the rays it counted
+// and its shadow cache, the object that last blocked a shadow ray towards each light. The
+// cache outlives frames; a new scene must forget it, since it may point at objects no longer
+// in the list. With a packed scene (of the same objects) the tracer searches that; without,
+// it asks the objects themselves. Its lights always come from the scene.
 struct TraceState {
+    const Scene* world = nullptr;  // set by whoever traces with it: the sampler, each frame
     RayCounters counters;
     SceneObject* lastOccluder[lightCapacity] = {};
     // Where each last occluder was in the packed scene, so that it need not be looked for.

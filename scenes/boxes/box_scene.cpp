@@ -33,11 +33,11 @@ Vec3 boxCentre(int k)
                 sideOf(k, 2, cornerOffset)};
 }
 
-void buildScene()
+void buildScene(Scene& scene)
 {
-    setSceneLights();
-    objectCount = 0;
-    addGroundPlane(groundPlane);
+    setSceneLights(scene);
+    scene.objectCount = 0;
+    addGroundPlane(scene, groundPlane);
     for (int k = 0; k < boxCount; ++k) {
         Box& box = *sceneBoxes[k];
         box = Box();
@@ -45,7 +45,7 @@ void buildScene()
         box.setBox(Vec3{sideOf(k, 0, 1.0f), 2.0f + sideOf(k, 1, 1.0f), sideOf(k, 2, 1.0f)},
                    Vec3{0.25f, 0.25f, 0.25f});
         box.colour = Vec3{1.0f, 1.0f, 1.0f};
-        addObject(&box);
+        addObject(scene, &box);
     }
 }
 

@@ -8,12 +8,12 @@ namespace boxes {
 constexpr float orbitRadius = 5.0f;
 constexpr int boxCount = 8;
 
-// The boxes in the order they were added to objectList (hit indices 2 to 9).
+// The boxes in the order they were added to the scene (hit indices 2 to 9).
 extern Box* sceneBoxes[boxCount];
 
-// The program's setupScene: the two lights, and objectList emptied and refilled with the
-// plane and the boxes. Every call reuses the same objects.
-void buildScene();
+// The program's setupScene: the scene's two lights, and its objects emptied and refilled with
+// the plane and the boxes. Every call reuses the same objects.
+void buildScene(Scene& scene);
 
 // Box k keeps its corner of the cube and pulses in size at its own rate; t is the animTime.
 void animateScene(float t);

@@ -54,11 +54,11 @@ int drawSceneRandom()
     return static_cast<int>((sceneRandom >> 16) & 0x7FFF);
 }
 
-void buildScene()
+void buildScene(Scene& scene)
 {
-    setSceneLights();
-    objectCount = 0;
-    addGroundPlane(groundPlane);
+    setSceneLights(scene);
+    scene.objectCount = 0;
+    addGroundPlane(scene, groundPlane);
     for (int k = 0; k < sphereCount; ++k) {
         Sphere& sphere = *sceneSpheres[k];
         sphere = Sphere();
@@ -67,14 +67,14 @@ void buildScene()
         float green = static_cast<float>(drawSceneRandom()) * randomScale;
         float red = static_cast<float>(drawSceneRandom()) * randomScale;
         sphere.colour = Vec3{red, green, blue};
-        addObject(&sphere);
+        addObject(scene, &sphere);
     }
     for (int k = 0; k < boxCount; ++k) {
         Box& box = *sceneBoxes[k];
         box = Box();
         box.setBox(pedestal[k].centre, pedestal[k].halfSize);
         box.colour = Vec3{1.0f, 1.0f, 1.0f};
-        addObject(&box);
+        addObject(scene, &box);
     }
 }
 

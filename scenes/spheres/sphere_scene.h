@@ -12,7 +12,7 @@ constexpr int sphereCount = 4;
 constexpr int boxCount = 6;
 constexpr int centralSphere = 3;  // entries before it orbit
 
-// In the order they were added to objectList: spheres at hit indices 2 to 5, boxes 6 to 11.
+// In the order they were added to the scene: spheres at hit indices 2 to 5, boxes 6 to 11.
 extern Sphere* sceneSpheres[sphereCount];
 extern Box* sceneBoxes[boxCount];
 
@@ -22,10 +22,10 @@ extern uint32_t sceneRandom;
 // One draw: advances the state and yields a number from 0 to 32767.
 int drawSceneRandom();
 
-// The program's setupScene: the two lights, and objectList emptied and refilled with the
-// plane, the spheres (orbiting ones in the next three colours each) and the boxes. Every
+// The program's setupScene: the scene's two lights, and its objects emptied and refilled with
+// the plane, the spheres (orbiting ones in the next three colours each) and the boxes. Every
 // call reuses the same objects.
-void buildScene();
+void buildScene(Scene& scene);
 
 // Places the central sphere and moves the orbiting ones; t is the animTime.
 void animateScene(float t);

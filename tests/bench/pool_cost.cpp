@@ -54,7 +54,7 @@ Figures measure(int threads, int frames, int pauseMicroseconds)
         std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds));
         RayCounters counts;
         Clock::time_point start = Clock::now();
-        traceFrame(nothing, 4, counts);
+        traceFrame(sampler, scene, nothing, 4, counts);
         const double frame = microsecondsSince(start);
         start = Clock::now();
         runOnSamplingThreads(job);
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (!allocateSampleStore(1)) {
+    if (!allocateSampleStore(sampler, 1)) {
         std::fprintf(stderr, "pool_cost: no memory for the sample store\n");
         return 1;
     }

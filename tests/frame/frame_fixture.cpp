@@ -42,6 +42,8 @@ void FrameTest::SetUp()
     fakeReset();
     standIn = StandInServices();
     renderer.hooks = standInHooks();
+    renderer.scene = &scene;
+    renderer.sampler = &sampler;
 }
 
 void FrameTest::TearDown()

@@ -106,9 +106,9 @@ TEST_F(FrameStep, ToggleKeysFlipTheirSetting)
     press('B');
     EXPECT_FALSE(renderer.settings.showObjectRects);
     press('X');
-    EXPECT_EQ(lightCount, 1u);
+    EXPECT_EQ(scene.lightCount, 1u);
     press('X');
-    EXPECT_EQ(lightCount, 2u);
+    EXPECT_EQ(scene.lightCount, 2u);
 }
 
 // The box itself, its caption and its owner, are the shell's (window_test.cpp).
@@ -133,7 +133,7 @@ TEST_F(FrameStep, SeveralKeysActInTableOrder)
     EXPECT_EQ(renderer.settings.gridStep, 16);        // Down first would give 32
     EXPECT_EQ(renderer.settings.resolutionIndex, 4);  // L first would give 5
     EXPECT_TRUE(renderer.settings.showSamplePoints);
-    EXPECT_EQ(lightCount, 1u);
+    EXPECT_EQ(scene.lightCount, 1u);
     for (int key : {int(vkUp), int(vkDown), int('H'), int('L'), int('F'), int('X')})
         EXPECT_FALSE(window.keyDown[key]);
 }
@@ -148,7 +148,7 @@ TEST_F(FrameStep, KeysOfTheMainLoopAreLeftSet)
     EXPECT_TRUE(window.keyDown[vkF8]);
     EXPECT_EQ(renderer.settings.gridStep, 4);
     EXPECT_EQ(renderer.settings.resolutionIndex, 2);
-    EXPECT_EQ(lightCount, 2u);
+    EXPECT_EQ(scene.lightCount, 2u);
     EXPECT_TRUE(standIn.aboutTexts.empty());
 }
 

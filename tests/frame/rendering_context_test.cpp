@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "sampling/internal.h"
 #include "tests/frame/frame_fixture.h"
 #include "tests/support/allocations.h"
 #include "tests/support/fake_platform.h"
@@ -34,8 +35,8 @@ TEST_F(RenderingContext, SetsTheDrawingStateStoreHelpPictureAndScene)
     glShadeModel(GL_FLAT);
     glClearDepth(0.5);
     glDepthFunc(GL_ALWAYS);
-    objectCount = 0;
-    lightCount = 1;
+    scene.objectCount = 0;
+    scene.lightCount = 1;
 
     setUpRenderingContext(renderer, window, 640, 480);
     float clear[4];
@@ -62,14 +63,29 @@ TEST_F(RenderingContext, SetsTheDrawingStateStoreHelpPictureAndScene)
     EXPECT_EQ(viewport[2], 640);
     EXPECT_EQ(viewport[3], 480);
 
-    EXPECT_EQ(sampleStore.capacity, sampleCapacity);
+    EXPECT_EQ(sampleStoreOf(sampler).capacity, sampleCapacity);
     EXPECT_NE(renderer.helpTexture.name, 0u);
     EXPECT_EQ(renderer.helpTexture.width, 256);
     EXPECT_EQ(renderer.helpTexture.height, 192);
     EXPECT_TRUE(fake.boxes.empty());
     // The scene of this binary is boxtrace's: the plane and eight boxes, two lights again.
-    EXPECT_EQ(objectCount, 9u);
-    EXPECT_EQ(lightCount, 2u);
+    EXPECT_EQ(scene.objectCount, 9u);
+    EXPECT_EQ(scene.lightCount, 2u);
+}
+
+// A new context builds the scene anew, so every shadow cache is forgotten: none may point at
+// the objects of the scene before.
+TEST_F(RenderingContext, SetUpForgetsTheShadowCaches)
+{
+    setUpRenderingContext(renderer, window, 640, 480);
+    TraceState& calling = sampler.callingWorker.tracing;
+    calling.lastOccluder[0] = scene.objects[4];
+    calling.lastOccluder[1] = scene.objects[0];
+    calling.lastOccluderPosition[0] = 4;
+    setUpRenderingContext(renderer, window, 640, 480);
+    EXPECT_EQ(calling.lastOccluder[0], nullptr);
+    EXPECT_EQ(calling.lastOccluder[1], nullptr);
+    EXPECT_EQ(calling.lastOccluderPosition[0], -1);
 }
 
 // Every new context gets a new help texture record and the scene anew; memory stays flat.
@@ -80,7 +96,7 @@ TEST_F(RenderingContext, RepeatedSetUpKeepsMemoryFlat)
     for (int setUp = 0; setUp < 5; ++setUp)
         setUpRenderingContext(renderer, window, 640, 480);
     EXPECT_EQ(liveAllocationCount(), before);
-    EXPECT_EQ(objectCount, 9u);
+    EXPECT_EQ(scene.objectCount, 9u);
 }
 
 // Without the picture the program runs on: the scene is built, the overlay is plain white.
@@ -91,7 +107,7 @@ TEST_F(RenderingContext, MissingHelpPictureIsReportedAndSetUpGoesOn)
     char pattern[] = "/tmp/frame_context_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     ASSERT_EQ(chdir(pattern), 0);
-    objectCount = 0;
+    scene.objectCount = 0;
     setUpRenderingContext(renderer, window, 640, 480);
     ASSERT_EQ(chdir(original), 0);
     rmdir(pattern);
@@ -100,7 +116,7 @@ TEST_F(RenderingContext, MissingHelpPictureIsReportedAndSetUpGoesOn)
     EXPECT_EQ(renderer.helpTexture.width, 0);
     ASSERT_EQ(fake.boxes.size(), 1u);
     EXPECT_NE(fake.boxes[0].text.find("./data/keys.bmp"), std::string::npos) << fake.boxes[0].text;
-    EXPECT_EQ(objectCount, 9u);
+    EXPECT_EQ(scene.objectCount, 9u);
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ std::vector<Pixel> vertices()
 std::vector<Quad> quads()
 {
     std::vector<Quad> list;
-    const uint32_t* indices = sampleStore.quadIndices;
-    for (int q = 0; q < sampleStore.quadIndexCount; q += 4)
+    const uint32_t* indices = sampler.store.quadIndices;
+    for (int q = 0; q < sampler.store.quadIndexCount; q += 4)
         list.push_back(Quad{vertexPixel(indices[q]), vertexPixel(indices[q + 1]),
                             vertexPixel(indices[q + 2]), vertexPixel(indices[q + 3])});
     return list;
@@ -47,7 +47,7 @@ std::vector<Quad> quads()
 
 int primaryRays()
 {
-    return samplerTraceState.counters.primaryRays;
+    return sampler.callingWorker.tracing.counters.primaryRays;
 }
 
 bool sameColour(const Vec3& a, const Vec3& b)
@@ -70,13 +70,13 @@ protected:
     // Cells examined one by one, as pass 2 would, on an empty store.
     void SetUp() override
     {
-        ASSERT_TRUE(allocateSampleStore(storeCapacity));
+        ASSERT_TRUE(allocateSampleStore(sampler, storeCapacity));
         backdrop.covers = [](int, int) { return true; };
         backdrop.distance = 2.0f;
         patch.covers = [](int, int) { return false; };
         useObjects({&backdrop, &patch, &log});
-        lightCount = 0;
-        worker = &beginSampling(view);
+        scene.lightCount = 0;
+        worker = &beginSampling(sampler, scene, view);
     }
 
     // The store's counts, once cells were examined one by one.
@@ -86,7 +86,7 @@ protected:
     {
         view = orbitView(0, gridSizes[resolution].width, gridSizes[resolution].height);
         gridStep = step;
-        traceFrame(view, gridStep, counts);
+        traceFrame(sampler, scene, view, gridStep, counts);
     }
 
     void traceCorners(int column, int row, int size)
@@ -102,7 +102,7 @@ protected:
         log.recording = false;
         const Sample fresh = tracePrimary(view, p.column, p.row);
         log.recording = true;
-        const Sample* stored = sampleAt(p.column, p.row);
+        const Sample* stored = sampleAt(sampler.store, p.column, p.row);
         ASSERT_NE(stored, nullptr) << p;
         EXPECT_EQ(stored->signature, fresh.signature) << p;
         EXPECT_TRUE(sameColour(stored->colour, fresh.colour)) << p;
@@ -110,9 +110,9 @@ protected:
 
     void expectInterpolated(const Pixel& m, const Pixel& first, const Pixel& second)
     {
-        const Sample* a = sampleAt(first.column, first.row);
-        const Sample* b = sampleAt(second.column, second.row);
-        const Sample* s = sampleAt(m.column, m.row);
+        const Sample* a = sampleAt(sampler.store, first.column, first.row);
+        const Sample* b = sampleAt(sampler.store, second.column, second.row);
+        const Sample* s = sampleAt(sampler.store, m.column, m.row);
         ASSERT_TRUE(a && b && s) << m;
         EXPECT_EQ(s->signature, a->signature) << m;
         const Vec3 average{(a->colour.x + b->colour.x) * 0.5f, (a->colour.y + b->colour.y) * 0.5f,
@@ -149,8 +149,8 @@ TEST_F(SamplingGrid, CellWithOneDifferingCornerRefinesTowardsIt)
     // Interpolated points are corners of the quarters like any other Sample.
     expectInterpolated({3, 2}, {2, 2}, {4, 2});
     expectInterpolated({2, 3}, {2, 2}, {2, 4});
-    EXPECT_EQ(sampleAt(4, 4)->signature, 2u);
-    EXPECT_EQ(sampleAt(3, 3)->signature, 1u);
+    EXPECT_EQ(sampleAt(sampler.store, 4, 4)->signature, 2u);
+    EXPECT_EQ(sampleAt(sampler.store, 3, 3)->signature, 1u);
 }
 
 TEST_F(SamplingGrid, UniformCellIsOneQuadAndCastsNothingMore)
@@ -159,7 +159,7 @@ TEST_F(SamplingGrid, UniformCellIsOneQuadAndCastsNothingMore)
     subdivideCell(*worker, 8, 4, 4);
     finish();
     EXPECT_EQ(primaryRays(), 4);
-    EXPECT_EQ(sampleStore.samplesUsed, 4);
+    EXPECT_EQ(sampler.store.samplesUsed, 4);
     EXPECT_EQ(quads(), std::vector<Quad>{square(8, 4, 4)});
 }
 
@@ -167,10 +167,10 @@ TEST_F(SamplingGrid, CellOfOnePixelIsOneQuadWhateverItsCorners)
 {
     patch.covers = [](int column, int row) { return column == 6 && row == 7; };
     traceCorners(5, 6, 1);
-    ASSERT_NE(sampleAt(5, 6)->signature, sampleAt(6, 7)->signature);
+    ASSERT_NE(sampleAt(sampler.store, 5, 6)->signature, sampleAt(sampler.store, 6, 7)->signature);
     subdivideCell(*worker, 5, 6, 1);
     finish();
-    EXPECT_EQ(sampleStore.samplesUsed, 4);
+    EXPECT_EQ(sampler.store.samplesUsed, 4);
     EXPECT_EQ(primaryRays(), 4);
     EXPECT_EQ(quads(), std::vector<Quad>{square(5, 6, 1)});
 }
@@ -181,7 +181,7 @@ TEST_F(SamplingGrid, PointWithASampleIsNotTracedAgain)
     traceGridPoint(*worker, 3, 3);
     finish();
     EXPECT_EQ(primaryRays(), 1);
-    EXPECT_EQ(sampleStore.samplesUsed, 1);
+    EXPECT_EQ(sampler.store.samplesUsed, 1);
     EXPECT_EQ(log.pixels.size(), 1u);
 }
 
@@ -195,11 +195,11 @@ TEST_F(SamplingGrid, SharedMidpointIsTracedOnceByTheFirstCell)
     }
     subdivideCell(*worker, 0, 0, 4);
     const int raysAfterFirst = primaryRays();
-    const Sample* midpoint = sampleAt(4, 2);
+    const Sample* midpoint = sampleAt(sampler.store, 4, 2);
     subdivideCell(*worker, 4, 0, 4);
 
     EXPECT_EQ(std::count(log.pixels.begin(), log.pixels.end(), Pixel{4, 2}), 1);
-    EXPECT_EQ(sampleAt(4, 2), midpoint);
+    EXPECT_EQ(sampleAt(sampler.store, 4, 2), midpoint);
     // The second cell traces only what lies on its side: the midpoint towards (4, 4), its
     // centre, then in its quarter at (4, 2) the edge towards (4, 4) and the centre; (4, 3)
     // was made by the first cell's quarter across that edge.
@@ -214,11 +214,11 @@ TEST_F(SamplingGrid, GridStepTwoSplitsEveryDifferingCellIntoFourPixelQuads)
     patch.covers = [](int column, int row) { return (column / 2 + row / 2) % 2 == 1; };
     startFrame(0, 2);
     const int cells = 79 * 59;
-    EXPECT_EQ(sampleStore.quadIndexCount, 4 * 4 * cells);
+    EXPECT_EQ(sampler.store.quadIndexCount, 4 * 4 * cells);
     for (const Quad& q : quads())
         EXPECT_EQ(q.c10.column - q.c00.column, 1);
-    EXPECT_EQ(sampleStore.samplesUsed, 159 * 119);
-    EXPECT_EQ(counts.primaryRays, sampleStore.samplesUsed);
+    EXPECT_EQ(sampler.store.samplesUsed, 159 * 119);
+    EXPECT_EQ(counts.primaryRays, sampler.store.samplesUsed);
     for (const std::string& fault : storeFaults(view, gridStep, log.pixels, counts.primaryRays))
         ADD_FAILURE() << fault;
 }
@@ -296,8 +296,8 @@ TEST_F(SamplingGrid, PassBoundsAreStrict)
 TEST_F(SamplingGrid, FramePreparesEveryObjectAfterTheResetAndCountsFromZero)
 {
     startFrame(0, 4);
-    samplerTraceState.counters.raysTotal = 1000;
-    samplerTraceState.counters.shadowCacheHits = 1000;
+    sampler.callingWorker.tracing.counters.raysTotal = 1000;
+    sampler.callingWorker.tracing.counters.shadowCacheHits = 1000;
     counts.shadowRays = 1000;
     startFrame(0, 4);
     EXPECT_EQ(log.mapEntriesAtStart, 0);
@@ -308,7 +308,7 @@ TEST_F(SamplingGrid, FramePreparesEveryObjectAfterTheResetAndCountsFromZero)
     EXPECT_EQ(counts.shadowCacheHits, 0);
     int traced = 0;
     for (int slot : filledSlots())
-        traced += sampleStore.traced[slot];
+        traced += sampler.store.traced[slot];
     EXPECT_EQ(traced, counts.primaryRays);
 }
 

@@ -71,10 +71,10 @@ void PixelPatch::surfaceNormal(const Vec3&, const Hit&, Vec3& normal) const
 
 void useObjects(const std::vector<SceneObject*>& objects)
 {
-    objectCount = 0;
+    scene = Scene();
     for (SceneObject* object : objects)
-        addObject(object);
-    forgetShadowCaches();
+        addObject(scene, object);
+    forgetShadowCaches(sampler);
 }
 
 Camera orbitView(uint32_t tick, int width, int height)
@@ -90,37 +90,39 @@ Sample tracePrimary(const Camera& view, int column, int row)
 {
     Ray ray = primaryRayThrough(view, column, row);
     Sample sample;
-    RayCounters counted = samplerTraceState.counters;
-    traceRay(samplerTraceState, ray, sample, 0, column, row);
-    samplerTraceState.counters = counted;
+    TraceState& tracing = sampler.callingWorker.tracing;
+    tracing.world = &scene;
+    RayCounters counted = tracing.counters;
+    traceRay(tracing, ray, sample, 0, column, row);
+    tracing.counters = counted;
     return sample;
 }
 
 Pixel vertexPixel(int v)
 {
-    const int32_t* position = &sampleStore.vertexPositions[positionComponents * v];
+    const int32_t* position = &sampler.store.vertexPositions[positionComponents * v];
     return Pixel{position[0], position[1]};
 }
 
 Vec3 vertexColour(int v)
 {
-    const float* colour = &sampleStore.vertexColours[colourComponents * v];
+    const float* colour = &sampler.store.vertexColours[colourComponents * v];
     return Vec3{colour[0], colour[1], colour[2]};
 }
 
 int setMapEntries()
 {
     int set = 0;
-    for (int p = 0; p < sampleStore.capacity; p++)
-        if (static_cast<uint32_t>(sampleStore.pixelEntry[p] >> 32) == sampleStore.frame)
+    for (int p = 0; p < sampler.store.capacity; p++)
+        if (static_cast<uint32_t>(sampler.store.pixelEntry[p] >> 32) == sampler.store.frame)
             set++;
     return set;
 }
 
 int storeAndRayCounts()
 {
-    const SampleStore& store = sampleStore;
-    const RayCounters& rays = samplerTraceState.counters;
+    const SampleStore& store = sampler.store;
+    const RayCounters& rays = sampler.callingWorker.tracing.counters;
     return store.samplesUsed + store.slotsUsed + store.quadIndexCount + rays.primaryRays +
            rays.raysTotal + rays.shadowRays + rays.shadowCacheHits;
 }
@@ -128,8 +130,8 @@ int storeAndRayCounts()
 std::vector<int> filledSlots()
 {
     std::vector<int> slots;
-    for (int slot = 0; slot < sampleStore.slotsUsed; slot++)
-        if (sampleStore.vertexPositions[positionComponents * slot] >= 0)
+    for (int slot = 0; slot < sampler.store.slotsUsed; slot++)
+        if (sampler.store.vertexPositions[positionComponents * slot] >= 0)
             slots.push_back(slot);
     return slots;
 }
@@ -209,7 +211,7 @@ static bool castInOrder(const std::vector<Pixel>& bySlot, const std::vector<Pixe
 static void checkSamples(Faults& faults, const Camera& view, int gridStep,
                          const std::vector<Pixel>& traced, bool alone)
 {
-    const SampleStore& store = sampleStore;
+    const SampleStore& store = sampler.store;
     const int width = view.traceWidth;
     const std::vector<int> slots = filledSlots();
     if (static_cast<int>(slots.size()) != store.samplesUsed)
@@ -228,11 +230,11 @@ static void checkSamples(Faults& faults, const Camera& view, int gridStep,
             faults.add("slot " + std::to_string(slot) + " holds a pixel outside the image");
             continue;
         }
-        const int p = pixelIndex(pixel.column, pixel.row);
+        const int p = pixelIndex(sampleStoreOf(sampler), pixel.column, pixel.row);
         if (sampled[p]++)
             faults.add("pixel sampled twice: " + at(pixel));
-        const Sample* sample = sampleAt(pixel.column, pixel.row);
-        if (sample == nullptr || static_cast<int>(vertexOf(sample)) != slot) {
+        const Sample* sample = sampleAt(sampler.store, pixel.column, pixel.row);
+        if (sample == nullptr || static_cast<int>(vertexOf(sampler.store, sample)) != slot) {
             faults.add("the map does not lead back to the slot at " + at(pixel));
             continue;
         }
@@ -247,10 +249,10 @@ static void checkSamples(Faults& faults, const Camera& view, int gridStep,
 
     std::vector<char> tracedHere(capacity, 0);
     for (const Pixel& pixel : traced) {
-        const int p = pixelIndex(pixel.column, pixel.row);
+        const int p = pixelIndex(sampleStoreOf(sampler), pixel.column, pixel.row);
         if (tracedHere[p]++)
             faults.add("primary ray cast twice through " + at(pixel));
-        if (sampleAt(pixel.column, pixel.row) == nullptr)
+        if (sampleAt(sampler.store, pixel.column, pixel.row) == nullptr)
             faults.add("traced pixel without a Sample: " + at(pixel));
     }
     if (tracedSlots.size() != traced.size())
@@ -267,24 +269,24 @@ static void checkSamples(Faults& faults, const Camera& view, int gridStep,
 static void checkSampleKinds(Faults& faults, int gridStep, const std::vector<Pixel>& traced,
                              int primaryRays)
 {
-    const SampleStore& store = sampleStore;
+    const SampleStore& store = sampler.store;
     std::vector<char> tracedHere(static_cast<size_t>(store.capacity), 0);
     for (const Pixel& pixel : traced)
-        tracedHere[pixelIndex(pixel.column, pixel.row)] = 1;
+        tracedHere[pixelIndex(sampleStoreOf(sampler), pixel.column, pixel.row)] = 1;
     int predictedRays = 0;
     for (int slot : filledSlots()) {
         const Pixel m = vertexPixel(slot);
-        const int p = pixelIndex(m.column, m.row);
+        const int p = pixelIndex(sampleStoreOf(sampler), m.column, m.row);
         const int hc = lowestBit(m.column), hr = lowestBit(m.row);
         const int h = hc < hr ? hc : hr;
         bool traceExpected = true;
         if (h >= gridStep) {
             // a grid point of pass 1
         } else if (hc == hr) {
-            const Sample* corners[4] = {sampleAt(m.column - h, m.row - h),
-                                        sampleAt(m.column + h, m.row - h),
-                                        sampleAt(m.column + h, m.row + h),
-                                        sampleAt(m.column - h, m.row + h)};
+            const Sample* corners[4] = {sampleAt(sampler.store, m.column - h, m.row - h),
+                                        sampleAt(sampler.store, m.column + h, m.row - h),
+                                        sampleAt(sampler.store, m.column + h, m.row + h),
+                                        sampleAt(sampler.store, m.column - h, m.row + h)};
             if (!corners[0] || !corners[1] || !corners[2] || !corners[3]) {
                 faults.add("centre without its cell's corners at " + at(m));
                 continue;
@@ -296,8 +298,8 @@ static void checkSampleKinds(Faults& faults, int gridStep, const std::vector<Pix
         } else {
             const Pixel first = hc == h ? Pixel{m.column - h, m.row} : Pixel{m.column, m.row - h};
             const Pixel second = hc == h ? Pixel{m.column + h, m.row} : Pixel{m.column, m.row + h};
-            const Sample* a = sampleAt(first.column, first.row);
-            const Sample* b = sampleAt(second.column, second.row);
+            const Sample* a = sampleAt(sampler.store, first.column, first.row);
+            const Sample* b = sampleAt(sampler.store, second.column, second.row);
             if (!a || !b) {
                 faults.add("midpoint without its edge's ends at " + at(m));
                 continue;
@@ -324,7 +326,7 @@ static void checkSampleKinds(Faults& faults, int gridStep, const std::vector<Pix
 // the last grid column and row exactly once.
 static void checkMesh(Faults& faults, const Camera& view, int gridStep)
 {
-    const SampleStore& store = sampleStore;
+    const SampleStore& store = sampler.store;
     if (store.quadIndexCount % 4 != 0) {
         faults.add("quadIndexCount not a multiple of four");
         return;

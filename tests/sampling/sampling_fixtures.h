@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sampling/internal.h"
 #include "sampling/sampling.h"
 
 // The trace grids of the programs' resolution table.
@@ -68,15 +69,16 @@ private:
     mutable Pixel lastPixel = {0, 0};
 };
 
-// Empties the object list and the sampler's shadow caches and adds the objects in order.
+// Makes the process's scene a fresh one of the objects in order (both lights shading, at the
+// origin until a test places them), and forgets the sampler's shadow caches.
 void useObjects(const std::vector<SceneObject*>& objects);
 
 // The view of a camera on an orbit of radius 7.5 around the scene, as the programs' camera
 // circles, at a millisecond count, for a trace grid of the given size.
 Camera orbitView(uint32_t tick, int width, int height);
 
-// The ray the sampler casts through the pixel, traced afresh with the sampler's shadow caches
-// as they stand.
+// The ray the sampler casts through the pixel, traced afresh in the process's scene with the
+// sampler's shadow caches as they stand.
 Sample tracePrimary(const Camera& view, int column, int row);
 
 // Position and colour of vertex v.

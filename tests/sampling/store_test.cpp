@@ -15,8 +15,8 @@ class SamplingStore : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(allocateSampleStore(storeCapacity));
-        worker = &beginSampling(view);
+        ASSERT_TRUE(allocateSampleStore(sampler, storeCapacity));
+        worker = &beginSampling(sampler, scene, view);
     }
 
     void commitAt(int column, int row, Vec3 colour, uint32_t signature)
@@ -33,17 +33,17 @@ protected:
 
 TEST_F(SamplingStore, AllocatingAgainReusesTheArraysAndEmptiesThem)
 {
-    const SampleStore before = sampleStore;
+    const SampleStore before = sampler.store;
     commitAt(3, 5, Vec3{1.0f, 2.0f, 3.0f}, 7);
     commitAt(4, 5, Vec3{1.0f, 2.0f, 3.0f}, 7);
-    emitQuad(*worker, sampleAt(3, 5), sampleAt(4, 5), sampleAt(4, 5), sampleAt(3, 5));
+    emitQuad(*worker, sampleAt(sampler.store, 3, 5), sampleAt(sampler.store, 4, 5), sampleAt(sampler.store, 4, 5), sampleAt(sampler.store, 3, 5));
     endSampling(*worker);
     // An entry set behind the store's back must go too: a new rendering context starts
     // from an empty map whatever the last frame left.
-    sampleStore.pixelEntry[storeCapacity - 1] = static_cast<uint64_t>(sampleStore.frame) << 32;
+    sampler.store.pixelEntry[storeCapacity - 1] = static_cast<uint64_t>(sampler.store.frame) << 32;
 
-    ASSERT_TRUE(allocateSampleStore(storeCapacity));
-    const SampleStore& after = sampleStore;
+    ASSERT_TRUE(allocateSampleStore(sampler, storeCapacity));
+    const SampleStore& after = sampler.store;
     EXPECT_EQ(after.pool, before.pool);
     EXPECT_EQ(after.pixelEntry, before.pixelEntry);
     EXPECT_EQ(after.vertexPositions, before.vertexPositions);
@@ -70,15 +70,15 @@ TEST_F(SamplingStore, CommitEntersVertexAndMapEntryInSlotOrder)
     second->colour = Vec3{9.0f, 9.0f, 9.0f};
     endSampling(*worker);
 
-    const SampleStore& store = sampleStore;
+    const SampleStore& store = sampler.store;
     EXPECT_EQ(store.samplesUsed, 2);
     EXPECT_EQ(store.slotsUsed, 2);
     EXPECT_EQ(second, store.pool + 1);
-    EXPECT_EQ(sampleAt(511, 383), second);
-    EXPECT_EQ(sampleAt(10, 20), store.pool);
-    EXPECT_EQ(sampleAt(11, 20), nullptr);
-    EXPECT_EQ(vertexOf(sampleAt(10, 20)), 0u);
-    EXPECT_EQ(vertexOf(second), 1u);
+    EXPECT_EQ(sampleAt(sampler.store, 511, 383), second);
+    EXPECT_EQ(sampleAt(sampler.store, 10, 20), store.pool);
+    EXPECT_EQ(sampleAt(sampler.store, 11, 20), nullptr);
+    EXPECT_EQ(vertexOf(sampler.store, sampleAt(sampler.store, 10, 20)), 0u);
+    EXPECT_EQ(vertexOf(sampler.store, second), 1u);
     EXPECT_EQ(vertexPixel(0), (Pixel{10, 20}));
     EXPECT_EQ(vertexPixel(1), (Pixel{511, 383}));
     EXPECT_EQ(vertexColour(0).z, 2.5f);
@@ -93,18 +93,18 @@ TEST_F(SamplingStore, QuadsTakeTheirCornersVertexNumbersInTheOrderGiven)
     commitAt(4, 0, Vec3{}, 1);
     commitAt(0, 4, Vec3{}, 1);
     commitAt(4, 4, Vec3{}, 1);
-    emitQuad(*worker, sampleAt(0, 0), sampleAt(4, 0), sampleAt(4, 4), sampleAt(0, 4));
-    emitQuad(*worker, sampleAt(4, 4), sampleAt(0, 0), sampleAt(0, 4), sampleAt(4, 0));
+    emitQuad(*worker, sampleAt(sampler.store, 0, 0), sampleAt(sampler.store, 4, 0), sampleAt(sampler.store, 4, 4), sampleAt(sampler.store, 0, 4));
+    emitQuad(*worker, sampleAt(sampler.store, 4, 4), sampleAt(sampler.store, 0, 0), sampleAt(sampler.store, 0, 4), sampleAt(sampler.store, 4, 0));
     endSampling(*worker);
-    ASSERT_EQ(sampleStore.quadIndexCount, 8);
+    ASSERT_EQ(sampler.store.quadIndexCount, 8);
     const uint32_t expected[8] = {0, 1, 3, 2, 3, 0, 2, 1};
     for (int i = 0; i < 8; i++)
-        EXPECT_EQ(sampleStore.quadIndices[i], expected[i]) << "index " << i;
-    const Mesh mesh = frameMesh();
+        EXPECT_EQ(sampler.store.quadIndices[i], expected[i]) << "index " << i;
+    const Mesh mesh = frameMesh(sampler);
     EXPECT_EQ(mesh.quadIndexCount, 8);
-    EXPECT_EQ(mesh.quadIndices, sampleStore.quadIndices);
-    EXPECT_EQ(mesh.positions, sampleStore.vertexPositions);
-    EXPECT_EQ(mesh.colours, sampleStore.vertexColours);
+    EXPECT_EQ(mesh.quadIndices, sampler.store.quadIndices);
+    EXPECT_EQ(mesh.positions, sampler.store.vertexPositions);
+    EXPECT_EQ(mesh.colours, sampler.store.vertexColours);
 }
 
 // A new frame leaves every entry of the last one behind at once, and its slots start again.
@@ -116,15 +116,15 @@ TEST_F(SamplingStore, NewFrameEmptiesTheMap)
     endSampling(*worker);
     EXPECT_EQ(setMapEntries(), 3);
 
-    worker = &beginSampling(view);
-    EXPECT_EQ(sampleAt(1, 1), nullptr);
-    EXPECT_EQ(sampleAt(7, 2), nullptr);
-    EXPECT_EQ(sampleAt(511, 383), nullptr);
+    worker = &beginSampling(sampler, scene, view);
+    EXPECT_EQ(sampleAt(sampler.store, 1, 1), nullptr);
+    EXPECT_EQ(sampleAt(sampler.store, 7, 2), nullptr);
+    EXPECT_EQ(sampleAt(sampler.store, 511, 383), nullptr);
     EXPECT_EQ(setMapEntries(), 0);
-    EXPECT_EQ(sampleStore.samplesUsed, 0);
-    EXPECT_EQ(sampleStore.slotsUsed, 0);
-    EXPECT_EQ(sampleStore.quadIndexCount, 0);
-    EXPECT_EQ(takeSample(*worker), sampleStore.pool);
+    EXPECT_EQ(sampler.store.samplesUsed, 0);
+    EXPECT_EQ(sampler.store.slotsUsed, 0);
+    EXPECT_EQ(sampler.store.quadIndexCount, 0);
+    EXPECT_EQ(takeSample(*worker), sampler.store.pool);
 }
 
 // The frame number wraps after 2^32 frames: entries made 2^32 frames ago must not come back
@@ -133,14 +133,14 @@ TEST_F(SamplingStore, FrameNumberWrapEmptiesTheMapForReal)
 {
     endSampling(*worker);
     const uint32_t longAgo = 1;
-    sampleStore.pixelEntry[pixelIndex(5, 5)] = static_cast<uint64_t>(longAgo) << 32;
-    sampleStore.frame = 0xFFFFFFFFu;
-    worker = &beginSampling(view);  // the number comes round past 0
-    EXPECT_EQ(sampleStore.frame, longAgo);
-    EXPECT_EQ(sampleAt(5, 5), nullptr);
+    sampler.store.pixelEntry[pixelIndex(sampleStoreOf(sampler), 5, 5)] = static_cast<uint64_t>(longAgo) << 32;
+    sampler.store.frame = 0xFFFFFFFFu;
+    worker = &beginSampling(sampler, scene, view);  // the number comes round past 0
+    EXPECT_EQ(sampler.store.frame, longAgo);
+    EXPECT_EQ(sampleAt(sampler.store, 5, 5), nullptr);
     EXPECT_EQ(setMapEntries(), 0);
     commitAt(5, 5, Vec3{}, 1);
-    EXPECT_EQ(sampleAt(5, 5), sampleStore.pool);
+    EXPECT_EQ(sampleAt(sampler.store, 5, 5), sampler.store.pool);
 }
 
 // A whole frame through the sampler on a small stand-in scene.
@@ -156,20 +156,20 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(allocateSampleStore(storeCapacity));
+        ASSERT_TRUE(allocateSampleStore(sampler, storeCapacity));
         backdrop.covers = [](int, int) { return true; };
         backdrop.distance = 2.0f;
         // Diagonal stripes make most cells subdivide.
         stripes.covers = [](int column, int row) { return (column + 3 * row) % 23 < 9; };
         useObjects({&backdrop, &stripes, &log});
-        lightCount = 0;
+        scene.lightCount = 0;
     }
 
     void frameAt(int resolution, int step)
     {
         view = orbitView(0, gridSizes[resolution].width, gridSizes[resolution].height);
         gridStep = step;
-        traceFrame(view, gridStep, counts);
+        traceFrame(sampler, scene, view, gridStep, counts);
     }
 };
 
@@ -182,10 +182,10 @@ TEST_F(SamplingStoreAcrossFrames, EveryMapEntryIsEmptyWhenTracingBeginsAfterARes
                                           << " grid " << gridStep);
         EXPECT_EQ(log.mapEntriesAtStart, 0);
         EXPECT_EQ(log.countersAtStart, 0);
-        EXPECT_GT(sampleStore.samplesUsed, 0);
-        EXPECT_EQ(setMapEntries(), sampleStore.samplesUsed);
+        EXPECT_GT(sampler.store.samplesUsed, 0);
+        EXPECT_EQ(setMapEntries(), sampler.store.samplesUsed);
     }
-    beginSampling(view);
+    beginSampling(sampler, scene, view);
     EXPECT_EQ(setMapEntries(), 0);
 }
 
@@ -195,7 +195,7 @@ TEST_F(SamplingStoreAcrossFrames, FullySubdividedLargestFrameStaysWithinCapacity
     stripes.covers = [](int column, int row) { return (column / 2 + row / 2) % 2 == 1; };
     frameAt(5, 2);
     const int lastColumn = 1022, lastRow = 766;
-    const SampleStore& store = sampleStore;
+    const SampleStore& store = sampler.store;
     EXPECT_EQ(store.samplesUsed, (lastColumn + 1) * (lastRow + 1));
     EXPECT_EQ(store.quadIndexCount, 4 * lastColumn * lastRow);
     EXPECT_LE(store.samplesUsed, storeCapacity);
@@ -204,7 +204,7 @@ TEST_F(SamplingStoreAcrossFrames, FullySubdividedLargestFrameStaysWithinCapacity
     EXPECT_EQ(counts.primaryRays, store.samplesUsed);
     for (const std::string& fault : storeFaults(view, gridStep, log.pixels, counts.primaryRays))
         ADD_FAILURE() << fault;
-    beginSampling(view);
+    beginSampling(sampler, scene, view);
     EXPECT_EQ(setMapEntries(), 0);
 }
 
@@ -222,16 +222,16 @@ void allocateWithoutMemory()
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + (8 << 20);
     if (setrlimit(RLIMIT_AS, &limit) != 0)
         std::exit(4);
-    if (allocateSampleStore(storeCapacity))
+    if (allocateSampleStore(sampler, storeCapacity))
         std::exit(5);
-    const SampleStore& store = sampleStore;
+    const SampleStore& store = sampler.store;
     if (store.pool || store.pixelEntry || store.vertexPositions || store.vertexColours ||
         store.traced || store.quadIndices || store.capacity != 0)
         std::exit(6);
     RayCounters counts;
     counts.primaryRays = 77;
-    traceFrame(orbitView(0, 512, 384), 4, counts);
-    std::exit(counts.primaryRays == 0 && frameMesh().quadIndexCount == 0 ? 0 : 7);
+    traceFrame(sampler, scene, orbitView(0, 512, 384), 4, counts);
+    std::exit(counts.primaryRays == 0 && frameMesh(sampler).quadIndexCount == 0 ? 0 : 7);
 }
 
 TEST(SamplingStoreAllocation, FailureLeavesTheStoreEmptyAndFramesDoNothing)

@@ -31,7 +31,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(allocateSampleStore(storeCapacity));
+        ASSERT_TRUE(allocateSampleStore(sampler, storeCapacity));
         ground.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
         ground.colour = Vec3{0.2f, 0.2f, 0.5f};
 
@@ -69,9 +69,9 @@ protected:
         useObjects({&ground, &boxes[0], &spheres[0], &spheres[1], &boxes[1], &boxes[2],
                     &spheres[2], &boxes[3], &spheres[3], &spheres[4], &boxes[4], &spheres[5],
                     &spheres[6], &log});
-        lights[0] = Light{Vec3{9.0f, 9.0f, -5.0f}, Vec3{0.6f, 0.8f, 0.6f}};
-        lights[1] = Light{Vec3{-9.0f, 9.0f, 9.0f}, Vec3{0.9f, 0.7f, 0.7f}};
-        lightCount = 2;
+        scene.lights[0] = Light{Vec3{9.0f, 9.0f, -5.0f}, Vec3{0.6f, 0.8f, 0.6f}};
+        scene.lights[1] = Light{Vec3{-9.0f, 9.0f, 9.0f}, Vec3{0.9f, 0.7f, 0.7f}};
+        scene.lightCount = 2;
     }
 
     void frameAt(int resolution, int step, uint32_t tick)
@@ -79,7 +79,7 @@ protected:
         view = orbitView(tick, gridSizes[resolution].width, gridSizes[resolution].height);
         gridStep = step;
         log.recording = true;
-        traceFrame(view, gridStep, counts);
+        traceFrame(sampler, scene, view, gridStep, counts);
         log.recording = false;
     }
 
@@ -91,7 +91,7 @@ protected:
         int mismatches = 0;
         for (const Pixel& p : log.pixels) {
             const Sample fresh = tracePrimary(view, p.column, p.row);
-            const Sample* stored = sampleAt(p.column, p.row);
+            const Sample* stored = sampleAt(sampler.store, p.column, p.row);
             if (stored && sameSample(*stored, fresh))
                 continue;
             if (++mismatches <= 5)
@@ -104,7 +104,7 @@ protected:
     // Traces every pixel of the frame in row order, from empty shadow caches.
     void traceEveryPixel(std::vector<Sample>& out, int rowStep)
     {
-        forgetShadowCaches();
+        forgetShadowCaches(sampler);
         out.clear();
         for (int row = 0; row < view.traceHeight; row += rowStep)
             for (int column = 0; column < view.traceWidth; column++)
@@ -118,8 +118,8 @@ protected:
     {
         std::vector<Sample> culled, unculled;
         traceEveryPixel(culled, rowStep);
-        for (uint32_t i = 0; i < objectCount; i++)
-            objectList[i]->coversAll = true;
+        for (uint32_t i = 0; i < scene.objectCount; i++)
+            scene.objects[i]->coversAll = true;
         traceEveryPixel(unculled, rowStep);
         int mismatches = 0;
         size_t k = 0;
@@ -160,10 +160,10 @@ TEST_F(SamplingSceneFrames, TracedSamplesAndTheStoreAreConsistentAtEveryResoluti
                 expectTracedSamplesReproduce();
                 // Finer grids see more: the frame has more than its grid points.
                 if (gridSteps[s] >= 8) {
-                    EXPECT_GT(sampleStore.samplesUsed, static_cast<int>(log.pixels.size()) / 2);
+                    EXPECT_GT(sampler.store.samplesUsed, static_cast<int>(log.pixels.size()) / 2);
                 }
             }
-    beginSampling(view);
+    beginSampling(sampler, scene, view);
     EXPECT_EQ(setMapEntries(), 0);
 }
 
@@ -171,7 +171,7 @@ TEST_F(SamplingSceneFrames, ResetAfterTheLargestFrameEmptiesTheMap)
 {
     frameAt(5, 2, 4321);
     EXPECT_GT(setMapEntries(), 100000);
-    beginSampling(view);
+    beginSampling(sampler, scene, view);
     EXPECT_EQ(setMapEntries(), 0);
     frameAt(0, 32, 4321);
     EXPECT_EQ(log.mapEntriesAtStart, 0);
@@ -204,8 +204,8 @@ TEST_F(SamplingSceneFrames, CullingNeverChangesThePicture)
         for (int round = 0; round < 2; round++) {
             const uint32_t tick = tickFor(resolution, 1, round) + 700u * round;
             view = orbitView(tick, gridSizes[resolution].width, gridSizes[resolution].height);
-            for (uint32_t i = 0; i < objectCount; i++)
-                objectList[i]->prepareFrame(view);
+            for (uint32_t i = 0; i < scene.objectCount; i++)
+                scene.objects[i]->prepareFrame(view);
             SCOPED_TRACE(::testing::Message() << view.traceWidth << "x" << view.traceHeight
                                               << " tick " << tick);
             // Every pixel once at each resolution; every third row the second time at the

@@ -18,8 +18,8 @@ const Vec3 white = {1.0f, 1.0f, 1.0f};
 
 void expectBuiltScene()
 {
-    ASSERT_EQ(objectCount, 9u);
-    const Plane* plane = dynamic_cast<const Plane*>(objectList[0]);
+    ASSERT_EQ(scene.objectCount, 9u);
+    const Plane* plane = dynamic_cast<const Plane*>(scene.objects[0]);
     ASSERT_NE(plane, nullptr);
     expectNear(plane->normal, Vec3{0.0f, 1.0f, 0.0f}, 0.0f);
     EXPECT_EQ(plane->planeConstant, 0.0f);
@@ -27,22 +27,20 @@ void expectBuiltScene()
     EXPECT_EQ(plane->reflectivity, 0.0f);
     EXPECT_EQ(plane->surfaceWeight, 1.0f);
     for (int k = 0; k < boxes::boxCount; ++k) {
-        EXPECT_EQ(objectList[1 + k], boxes::sceneBoxes[k]) << "box " << k;
+        EXPECT_EQ(scene.objects[1 + k], boxes::sceneBoxes[k]) << "box " << k;
         expectNear(boxes::sceneBoxes[k]->colour, white, 0.0f);
     }
 
-    EXPECT_EQ(lightCount, 2u);
-    expectNear(lights[0].position, Vec3{9.0f, 9.0f, -5.0f}, 0.0f);
-    expectNear(lights[0].colour, Vec3{0.6f, 0.8f, 0.6f}, 0.0f);
-    expectNear(lights[1].position, Vec3{-9.0f, 9.0f, 9.0f}, 0.0f);
-    expectNear(lights[1].colour, Vec3{0.9f, 0.7f, 0.7f}, 0.0f);
-    EXPECT_EQ(samplerTraceState.lastOccluder[0], nullptr);
-    EXPECT_EQ(samplerTraceState.lastOccluder[1], nullptr);
+    EXPECT_EQ(scene.lightCount, 2u);
+    expectNear(scene.lights[0].position, Vec3{9.0f, 9.0f, -5.0f}, 0.0f);
+    expectNear(scene.lights[0].colour, Vec3{0.6f, 0.8f, 0.6f}, 0.0f);
+    expectNear(scene.lights[1].position, Vec3{-9.0f, 9.0f, 9.0f}, 0.0f);
+    expectNear(scene.lights[1].colour, Vec3{0.9f, 0.7f, 0.7f}, 0.0f);
 }
 
 TEST(BoxScene, BuildsPlaneBoxesAndLights)
 {
-    boxes::buildScene();
+    boxes::buildScene(scene);
     expectBuiltScene();
     // The set-up geometry, which the first animateScene replaces.
     expectNear(boxes::sceneBoxes[0]->centre, Vec3{1.0f, 3.0f, 1.0f}, 0.0f);
@@ -55,31 +53,29 @@ TEST(BoxScene, BuildsPlaneBoxesAndLights)
 // and the same objects are reused, so memory stays flat however often it happens.
 TEST(BoxScene, RebuildingResetsTheSceneAndAllocatesNothing)
 {
-    boxes::buildScene();
+    boxes::buildScene(scene);
     SceneObject* first[9];
     for (int i = 0; i < 9; ++i)
-        first[i] = objectList[i];
+        first[i] = scene.objects[i];
 
     boxes::animateScene(3.0f);
-    lightCount = 1;
-    samplerTraceState.lastOccluder[0] = objectList[4];
-    samplerTraceState.lastOccluder[1] = objectList[0];
-    objectCount = 40;
+    scene.lightCount = 1;
+    scene.objectCount = 40;
     boxes::sceneBoxes[2]->colour = Vec3{0.0f, 0.0f, 0.0f};
 
     long before = allocationCount();
     for (int rebuild = 0; rebuild < 100; ++rebuild)
-        boxes::buildScene();
+        boxes::buildScene(scene);
     EXPECT_EQ(allocationCount(), before);
     expectBuiltScene();
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(objectList[i], first[i]) << "object " << i;
+        EXPECT_EQ(scene.objects[i], first[i]) << "object " << i;
     EXPECT_EQ(boxes::sceneBoxes[2]->reflectivity, 0.0f);
 }
 
 TEST(BoxScene, AtTimeZeroEveryBoxHasTheMeanHalfEdge)
 {
-    boxes::buildScene();
+    boxes::buildScene(scene);
     boxes::animateScene(0.0f);
     const Vec3 centres[boxes::boxCount] = {
         {0.75f, 2.05f, 0.75f},  {-0.75f, 2.05f, 0.75f},  {0.75f, 0.55f, 0.75f},  {-0.75f, 0.55f, 0.75f},
@@ -105,7 +101,7 @@ TEST(BoxScene, AtTimeZeroEveryBoxHasTheMeanHalfEdge)
 // pulse after t = (pi / 2) / (1 + 0.15123123 k) it is largest, three quarters smallest.
 TEST(BoxScene, EachBoxPulsesAtItsOwnRate)
 {
-    boxes::buildScene();
+    boxes::buildScene(scene);
     const double quarterTurn = std::acos(0.0);
     for (int k = 0; k < boxes::boxCount; ++k) {
         SCOPED_TRACE("box " + std::to_string(k));
@@ -136,7 +132,7 @@ TEST(BoxScene, HookGivesTheCameraItsOrbit)
 // The hit index is the position in objectList plus one: the plane 1, sceneBoxes[k] k + 2.
 TEST(BoxScene, PrimaryRayOnTheFourthBoxReportsIndexFive)
 {
-    boxes::buildScene();
+    boxes::buildScene(scene);
     boxes::animateScene(0.0f);
     // The eye near (-5, 2, 0), facing the boxes' -x faces.
     const Camera camera = orbitCamera(boxes::orbitRadius, 9425);
@@ -149,8 +145,8 @@ TEST(BoxScene, PrimaryRayOnTheFourthBoxReportsIndexFive)
 
 TEST(BoxScene, HooksLeadToTheBoxScene)
 {
-    objectCount = 0;
-    programScene.setupScene();
+    scene.objectCount = 0;
+    programScene.setupScene(scene);
     expectBuiltScene();
     programScene.animateScene(0.0f);
     EXPECT_EQ(boxes::sceneBoxes[4]->halfSize.x, 0.625f);

@@ -32,7 +32,7 @@ bool sameSample(const Sample& a, const Sample& b)
 
 class PackedFrames : public ::testing::TestWithParam<FrameCase> {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(allocateSampleStore(sampleCapacity)); }
+    static void SetUpTestSuite() { ASSERT_TRUE(allocateSampleStore(sampler, sampleCapacity)); }
 };
 
 // The frame's traced slots hold their primary rays' samples; tracing the same rays from empty
@@ -42,22 +42,24 @@ TEST_P(PackedFrames, SampleAndCountAsTheObjectsOwnTests)
 {
     const FrameCase& c = GetParam();
     const Camera camera = setUpSceneFrame(c.spheres, c.resolutionIndex, c.tick);
-    forgetShadowCaches();
     RayCounters frameRays;
-    traceFrame(camera, c.gridStep, frameRays);
-    ASSERT_NE(frameTraceScene(), nullptr) << "the scene was not packed";
+    traceFrame(sampler, scene, camera, c.gridStep, frameRays);
+    ASSERT_NE(frameTraceScene(sampler), nullptr) << "the scene was not packed";
 
     const std::unique_ptr<TraceScene, void (*)(TraceScene*)> fourLanes(newTraceScene(),
                                                                        deleteTraceScene);
-    ASSERT_TRUE(packSceneInLanes(*fourLanes, camera, 4));
+    ASSERT_TRUE(packSceneInLanes(*fourLanes, scene, camera, 4));
     TraceState objectsOwn;
+    objectsOwn.world = &scene;
     TraceState narrow;
+    narrow.world = &scene;
     narrow.scene = fourLanes.get();
     TraceState packets;
+    packets.world = &scene;
     packets.scene = fourLanes.get();
     std::vector<int32_t> columns, rows;
     std::vector<int> slots;
-    const SampleStore& store = sampleStore;
+    const SampleStore& store = sampleStoreOf(sampler);
     for (int slot = 0; slot < store.slotsUsed; ++slot) {
         const int32_t* position = &store.vertexPositions[positionComponents * slot];
         if (position[0] < 0 || !store.traced[slot])

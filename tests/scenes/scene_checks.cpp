@@ -12,14 +12,15 @@ void expectNear(const Vec3& actual, const Vec3& expected, float tolerance)
 
 Sample tracePrimaryTowards(const Camera& camera, const Vec3& point, Ray& ray)
 {
-    for (uint32_t i = 0; i < objectCount; ++i)
-        objectList[i]->prepareFrame(camera);
+    for (uint32_t i = 0; i < scene.objectCount; ++i)
+        scene.objects[i]->prepareFrame(camera);
     Vec3 seen = viewSpace(camera, point);
     int column = static_cast<int>(std::floor(projectColumn(camera, seen)));
     int row = static_cast<int>(std::floor(projectRow(camera, seen)));
     ray = primaryRayThrough(camera, column, row);
     Sample sample;
     TraceState tracing;
+    tracing.world = &scene;
     traceRay(tracing, ray, sample, 0, column, row);
     return sample;
 }

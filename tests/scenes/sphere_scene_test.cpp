@@ -20,13 +20,13 @@ const Vec3 white = {1.0f, 1.0f, 1.0f};
 
 void expectBuiltScene()
 {
-    ASSERT_EQ(objectCount, 11u);
-    const Plane* plane = dynamic_cast<const Plane*>(objectList[0]);
+    ASSERT_EQ(scene.objectCount, 11u);
+    const Plane* plane = dynamic_cast<const Plane*>(scene.objects[0]);
     ASSERT_NE(plane, nullptr);
     expectNear(plane->normal, Vec3{0.0f, 1.0f, 0.0f}, 0.0f);
     expectNear(plane->colour, Vec3{0.2f, 0.2f, 0.5f}, 0.0f);
     for (int k = 0; k < spheres::sphereCount; ++k) {
-        EXPECT_EQ(objectList[1 + k], spheres::sceneSpheres[k]) << "sphere " << k;
+        EXPECT_EQ(scene.objects[1 + k], spheres::sceneSpheres[k]) << "sphere " << k;
         EXPECT_EQ(spheres::sceneSpheres[k]->reflectivity, 0.0f);
         EXPECT_EQ(spheres::sceneSpheres[k]->surfaceWeight, 1.0f);
     }
@@ -42,7 +42,7 @@ void expectBuiltScene()
     for (int k = 0; k < spheres::boxCount; ++k) {
         SCOPED_TRACE("box " + std::to_string(k));
         const Box* box = spheres::sceneBoxes[k];
-        EXPECT_EQ(objectList[5 + k], box);
+        EXPECT_EQ(scene.objects[5 + k], box);
         expectNear(box->centre, placements[k].centre, 0.0f);
         expectNear(box->halfSize, placements[k].halfSize, 0.0f);
         expectNear(box->colour, white, 0.0f);
@@ -50,13 +50,11 @@ void expectBuiltScene()
         EXPECT_EQ(box->surfaceWeight, 1.0f);
     }
 
-    EXPECT_EQ(lightCount, 2u);
-    expectNear(lights[0].position, Vec3{9.0f, 9.0f, -5.0f}, 0.0f);
-    expectNear(lights[0].colour, Vec3{0.6f, 0.8f, 0.6f}, 0.0f);
-    expectNear(lights[1].position, Vec3{-9.0f, 9.0f, 9.0f}, 0.0f);
-    expectNear(lights[1].colour, Vec3{0.9f, 0.7f, 0.7f}, 0.0f);
-    EXPECT_EQ(samplerTraceState.lastOccluder[0], nullptr);
-    EXPECT_EQ(samplerTraceState.lastOccluder[1], nullptr);
+    EXPECT_EQ(scene.lightCount, 2u);
+    expectNear(scene.lights[0].position, Vec3{9.0f, 9.0f, -5.0f}, 0.0f);
+    expectNear(scene.lights[0].colour, Vec3{0.6f, 0.8f, 0.6f}, 0.0f);
+    expectNear(scene.lights[1].position, Vec3{-9.0f, 9.0f, 9.0f}, 0.0f);
+    expectNear(scene.lights[1].colour, Vec3{0.9f, 0.7f, 0.7f}, 0.0f);
 }
 
 TEST(SphereScene, GeneratorGivesTheKnownSequence)
@@ -74,7 +72,7 @@ TEST(SphereScene, EverySetUpTakesTheNextColours)
     spheres::sceneRandom = 1;
     const Vec3 firstSetUp[3] = {{0.1933f, 0.5636f, 0.0013f}, {0.4799f, 0.5850f, 0.8087f}, {0.8228f, 0.8959f, 0.3503f}};
     const Vec3 secondSetUp[3] = {{0.3040f, 0.5135f, 0.7105f}, {0.3644f, 0.0914f, 0.0150f}, {0.9885f, 0.1659f, 0.1473f}};
-    spheres::buildScene();
+    spheres::buildScene(scene);
     expectBuiltScene();
     for (int k = 0; k < 3; ++k)
         expectNear(spheres::sceneSpheres[k]->colour, firstSetUp[k], 0.00005f);
@@ -84,37 +82,35 @@ TEST(SphereScene, EverySetUpTakesTheNextColours)
     for (int k = 0; k < 3; ++k)
         expectNear(spheres::sceneSpheres[k]->colour, firstSetUp[k], 0.00005f);
 
-    spheres::buildScene();
+    spheres::buildScene(scene);
     for (int k = 0; k < 3; ++k)
         expectNear(spheres::sceneSpheres[k]->colour, secondSetUp[k], 0.00005f);
 }
 
 TEST(SphereScene, RebuildingResetsTheSceneAndAllocatesNothing)
 {
-    spheres::buildScene();
+    spheres::buildScene(scene);
     SceneObject* first[11];
     for (int i = 0; i < 11; ++i)
-        first[i] = objectList[i];
+        first[i] = scene.objects[i];
     spheres::animateScene(1.0f);
-    lightCount = 1;
-    samplerTraceState.lastOccluder[0] = objectList[5];
-    samplerTraceState.lastOccluder[1] = objectList[9];
-    objectCount = 3;
+    scene.lightCount = 1;
+    scene.objectCount = 3;
 
     long before = allocationCount();
     for (int rebuild = 0; rebuild < 100; ++rebuild)
-        spheres::buildScene();
+        spheres::buildScene(scene);
     EXPECT_EQ(allocationCount(), before);
     expectBuiltScene();
     for (int i = 0; i < 11; ++i)
-        EXPECT_EQ(objectList[i], first[i]) << "object " << i;
+        EXPECT_EQ(scene.objects[i], first[i]) << "object " << i;
     // The central sphere is reflective only once animateScene has made it so.
     EXPECT_EQ(spheres::sceneSpheres[3]->reflectivity, 0.0f);
 }
 
 TEST(SphereScene, AtTimeZeroTheSpheresStandWhereExpected)
 {
-    spheres::buildScene();
+    spheres::buildScene(scene);
     spheres::animateScene(0.0f);
     const Vec3 centres[3] = {{2.251879f, 1.0f, 0.0f}, {-1.710001f, 1.0f, 2.961812f}, {-1.664061f, 1.0f, -2.882233f}};
     for (int k = 0; k < 3; ++k) {
@@ -175,7 +171,7 @@ const LargeTickCase largeTickCases[] = {
 
 TEST(SphereScene, AtLargeTicksTheOrbitIsWorkedOutInDoubleAfter4a)
 {
-    spheres::buildScene();
+    spheres::buildScene(scene);
     for (const LargeTickCase& c : largeTickCases) {
         SCOPED_TRACE("tick " + std::to_string(c.tick));
         EXPECT_EQ(animTime(c.tick), c.animTime);
@@ -194,7 +190,7 @@ TEST(SphereScene, AtLargeTicksTheOrbitIsWorkedOutInDoubleAfter4a)
 // a third of a turn apart, and none comes closer to a pillar than its own radius.
 TEST(SphereScene, OrbitingSpheresSwingAndClearThePillars)
 {
-    spheres::buildScene();
+    spheres::buildScene(scene);
     const double turn = 2.0 * std::acos(-1.0);
     const double revolution = turn / 1.6;
     double nearestPillar = 1e9;
@@ -243,7 +239,7 @@ TEST(SphereScene, HookGivesTheCameraItsWiderOrbit)
 
 TEST(SphereScene, PrimaryRayOnTheCentralSphereReportsIndexFive)
 {
-    spheres::buildScene();
+    spheres::buildScene(scene);
     spheres::animateScene(0.0f);
     const Camera camera = orbitCamera(spheres::orbitRadius, 0);
     Vec3 towardsEye = subtract(camera.eye, Vec3{0.0f, 1.0f, 0.0f});
@@ -257,8 +253,8 @@ TEST(SphereScene, PrimaryRayOnTheCentralSphereReportsIndexFive)
 
 TEST(SphereScene, HooksLeadToTheSphereScene)
 {
-    objectCount = 0;
-    programScene.setupScene();
+    scene.objectCount = 0;
+    programScene.setupScene(scene);
     expectBuiltScene();
     programScene.animateScene(0.0f);
     EXPECT_NEAR(spheres::sceneSpheres[0]->centre.x, 2.251879f, 1e-6f);
@@ -267,13 +263,13 @@ TEST(SphereScene, HooksLeadToTheSphereScene)
 // A renderer can build one scene, then the other: the list then holds only the second's.
 TEST(BothScenes, CanBeBuiltOneAfterTheOtherInOneProgram)
 {
-    boxes::buildScene();
-    ASSERT_EQ(objectCount, 9u);
-    spheres::buildScene();
+    boxes::buildScene(scene);
+    ASSERT_EQ(scene.objectCount, 9u);
+    spheres::buildScene(scene);
     expectBuiltScene();
-    for (uint32_t i = 0; i < objectCount; ++i)
+    for (uint32_t i = 0; i < scene.objectCount; ++i)
         for (int k = 0; k < boxes::boxCount; ++k)
-            EXPECT_NE(objectList[i], boxes::sceneBoxes[k]);
+            EXPECT_NE(scene.objects[i], boxes::sceneBoxes[k]);
 }
 
 }  // namespace

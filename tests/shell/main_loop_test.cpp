@@ -377,6 +377,8 @@ TEST(DrawingPathWanted, FromTheEnvironmentOrTheRenderersChoice)
     std::string reason;
     ASSERT_TRUE(makeTestContext(640, 480, reason)) << reason;
     renderer.hooks = testProgramHooks;
+    renderer.scene = &scene;
+    renderer.sampler = &sampler;
     struct Case {
         const char* value;  // null: not set
         DrawingPath path;

@@ -25,6 +25,8 @@ protected:
         shellState = ShellState();
         windowState = WindowState();
         renderer.hooks = testProgramHooks;
+        renderer.scene = &scene;
+        renderer.sampler = &sampler;
         setupSceneCount = 0;
         setupSceneHook = [] { fake.calls.push_back("setupScene"); };
     }

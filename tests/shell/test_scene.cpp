@@ -7,12 +7,12 @@ int setupSceneCount = 0;
 void (*setupSceneHook)() = nullptr;
 void (*animateSceneHook)() = nullptr;
 
-static void setupTestScene()
+static void setupTestScene(Scene& scene)
 {
     setupSceneCount++;
     if (setupSceneHook)
         setupSceneHook();
-    objectCount = 0;
+    scene = Scene();
 }
 
 static void animateTestScene(float)

@@ -163,7 +163,7 @@ void drawFrameAt(uint32_t tick)
 
 void keyMesh(MeshKeys& keys)
 {
-    const SampleStore& store = sampleStore;
+    const SampleStore& store = sampleStoreOf(sampler);
     keys.vertices.clear();
     keys.quads.clear();
     for (int slot = 0; slot < store.slotsUsed; ++slot) {
@@ -212,7 +212,7 @@ bool sameCamera(const Camera& a, const Camera& b)
 // What every frame must hold: a mesh, finite colours, quads only over existing vertices.
 void checkFrame(long frame, uint32_t tick)
 {
-    const SampleStore& store = sampleStore;
+    const SampleStore& store = sampleStoreOf(sampler);
     if (store.samplesUsed <= 0 || store.quadIndexCount <= 0) {
         fault(frame, tick, "the frame drew no mesh");
         return;
@@ -258,6 +258,8 @@ int main(int argc, char** argv)
         return 2;
 
     renderer.hooks = FrameHooks{sceneHooksOf(options.scene), shellServices};
+    renderer.scene = &scene;
+    renderer.sampler = &sampler;
     if (!startSamplingThreads(options.threads)) {
         std::fprintf(stderr, "frame_soak: the sampling threads could not be started\n");
         return 1;

@@ -101,7 +101,7 @@ bool parseOptions(int argc, char** argv, Options& options)
 
 FrameResult capture()
 {
-    const SampleStore& store = sampleStore;
+    const SampleStore& store = sampleStoreOf(sampler);
     FrameResult result;
     std::vector<char> seen(static_cast<size_t>(store.capacity), 0);
     for (int slot = 0; slot < store.slotsUsed; ++slot) {
@@ -109,7 +109,7 @@ FrameResult capture()
         if (position[0] < 0)
             continue;  // left empty by its thread
         FrameResult::Entry entry{};
-        entry.pixel = pixelIndex(position[0], position[1]);
+        entry.pixel = pixelIndex(sampleStoreOf(sampler), position[0], position[1]);
         if (seen[static_cast<size_t>(entry.pixel)]++ && result.fault.empty())
             result.fault = "pixel (" + std::to_string(position[0]) + ", " +
                            std::to_string(position[1]) + ") sampled twice";
@@ -140,9 +140,9 @@ FrameResult capture()
 FrameResult sampleOn(const Camera& camera, int threads, int gridStep)
 {
     startSamplingThreads(threads);
-    forgetShadowCaches();
+    forgetShadowCaches(sampler);
     FrameResult result;
-    traceFrame(camera, gridStep, result.rays);
+    traceFrame(sampler, scene, camera, gridStep, result.rays);
     RayCounters rays = result.rays;
     result = capture();
     result.rays = rays;
@@ -208,7 +208,7 @@ int main(int argc, char** argv)
     Options options;
     if (!parseOptions(argc, argv, options))
         return 2;
-    if (!allocateSampleStore(sampleCapacity)) {
+    if (!allocateSampleStore(sampler, sampleCapacity)) {
         std::fprintf(stderr, "thread_identity: no memory for the sample store\n");
         return 1;
     }

@@ -9,15 +9,17 @@
 #include "scenes/boxes/box_scene.h"
 #include "scenes/spheres/sphere_scene.h"
 
-// The view to sample the frame with, at that row of the resolution table.
+// The view to sample the frame with, at that row of the resolution table. The scene is built
+// into the process's scene record, and the sampler's shadow caches are forgotten.
 inline Camera setUpSceneFrame(bool spheres, int resolutionIndex, uint32_t tick)
 {
-    const SceneHooks& scene = spheres ? spheres::sceneHooks : boxes::sceneHooks;
-    scene.setupScene();
-    scene.animateScene(animTime(tick));
+    const SceneHooks& hooks = spheres ? spheres::sceneHooks : boxes::sceneHooks;
+    hooks.setupScene(scene);
+    forgetShadowCaches(sampler);
+    hooks.animateScene(animTime(tick));
     RenderSettings settings = startSettings;
     changeRenderSettings(settings, resolutionIndex, startGridStep, false, false);
     Camera camera = {};
-    updateCamera(camera, settings, scene.orbitRadius, tick);
+    updateCamera(camera, settings, hooks.orbitRadius, tick);
     return camera;
 }

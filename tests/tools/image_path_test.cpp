@@ -74,7 +74,7 @@ protected:
     static RgbaImage frameDrawnBy(DrawingPath path, const FrameRequest& request)
     {
         requestDrawingPath(renderer, path);
-        forgetShadowCaches();
+        forgetShadowCaches(sampler);
         renderHeadlessFrame(request.tick);
         RgbaImage picture;
         std::string error;

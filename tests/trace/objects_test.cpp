@@ -4,25 +4,25 @@
 #include <gtest/gtest.h>
 
 #include "trace/objects.h"
+#include "trace/scene.h"
 
 namespace {
 
 TEST(ObjectList, AddsInOrderAndStopsAtCapacity)
 {
     std::vector<Plane> planes(objectCapacity + 5);
-    objectCount = 0;
+    Scene scene;
     for (uint32_t i = 0; i < planes.size(); i++)
-        EXPECT_EQ(addObject(&planes[i]), i < objectCapacity) << i;
-    EXPECT_EQ(objectCount, objectCapacity);
+        EXPECT_EQ(addObject(scene, &planes[i]), i < objectCapacity) << i;
+    EXPECT_EQ(scene.objectCount, objectCapacity);
     for (uint32_t i = 0; i < objectCapacity; i++)
-        ASSERT_EQ(objectList[i], &planes[i]) << i;
+        ASSERT_EQ(scene.objects[i], &planes[i]) << i;
 
     // Emptying the list is how a scene starts again; the list must then refill from 0.
-    objectCount = 0;
-    addObject(&planes[7]);
-    EXPECT_EQ(objectCount, 1u);
-    EXPECT_EQ(objectList[0], &planes[7]);
-    objectCount = 0;
+    scene.objectCount = 0;
+    addObject(scene, &planes[7]);
+    EXPECT_EQ(scene.objectCount, 1u);
+    EXPECT_EQ(scene.objects[0], &planes[7]);
 }
 
 TEST(SceneObject, ConstructedWithNeutralWeights)

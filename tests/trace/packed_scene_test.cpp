@@ -39,11 +39,11 @@ bool objectBlocks(const SceneObject& object, const Ray& ray, float bound)
     return object.intersect(ray, hit) && hit.t[0] > 0.0f && hit.t[0] < bound;
 }
 
-// The object's position in objectList, or -1 (also for none).
-int positionOf(const SceneObject* object)
+// The object's position in the scene's objects, or -1 (also for none).
+int positionOf(const Scene& world, const SceneObject* object)
 {
-    for (uint32_t i = 0; i < objectCount; i++)
-        if (objectList[i] == object)
+    for (uint32_t i = 0; i < world.objectCount; i++)
+        if (world.objects[i] == object)
             return static_cast<int>(i);
     return -1;
 }
@@ -92,6 +92,7 @@ protected:
     Plane planes[planeCount];
     Box boxes[boxCount];
     Sphere spheres[sphereCount];
+    Scene world;             // the case's objects, fresh for each case
     TraceScene packedAt[2];  // in four lanes, and in eight where the processor has AVX2
     int widthCount = 1;
     Camera view = {};
@@ -100,14 +101,13 @@ protected:
     void SetUp() override
     {
         makeObjects();
-        objectCount = 0;
         listObjects(GetParam().mix);
         view = randomOrbitView(random, 640, 480);
-        for (uint32_t i = 0; i < objectCount; i++)
-            objectList[i]->prepareFrame(view);
-        ASSERT_TRUE(packSceneInLanes(packedAt[0], view, 4));
+        for (uint32_t i = 0; i < world.objectCount; i++)
+            world.objects[i]->prepareFrame(view);
+        ASSERT_TRUE(packSceneInLanes(packedAt[0], world, view, 4));
         if (widestPackedLanes() == 8) {
-            ASSERT_TRUE(packSceneInLanes(packedAt[1], view, 8));
+            ASSERT_TRUE(packSceneInLanes(packedAt[1], world, view, 8));
             widthCount = 2;
         }
     }
@@ -150,51 +150,51 @@ protected:
     {
         if (mix == planesOnly) {
             for (Plane& plane : planes)
-                addObject(&plane);
+                addObject(world, &plane);
             return;
         }
         if (mix == boxesOnly) {
             for (Box& box : boxes)
-                addObject(&box);
+                addObject(world, &box);
             return;
         }
         if (mix == spheresOnly) {
             for (Sphere& sphere : spheres)
-                addObject(&sphere);
+                addObject(world, &sphere);
             return;
         }
         if (mix == crowded) {
             // More objects than one word of the shadow search's bits holds, a run across it.
-            addObject(&planes[0]);
+            addObject(world, &planes[0]);
             for (int k = 0; k < 40; k++)
-                addObject(&boxes[k]);
+                addObject(world, &boxes[k]);
             for (int k = 0; k < sphereCount; k++)
-                addObject(&spheres[k]);
+                addObject(world, &spheres[k]);
             for (int k = 40; k < boxCount; k++)
-                addObject(&boxes[k]);
-            addObject(&planes[1]);
+                addObject(world, &boxes[k]);
+            addObject(world, &planes[1]);
             return;
         }
         // Runs of each kind, some shorter and some longer than a group, some kinds twice.
-        addObject(&planes[0]);
+        addObject(world, &planes[0]);
         for (int k = 0; k < 3; k++)
-            addObject(&boxes[k]);
+            addObject(world, &boxes[k]);
         for (int k = 0; k < 2; k++)
-            addObject(&spheres[k]);
+            addObject(world, &spheres[k]);
         for (int k = 3; k < 14; k++)
-            addObject(&boxes[k]);
-        addObject(&planes[1]);
+            addObject(world, &boxes[k]);
+        addObject(world, &planes[1]);
         for (int k = 2; k < 13; k++)
-            addObject(&spheres[k]);
+            addObject(world, &spheres[k]);
         for (int k = 14; k < 19; k++)
-            addObject(&boxes[k]);
-        addObject(&planes[2]);
+            addObject(world, &boxes[k]);
+        addObject(world, &planes[2]);
     }
 
     // A ray of one of the delicate kinds, chosen by number, towards or from the objects.
     Ray makeRay(int kind)
     {
-        const SceneObject& object = *objectList[static_cast<int>(random.uniform(0, objectCount))];
+        const SceneObject& object = *world.objects[static_cast<int>(random.uniform(0, world.objectCount))];
         Ray ray = {randomPoint(random, 8.0f), randomDirection(random), farAway, nullptr, 0};
         const Box* box = dynamic_cast<const Box*>(&object);
         const Sphere* sphere = dynamic_cast<const Sphere*>(&object);
@@ -221,7 +221,7 @@ protected:
         case 4:  // from a corner or the surface, towards another object's corner
             ray.origin = box ? box->corners[static_cast<int>(random.uniform(0, 8))]
                              : pointOnSurface(object);
-            aimAt(ray, pointOnSurface(*objectList[static_cast<int>(random.uniform(0, objectCount))]));
+            aimAt(ray, pointOnSurface(*world.objects[static_cast<int>(random.uniform(0, world.objectCount))]));
             break;
         case 5:  // from a centre, every component of the direction negative at times: the
                  // sphere's dot products then come out as -0
@@ -308,8 +308,8 @@ TEST_P(PackedSearches, EachObjectBlocksAsItsOwnTestSays)
         ray.nearest = n % 3 == 0 ? farAway : static_cast<float>(random.uniform(0.0, 12.0));
         for (int w = 0; w < widthCount; w++) {
             const TraceScene& scene = packedAt[w];
-            for (uint32_t i = 0; i < objectCount; i++) {
-                const bool own = objectBlocks(*objectList[i], ray, ray.nearest);
+            for (uint32_t i = 0; i < world.objectCount; i++) {
+                const bool own = objectBlocks(*world.objects[i], ray, ray.nearest);
                 const PackedOccluder found =
                     scene.searches->occluder(scene, ray, -1, static_cast<int>(i));
                 if (found.cached == own)
@@ -332,14 +332,14 @@ TEST_P(PackedSearches, NearestHitIsTheListsNearest)
         const int column = static_cast<int>(random.uniform(0, view.traceWidth));
         const int row = static_cast<int>(random.uniform(0, view.traceHeight));
         Ray ray = level == 0 ? primaryThrough(column, row) : makeRay(n / 2);
-        const int left = level == 0 || n % 3 == 0 ? -1 : static_cast<int>(random.uniform(0, objectCount));
+        const int left = level == 0 || n % 3 == 0 ? -1 : static_cast<int>(random.uniform(0, world.objectCount));
         if (left >= 0) {
-            ray.hitObject = objectList[left];
+            ray.hitObject = world.objects[left];
             ray.hitIndex = n % 6 == 1 ? 0 : left + 1;  // an index not given is looked up
         }
         Ray expected = ray;
         Hit expectedHit = {};
-        findNearestThroughObjects(expected, level, column, row, expectedHit);
+        findNearestThroughObjects(world, expected, level, column, row, expectedHit);
         for (int w = 0; w < widthCount; w++) {
             const TraceScene& scene = packedAt[w];
             Ray packed = ray;
@@ -374,11 +374,11 @@ TEST_P(PackedSearches, ShadowQueryFindsTheFirstBlockerInListOrder)
         shadow.nearest = normalise(towards);
         if (shadow.nearest > 0.0f)
             shadow.direction = towards;
-        const int shaded = n % 4 == 0 ? -1 : static_cast<int>(random.uniform(0, objectCount));
-        const int cached = n % 3 == 0 ? -1 : n % 7 == 0 ? shaded : static_cast<int>(random.uniform(0, objectCount));
-        const ObjectOccluder expected = findOccluderThroughObjects(
-            shadow, shaded < 0 ? nullptr : objectList[shaded], cached < 0 ? nullptr : objectList[cached]);
-        const int expectedPosition = positionOf(expected.object);
+        const int shaded = n % 4 == 0 ? -1 : static_cast<int>(random.uniform(0, world.objectCount));
+        const int cached = n % 3 == 0 ? -1 : n % 7 == 0 ? shaded : static_cast<int>(random.uniform(0, world.objectCount));
+        const ObjectOccluder expected = findOccluderThroughObjects(world, 
+            shadow, shaded < 0 ? nullptr : world.objects[shaded], cached < 0 ? nullptr : world.objects[cached]);
+        const int expectedPosition = positionOf(world, expected.object);
         for (int w = 0; w < widthCount; w++) {
             const TraceScene& scene = packedAt[w];
             const PackedOccluder found = scene.searches->occluder(scene, shadow, shaded, cached);
@@ -415,8 +415,8 @@ protected:
     void SetUp() override
     {
         PackedSearches::SetUp();
-        for (uint32_t i = 0; i < objectCount; i++) {
-            SceneObject& object = *objectList[i];
+        for (uint32_t i = 0; i < world.objectCount; i++) {
+            SceneObject& object = *world.objects[i];
             object.colour = Vec3{static_cast<float>(random.uniform(0.1, 1.0)),
                                  static_cast<float>(random.uniform(0.1, 1.0)),
                                  static_cast<float>(random.uniform(0.1, 1.0))};
@@ -427,36 +427,34 @@ protected:
         }
     }
 
-    void TearDown() override { lightCount = 2; }
-
     const SceneObject& someObject()
     {
-        return *objectList[static_cast<int>(random.uniform(0, objectCount))];
+        return *world.objects[static_cast<int>(random.uniform(0, world.objectCount))];
     }
 
     void placeLights()
     {
         for (int i = 0; i < 2; i++) {
             const double pick = random.uniform(0, 1);
-            lights[i].position =
+            world.lights[i].position =
                 pick < 0.3 ? pointOnSurface(someObject())
                            : randomPoint(random, pick < 0.6 ? 4.0f : 12.0f);
-            lights[i].colour = Vec3{static_cast<float>(random.uniform(0.2, 1.0)),
+            world.lights[i].colour = Vec3{static_cast<float>(random.uniform(0.2, 1.0)),
                                     static_cast<float>(random.uniform(0.2, 1.0)),
                                     static_cast<float>(random.uniform(0.2, 1.0))};
         }
-        lightCount = random.uniform(0, 1) < 0.2 ? 1 : 2;
+        world.lightCount = random.uniform(0, 1) < 0.2 ? 1 : 2;
     }
 
     // A view from a new eye, the objects prepared and packed for it at every width.
     void lookFrom(const Vec3& eye, const Vec3& target)
     {
         view = lookAt(eye, target, 640, 480);
-        for (uint32_t i = 0; i < objectCount; i++)
-            objectList[i]->prepareFrame(view);
-        ASSERT_TRUE(packSceneInLanes(packedAt[0], view, 4));
+        for (uint32_t i = 0; i < world.objectCount; i++)
+            world.objects[i]->prepareFrame(view);
+        ASSERT_TRUE(packSceneInLanes(packedAt[0], world, view, 4));
         if (widthCount == 2) {
-            ASSERT_TRUE(packSceneInLanes(packedAt[1], view, 8));
+            ASSERT_TRUE(packSceneInLanes(packedAt[1], world, view, 8));
         }
     }
 
@@ -541,6 +539,7 @@ protected:
         const int count = static_cast<int>(pixels.columns.size());
         std::vector<Sample> expected(static_cast<size_t>(count));
         TraceState one;
+        one.world = &world;
         for (int k = 0; k < count; k++) {
             const int column = pixels.columns[static_cast<size_t>(k)];
             const int row = pixels.rows[static_cast<size_t>(k)];
@@ -550,6 +549,7 @@ protected:
         int faults = 0;
         for (int w = 0; w < widthCount; w++) {
             TraceState packets;
+            packets.world = &world;
             packets.scene = &packedAt[w];
             std::vector<Sample> got(static_cast<size_t>(count));
             tracePixels(packets, view, count, pixels.columns.data(), pixels.rows.data(),
@@ -595,11 +595,11 @@ TEST_P(PacketRays, TraceAsTheOneRayTracerFromAnEyeOnASurface)
 {
     int faults = 0;
     for (int v = 0; v < 12 && faults < 5; v++) {
-        const SceneObject& object = *objectList[static_cast<int>(random.uniform(0, objectCount))];
+        const SceneObject& object = *world.objects[static_cast<int>(random.uniform(0, world.objectCount))];
         const Box* box = dynamic_cast<const Box*>(&object);
         const Vec3 eye = box && v % 2 == 0 ? box->corners[v % 8] : pointOnSurface(object);
         const Vec3 target =
-            v % 3 == 0 ? Vec3{0.0f, 1.0f, 0.0f} : pointOnSurface(*objectList[v % objectCount]);
+            v % 3 == 0 ? Vec3{0.0f, 1.0f, 0.0f} : pointOnSurface(*world.objects[v % world.objectCount]);
         lookFrom(eye, target);
         placeLights();
         for (int n = 0; n < 100 && faults < 5; n++)
@@ -631,15 +631,15 @@ TEST(PacketShadowCache, AskedTogetherThenTheFirstBlockerInListOrderIsKept)
     Box left, right;
     left.setBox(Vec3{-1.5f, 1.0f, 0.0f}, Vec3{0.6f, 0.1f, 0.6f});
     right.setBox(Vec3{1.5f, 1.0f, 0.0f}, Vec3{0.6f, 0.1f, 0.6f});
-    objectCount = 0;
-    addObject(&ground);
-    addObject(&left);
-    addObject(&right);
-    lights[0] = Light{Vec3{0.0f, 6.0f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f}};
-    lightCount = 1;
+    Scene world;
+    addObject(world, &ground);
+    addObject(world, &left);
+    addObject(world, &right);
+    world.lights[0] = Light{Vec3{0.0f, 6.0f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f}};
+    world.lightCount = 1;
     const Camera view = lookAt(Vec3{0.0f, 7.0f, -7.0f}, Vec3{0.0f, 0.0f, 0.0f}, 640, 480);
-    for (uint32_t i = 0; i < objectCount; i++)
-        objectList[i]->prepareFrame(view);
+    for (uint32_t i = 0; i < world.objectCount; i++)
+        world.objects[i]->prepareFrame(view);
     // Ground points in the left box's shadow, then in the right one's.
     const float xs[4] = {-1.9f, -1.7f, 1.7f, 1.9f};
     int32_t columns[4], rows[4];
@@ -652,6 +652,7 @@ TEST(PacketShadowCache, AskedTogetherThenTheFirstBlockerInListOrderIsKept)
     for (int k = 0; k < 4; k++)
         for (Box* box : {&left, &right}) {
             TraceState one;
+            one.world = &world;
             one.lastOccluder[0] = box;
             Ray ray = primaryRay(view.eye, unitPixelDirection(view, columns[k], rows[k]));
             Sample sample;
@@ -663,8 +664,9 @@ TEST(PacketShadowCache, AskedTogetherThenTheFirstBlockerInListOrderIsKept)
     const int widths = widestPackedLanes() == 8 ? 2 : 1;
     for (int w = 0; w < widths; w++) {
         TraceScene scene;
-        ASSERT_TRUE(packSceneInLanes(scene, view, w == 0 ? 4 : 8));
+        ASSERT_TRUE(packSceneInLanes(scene, world, view, w == 0 ? 4 : 8));
         TraceState packets;
+        packets.world = &world;
         packets.scene = &scene;
         Sample samples[4];
         const SceneObject* kept[3];
@@ -684,7 +686,6 @@ TEST(PacketShadowCache, AskedTogetherThenTheFirstBlockerInListOrderIsKept)
         for (int k = 0; k < 4; k++)
             EXPECT_EQ(samples[k].signature, 1u | 1u << 8) << "pixel " << k << " is not shadowed";
     }
-    lightCount = 2;
 }
 
 // The frame's packing tests as many objects at once as the processor can, whatever the
@@ -692,10 +693,10 @@ TEST(PacketShadowCache, AskedTogetherThenTheFirstBlockerInListOrderIsKept)
 TEST(PackScene, TakesTheWidestLanesOfTheProcessor)
 {
     Plane ground;
-    objectCount = 0;
-    addObject(&ground);
+    Scene world;
+    addObject(world, &ground);
     TraceScene scene;
-    ASSERT_TRUE(packScene(scene, handView(Vec3{0, 1, -5}, Vec3{0, 0, 1}, Vec3{1, 0, 0}, Vec3{0, 1, 0})));
+    ASSERT_TRUE(packScene(scene, world, handView(Vec3{0, 1, -5}, Vec3{0, 0, 1}, Vec3{1, 0, 0}, Vec3{0, 1, 0})));
     const bool avx2 = __builtin_cpu_supports("avx2");
     EXPECT_EQ(widestPackedLanes(), avx2 ? 8 : 4);
     EXPECT_EQ(scene.lanes, widestPackedLanes());
@@ -708,11 +709,11 @@ TEST(PackScene, RefusesAnObjectOfAnotherClass)
     struct MarkedBox : Box {};
     Plane ground;
     MarkedBox box;
-    objectCount = 0;
-    addObject(&ground);
-    addObject(&box);
+    Scene world;
+    addObject(world, &ground);
+    addObject(world, &box);
     TraceScene scene;
-    EXPECT_FALSE(packScene(scene, handView(Vec3{0, 1, -5}, Vec3{0, 0, 1}, Vec3{1, 0, 0}, Vec3{0, 1, 0})));
+    EXPECT_FALSE(packScene(scene, world, handView(Vec3{0, 1, -5}, Vec3{0, 0, 1}, Vec3{1, 0, 0}, Vec3{0, 1, 0})));
     EXPECT_EQ(scene.groupCount, 0);
 }
 

@@ -97,25 +97,18 @@ class Tracer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        objectCount = 0;
-        lightCount = 2;
-        lights[0] = Light{Vec3{4.0f, 3.0f, 0.0f}, Vec3{1.0f, 0.9f, 0.8f}};
-        lights[1] = Light{Vec3{-2.0f, 6.0f, 3.0f}, Vec3{0.6f, 0.7f, 1.0f}};
+        tracing.world = &world;
+        world.lights[0] = Light{Vec3{4.0f, 3.0f, 0.0f}, Vec3{1.0f, 0.9f, 0.8f}};
+        world.lights[1] = Light{Vec3{-2.0f, 6.0f, 3.0f}, Vec3{0.6f, 0.7f, 1.0f}};
         plane.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
         plane.colour = Vec3{0.3f, 0.4f, 0.5f};
     }
-    void TearDown() override
-    {
-        objectCount = 0;
-        lightCount = 2;
-    }
-
     void resetCounters() { tracing.counters = RayCounters(); }
 
     void prepare()
     {
-        for (uint32_t i = 0; i < objectCount; i++)
-            objectList[i]->prepareFrame(view);
+        for (uint32_t i = 0; i < world.objectCount; i++)
+            world.objects[i]->prepareFrame(view);
     }
 
     // Traces the primary ray from the eye towards a point, through that point's pixel.
@@ -136,10 +129,11 @@ protected:
 
     std::vector<ShadeLight> bothLights(bool occluded0, bool occluded1) const
     {
-        return {ShadeLight{fromVec(lights[0].position), fromVec(lights[0].colour), occluded0},
-                ShadeLight{fromVec(lights[1].position), fromVec(lights[1].colour), occluded1}};
+        return {ShadeLight{fromVec(world.lights[0].position), fromVec(world.lights[0].colour), occluded0},
+                ShadeLight{fromVec(world.lights[1].position), fromVec(world.lights[1].colour), occluded1}};
     }
 
+    Scene world;  // fresh for each test: no objects, the lights of SetUp
     TraceState tracing;
     Camera view = handView(Vec3{0.0f, 5.0f, 0.0f}, Vec3{0.0f, -1.0f, 0.0f},
                            Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f});
@@ -168,7 +162,7 @@ TEST_F(Tracer, EmptyListGivesBlackAndCountsOneRay)
 
 TEST_F(Tracer, PlaneHitIsLitByBothLights)
 {
-    addObject(&plane);
+    addObject(world, &plane);
     prepare();
     Sample sample = traceDown();
     EXPECT_EQ(sample.signature, 1u);
@@ -187,9 +181,9 @@ TEST_F(Tracer, PlaneHitIsLitByBothLights)
 TEST_F(Tracer, ColoursAreNotClamped)
 {
     plane.colour = Vec3{1.0f, 1.0f, 1.0f};
-    lights[0] = Light{Vec3{0.0f, 3.0f, 0.0f}, Vec3{2.0f, 2.0f, 2.0f}};
-    lights[1] = Light{Vec3{0.0f, 8.0f, 0.0f}, Vec3{2.0f, 1.0f, 2.0f}};
-    addObject(&plane);
+    world.lights[0] = Light{Vec3{0.0f, 3.0f, 0.0f}, Vec3{2.0f, 2.0f, 2.0f}};
+    world.lights[1] = Light{Vec3{0.0f, 8.0f, 0.0f}, Vec3{2.0f, 1.0f, 2.0f}};
+    addObject(world, &plane);
     prepare();
     Sample sample = traceDown();
     V expected = expectedShade(origin, upward, down, fromVec(plane.colour), bothLights(false, false));
@@ -201,8 +195,8 @@ TEST_F(Tracer, ShadowOfTheFirstLightOnly)
 {
     Box blocker;
     blocker.setBox(Vec3{2.0f, 1.5f, 0.0f}, Vec3{0.3f, 0.3f, 0.3f});
-    addObject(&plane);
-    addObject(&blocker);
+    addObject(world, &plane);
+    addObject(world, &blocker);
     prepare();
 
     Sample sample = traceDown();
@@ -235,10 +229,10 @@ TEST_F(Tracer, CacheMissScansInListOrder)
     first.setBox(Vec3{2.0f, 1.5f, 0.0f}, Vec3{0.3f, 0.3f, 0.3f});
     nearer.setBox(Vec3{1.0f, 0.75f, 0.0f}, Vec3{0.2f, 0.2f, 0.2f});
     elsewhere.setBox(Vec3{-5.0f, 1.0f, -5.0f}, Vec3{0.5f, 0.5f, 0.5f});
-    addObject(&plane);
-    addObject(&first);
-    addObject(&nearer);
-    addObject(&elsewhere);
+    addObject(world, &plane);
+    addObject(world, &first);
+    addObject(world, &nearer);
+    addObject(world, &elsewhere);
     prepare();
     tracing.lastOccluder[0] = &elsewhere;
     tracing.lastOccluder[1] = &elsewhere;
@@ -259,12 +253,12 @@ TEST_F(Tracer, LightBehindTheSurfaceStillGivesAHighlight)
 {
     view = handView(Vec3{-10.0f, 1.0f, 0.0f}, Vec3{1.0f, 0.0f, 0.0f}, Vec3{0.0f, 0.0f, 1.0f},
                     Vec3{0.0f, 1.0f, 0.0f});
-    lights[0] = Light{Vec3{100.0f, -5.0f, 0.0f}, Vec3{0.9f, 0.8f, 0.7f}};
-    lights[1] = Light{Vec3{-5.0f, 10.0f, 0.0f}, Vec3{0.5f, 0.5f, 0.5f}};
+    world.lights[0] = Light{Vec3{100.0f, -5.0f, 0.0f}, Vec3{0.9f, 0.8f, 0.7f}};
+    world.lights[1] = Light{Vec3{-5.0f, 10.0f, 0.0f}, Vec3{0.5f, 0.5f, 0.5f}};
     Box belowPlane;
     belowPlane.setBox(Vec3{50.0f, -2.5f, 0.0f}, Vec3{1.0f, 1.0f, 1.0f});
-    addObject(&plane);
-    addObject(&belowPlane);
+    addObject(world, &plane);
+    addObject(world, &belowPlane);
     prepare();
 
     Sample sample = traceTowards(Vec3{-5.0f, 0.0f, 0.0f});
@@ -273,7 +267,7 @@ TEST_F(Tracer, LightBehindTheSurfaceStillGivesAHighlight)
     V direction = unitD(V{5.0, -1.0, 0.0});
     V expected = expectedShade(hit, upward, direction, fromVec(plane.colour), bothLights(false, false));
     V withoutLight0 = expectedShade(hit, upward, direction, fromVec(plane.colour),
-                                    {ShadeLight{fromVec(lights[1].position), fromVec(lights[1].colour), false}});
+                                    {ShadeLight{fromVec(world.lights[1].position), fromVec(world.lights[1].colour), false}});
     ASSERT_GT(expected.x - withoutLight0.x, 0.1) << "the case needs a visible highlight";
     expectColour(sample.colour, expected);
     const RayCounters& c = tracing.counters;
@@ -288,8 +282,8 @@ TEST_F(Tracer, OneLightNeverSetsTheSecondShadowBit)
 {
     Box blocker;
     blocker.setBox(Vec3{-1.0f, 3.0f, 1.5f}, Vec3{0.3f, 0.3f, 0.3f});
-    addObject(&plane);
-    addObject(&blocker);
+    addObject(world, &plane);
+    addObject(world, &blocker);
     prepare();
 
     struct Case {
@@ -304,7 +298,7 @@ TEST_F(Tracer, OneLightNeverSetsTheSecondShadowBit)
         {1, 1, 1u << 10, 1},
     };
     for (const Case& c : cases) {
-        lightCount = c.count;
+        world.lightCount = c.count;
         tracing.lastOccluder[1] = nullptr;
         resetCounters();
         Ray probe = {view.eye, Vec3{0.0f, -1.0f, 0.0f}, farAway, nullptr, 0};
@@ -322,16 +316,16 @@ TEST_F(Tracer, OneLightNeverSetsTheSecondShadowBit)
 // at level 1 and so reflects no further.
 TEST_F(Tracer, ReflectionOntoThePlaneWeightsBothColours)
 {
-    lights[0] = Light{Vec3{3.0f, 6.0f, 2.0f}, Vec3{1.0f, 0.9f, 0.8f}};
-    lights[1] = Light{Vec3{4.0f, 2.0f, -3.0f}, Vec3{0.5f, 0.6f, 0.7f}};
+    world.lights[0] = Light{Vec3{3.0f, 6.0f, 2.0f}, Vec3{1.0f, 0.9f, 0.8f}};
+    world.lights[1] = Light{Vec3{4.0f, 2.0f, -3.0f}, Vec3{0.5f, 0.6f, 0.7f}};
     Box mirror;
     mirror.setBox(Vec3{-2.0f, 1.5f, 0.0f}, Vec3{1.0f, 1.5f, 1.0f});
     mirror.colour = Vec3{0.9f, 0.2f, 0.1f};
     mirror.reflectivity = 0.4f;
     mirror.surfaceWeight = 0.6f;
     plane.reflectivity = 0.5f;
-    addObject(&plane);
-    addObject(&mirror);
+    addObject(world, &plane);
+    addObject(world, &mirror);
     prepare();
 
     Sample sample = traceTowards(Vec3{-1.0f, 1.0f, 0.0f});
@@ -355,8 +349,8 @@ TEST_F(Tracer, ReflectionIntoNothingLeavesTheColourUnweighted)
     ball.setSphere(Vec3{0.0f, 1.0f, 0.0f}, 1.0f);
     ball.colour = Vec3{0.2f, 0.8f, 0.3f};
     ball.surfaceWeight = 0.5f;
-    addObject(&plane);
-    addObject(&ball);
+    addObject(world, &plane);
+    addObject(world, &ball);
     prepare();
 
     Sample matte = traceDown();
@@ -381,9 +375,9 @@ TEST_F(Tracer, ReflectionNeverHitsTheObjectItLeaves)
     everywhere.colour = Vec3{0.5f, 0.5f, 0.5f};
     everywhere.reflectivity = 1.0f;
     everywhere.surfaceWeight = 0.25f;
-    lights[0].position = Vec3{1.0f, 8.0f, 0.0f};
-    lights[1].position = Vec3{-1.0f, 9.0f, 1.0f};
-    addObject(&everywhere);
+    world.lights[0].position = Vec3{1.0f, 8.0f, 0.0f};
+    world.lights[1].position = Vec3{-1.0f, 9.0f, 1.0f};
+    addObject(world, &everywhere);
     prepare();
 
     Sample sample = traceDown();
@@ -411,7 +405,7 @@ TEST_F(Tracer, CachedObjectNeverShadowsItsOwnPoint)
 {
     view = handView(Vec3{0.37f, 3.7f, 0.11f}, Vec3{0.0f, -1.0f, 0.0f}, Vec3{1.0f, 0.0f, 0.0f},
                     Vec3{0.0f, 0.0f, 1.0f});
-    addObject(&plane);
+    addObject(world, &plane);
     prepare();
     // Find a pixel around the one below the eye whose hit point rounds to below the plane.
     Vec3 target = {};
@@ -430,7 +424,7 @@ TEST_F(Tracer, CachedObjectNeverShadowsItsOwnPoint)
     Sample fresh = traceTowards(target);
     ASSERT_EQ(ray.origin.y < 0.0f, true) << "the tracer's hit point is the one found";
     Hit hit;
-    Ray shadow = {ray.origin, subtract(lights[0].position, ray.origin), 0.0f, nullptr, 0};
+    Ray shadow = {ray.origin, subtract(world.lights[0].position, ray.origin), 0.0f, nullptr, 0};
     shadow.nearest = normalise(shadow.direction);
     ASSERT_EQ(plane.intersect(shadow, hit), 1);
     ASSERT_GT(hit.t[0], 0.0f) << "the plane would block its own point";
@@ -451,8 +445,8 @@ TEST_F(Tracer, NearestIsStrictAndTheEarlierObjectWinsTies)
     Plane second;
     second.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});
     second.colour = Vec3{1.0f, 0.0f, 0.0f};
-    addObject(&plane);
-    addObject(&second);
+    addObject(world, &plane);
+    addObject(world, &second);
     prepare();
 
     Sample sample = traceDown();

@@ -13,6 +13,8 @@ bool openHeadless(const FrameRequest& request, std::string& error)
 {
     // The scene the request names, and the shell's services over the offscreen platform.
     renderer.hooks = FrameHooks{sceneHooksOf(request.scene), shellServices};
+    renderer.scene = &scene;
+    renderer.sampler = &sampler;
     setOffscreenTicks(request.tick);
     int messagesBefore = offscreenMessageCount();
     if (!openRenderWindow(windowCaption, request.windowWidth, request.windowHeight,
@@ -33,7 +35,7 @@ void applyFrameSettings(const FrameRequest& request)
 {
     changeRenderSettings(renderer.settings, request.resolutionIndex, request.gridStep,
                          request.samplePoints, request.objectRects);
-    lightCount = request.lightCount;
+    renderer.scene->lightCount = request.lightCount;
     applyDisplayMapping(renderer, windowState, windowState.width, windowState.height);
 }
 
@@ -65,7 +67,7 @@ FrameTimes renderHeadlessFrame(uint32_t tick)
     sampleFrame(renderer);
     double cpuEnd = processCpuMilliseconds();
     auto sampled = std::chrono::steady_clock::now();
-    const Mesh mesh = frameMesh();
+    const Mesh mesh = frameMesh(*renderer.sampler);
     fillFramePicture(renderer, mesh);
     auto filled = std::chrono::steady_clock::now();
     uploadFramePicture(renderer);

@@ -91,7 +91,7 @@ std::vector<int> replayBatches(int gridStep, std::vector<TracedPixel>& pixels)
 // since they follow the order of the rays in a batch, which the store does not keep exactly.
 void replayRays(FrameFigures& figures, int gridStep)
 {
-    const SampleStore& store = sampleStore;
+    const SampleStore& store = sampleStoreOf(*renderer.sampler);
     tracedPixels.clear();
     for (int slot = 0; slot < store.slotsUsed; ++slot) {
         const int32_t* position = &store.vertexPositions[positionComponents * slot];
@@ -112,7 +112,8 @@ void replayRays(FrameFigures& figures, int gridStep)
     }
 
     TraceState replay;
-    replay.scene = frameTraceScene();
+    replay.world = renderer.scene;
+    replay.scene = frameTraceScene(*renderer.sampler);
     replay.counters.primaryRays = static_cast<int>(count);
     double start = processCpuMilliseconds();
     int batchStart = 0;
@@ -136,24 +137,25 @@ FrameFigures measureFrame(const FrameRequest& request, uint32_t tick)
     applyFrameSettings(request);
     // Unmeasured: in the program the frame before looks almost the same, so the store's reset
     // clears as much as this frame will set, and the caches hold what a frame's drawing left.
-    forgetShadowCaches();
+    forgetShadowCaches(*renderer.sampler);
     renderHeadlessFrame(tick);
 
-    forgetShadowCaches();
+    forgetShadowCaches(*renderer.sampler);
     FrameFigures figures;
     figures.tick = tick;
     figures.times = renderHeadlessFrame(tick);
     figures.rays = renderer.rayCounters;
-    figures.samples = sampleStore.samplesUsed;
-    figures.quads = sampleStore.quadIndexCount / cornersPerQuad;
+    const SampleStore& store = sampleStoreOf(*renderer.sampler);
+    figures.samples = store.samplesUsed;
+    figures.quads = store.quadIndexCount / cornersPerQuad;
     replayRays(figures, request.gridStep);
     return figures;
 }
 
 void keepMesh(KeptMesh& mesh)
 {
-    const Mesh frame = frameMesh();
-    const SampleStore& store = sampleStore;
+    const Mesh frame = frameMesh(*renderer.sampler);
+    const SampleStore& store = sampleStoreOf(*renderer.sampler);
     mesh.positions.assign(frame.positions, frame.positions + positionComponents * store.slotsUsed);
     mesh.colours.assign(frame.colours, frame.colours + colourComponents * store.slotsUsed);
     mesh.quadIndices.assign(frame.quadIndices, frame.quadIndices + frame.quadIndexCount);

@@ -56,13 +56,14 @@ int reportFailure(const std::string& problem)
 std::string statsOf(const FrameTimes& times)
 {
     const RayCounters& rays = renderer.rayCounters;
+    const SampleStore& store = sampleStoreOf(*renderer.sampler);
     char text[512];
     std::snprintf(text, sizeof text,
                   "raysTotal: %d\nprimaryRays: %d\nshadowRays: %d\nshadowCacheHits: %d\n"
                   "samples: %d\nquads: %d\nsamplingMs: %.3f\ndrawingMs: %.3f\n",
                   rays.raysTotal, rays.primaryRays, rays.shadowRays,
-                  rays.shadowCacheHits, sampleStore.samplesUsed,
-                  sampleStore.quadIndexCount / cornersPerQuad, times.samplingMs, times.drawingMs);
+                  rays.shadowCacheHits, store.samplesUsed, store.quadIndexCount / cornersPerQuad,
+                  times.samplingMs, times.drawingMs);
     return text;
 }
 

@@ -12,7 +12,7 @@
 // made which Sample when is not fixed.
 static std::vector<int> samplesInFileOrder()
 {
-    const SampleStore& store = sampleStore;
+    const SampleStore& store = sampleStoreOf(*renderer.sampler);
     std::vector<int> slots;
     slots.reserve(static_cast<size_t>(store.samplesUsed));
     for (int slot = 0; slot < store.slotsUsed; ++slot)
@@ -32,7 +32,7 @@ static std::vector<int> samplesInFileOrder()
 bool writeSamples(std::FILE* stream)
 {
     std::fputs("column\trow\tsignature\tred\tgreen\tblue\n", stream);
-    const SampleStore& store = sampleStore;
+    const SampleStore& store = sampleStoreOf(*renderer.sampler);
     for (int slot : samplesInFileOrder()) {
         const Sample& sample = store.pool[slot];
         const int32_t* position = &store.vertexPositions[positionComponents * slot];
