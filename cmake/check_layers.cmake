@@ -1,18 +1,9 @@
-# check_layers.cmake -- run by rt_check_layer (cmake/layers.cmake) with FOLDER, LOWER and FILES
-# ('|'-separated), ROOT and STAMP. Fails on the first include that breaks the layering.
+# check_layers.cmake -- run by rt_check_layer (cmake/layers.cmake) with FOLDER, FILES
+# ('|'-separated), ROOT and STAMP. Fails on the first system header a folder may not use: the
+# include folders keep each folder to its own headers and the public ones below it, but not
+# to the system's.
 cmake_minimum_required(VERSION 3.22)
 
-
-# What each folder offers to the folders above it.
-set(public_trace "trace/vec3.h;trace/camera.h;trace/objects.h;trace/scene.h;trace/lights.h;trace/counters.h;trace/tracing.h")
-set(public_sampling "sampling/sampling.h")
-set(public_drawing "drawing/drawing.h")
-set(public_frame "frame/frame.h")
-set(public_shell "shell/shell.h;shell/offscreen.h")
-set(public_scenes "scenes/boxes/box_scene.h;scenes/spheres/sphere_scene.h")
-set(projectFolders trace sampling drawing frame shell scenes tools tests)
-
-string(REPLACE "|" ";" lower "${LOWER}")
 string(REPLACE "|" ";" files "${FILES}")
 set(problems "")
 foreach(file IN LISTS files)
@@ -20,21 +11,9 @@ foreach(file IN LISTS files)
     continue()
   endif()
   file(RELATIVE_PATH shown "${ROOT}" "${file}")
-  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
   foreach(line IN LISTS lines)
-    if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
-      set(header "${CMAKE_MATCH_1}")
-      string(REGEX REPLACE "/.*" "" top "${header}")
-      if(top STREQUAL FOLDER OR NOT top IN_LIST projectFolders)
-        continue()
-      endif()
-      if(NOT top IN_LIST lower)
-        string(APPEND problems "  ${shown}: \"${header}\" is not below ${FOLDER}/\n")
-      elseif(NOT header IN_LIST public_${top})
-        string(APPEND problems
-               "  ${shown}: \"${header}\" is inside ${top}/; include what it offers: ${public_${top}}\n")
-      endif()
-    elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+    if(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
       set(header "${CMAKE_MATCH_1}")
       if(header MATCHES "^(SDL|X11/)" AND NOT FOLDER STREQUAL "shell")
         string(APPEND problems "  ${shown}: <${header}>: only the shell talks to SDL and Xlib\n")
@@ -46,6 +25,6 @@ foreach(file IN LISTS files)
 endforeach()
 
 if(problems)
-  message(FATAL_ERROR "Includes against the layering (shell -> frame -> drawing -> sampling -> trace):\n${problems}")
+  message(FATAL_ERROR "System headers out of place:\n${problems}")
 endif()
 file(WRITE "${STAMP}" "")

@@ -1,8 +1,8 @@
 // fill.cpp -- the image path's arithmetic outside the kernels: the mapping in the
 // rasteriser's numbers, the sample points, and which fill the processor runs
-#include "drawing/fill.h"
+#include "fill.h"
 
-#include "drawing/fill_kernel.h"
+#include "fill_kernel.h"
 
 FillTransform fillTransformFor(const DisplayMapping& mapping, bool rowsFromTop, bool fused)
 {

@@ -58,6 +58,6 @@ struct Avx2Lanes {
 
 }  // namespace
 
-#include "drawing/fill_kernel.h"
+#include "fill_kernel.h"
 
 const FillKernels avx2Fill = {workOutVertices, workOutQuadRows, fillBand<Avx2Lanes>};

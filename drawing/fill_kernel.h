@@ -29,7 +29,7 @@
 
 #include <cstdint>
 
-#include "drawing/fill.h"
+#include "fill.h"
 
 namespace {
 

@@ -51,7 +51,7 @@ struct OneLane {
 
 }  // namespace
 
-#include "drawing/fill_kernel.h"
+#include "fill_kernel.h"
 
 namespace {
 

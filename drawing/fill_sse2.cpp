@@ -70,6 +70,6 @@ struct Sse2Lanes {
 
 }  // namespace
 
-#include "drawing/fill_kernel.h"
+#include "fill_kernel.h"
 
 const FillKernels sse2Fill = {workOutVertices, workOutQuadRows, fillBand<Sse2Lanes>};

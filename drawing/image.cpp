@@ -9,7 +9,7 @@
 #include <new>
 
 #include "drawing/drawing.h"
-#include "drawing/fill.h"
+#include "fill.h"
 
 namespace {
 

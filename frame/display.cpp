@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "frame/frame.h"
-#include "frame/internal.h"
+#include "internal.h"
 
 constexpr float clearGrey = 200.0f / 255.0f;
 const float clearColour[3] = {clearGrey, clearGrey, clearGrey};

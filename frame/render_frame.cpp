@@ -4,7 +4,7 @@
 #include <GL/gl.h>
 
 #include "frame/frame.h"
-#include "frame/internal.h"
+#include "internal.h"
 
 void clearFrame()
 {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sampling/internal.h"
+#include "internal.h"
 #include "sampling/sampling.h"
 
 // The frame's objects packed for the tracer, when they can be: read by every sampling thread.

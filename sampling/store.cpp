@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "sampling/internal.h"
+#include "internal.h"
 #include "sampling/sampling.h"
 
 Sampler sampler;

@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "sampling/internal.h"
+#include "internal.h"
 #include "sampling/sampling.h"
 
 namespace {

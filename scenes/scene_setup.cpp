@@ -1,5 +1,5 @@
 // scene_setup.cpp -- the set-up steps both scenes share
-#include "scenes/scene_setup.h"
+#include "scene_setup.h"
 
 void setSceneLights(Scene& scene)
 {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/platform.h"
-#include "shell/quit_signals.h"
+#include "platform.h"
+#include "quit_signals.h"
 #include "shell/shell.h"
 
 constexpr const char* imageErrorCaption = "Vexlar: Error";

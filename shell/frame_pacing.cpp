@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "shell/platform.h"
-#include "shell/quit_signals.h"
-#include "shell/shell_internal.h"
+#include "platform.h"
+#include "quit_signals.h"
+#include "shell_internal.h"
 
 // A quit signal is noticed within this, however long the frames are apart.
 constexpr uint32_t longestSleepMs = 50;

@@ -2,9 +2,9 @@
 // whose hooks it hands to the engine with the shell's services
 #include <cstdio>
 
-#include "shell/quit_signals.h"
+#include "quit_signals.h"
 #include "shell/shell.h"
-#include "shell/shell_internal.h"
+#include "shell_internal.h"
 
 int main(int argc, char** argv)
 {

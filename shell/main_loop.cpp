@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "frame/frame.h"
-#include "shell/platform.h"
-#include "shell/quit_signals.h"
+#include "platform.h"
+#include "quit_signals.h"
 #include "shell/shell.h"
-#include "shell/shell_internal.h"
+#include "shell_internal.h"
 
 // What the platform calls back: the quit watch, and the icon of the windows.
 static const PlatformHooks platformHooks = {quitSignalPending, takeQuitSignal, drawProgramIcon};

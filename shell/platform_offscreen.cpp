@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "shell/offscreen.h"
-#include "shell/platform.h"
+#include "platform.h"
 
 namespace {
 

@@ -49,8 +49,8 @@
 #include <string>
 
 #include "frame/frame.h"
-#include "shell/platform.h"
-#include "shell/shell_internal.h"
+#include "platform.h"
+#include "shell_internal.h"
 
 namespace {
 

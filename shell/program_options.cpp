@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/shell.h"
-#include "shell/shell_internal.h"
+#include "shell_internal.h"
 #include "vexlar_version.h"
 
 namespace {

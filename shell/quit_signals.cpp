@@ -1,5 +1,5 @@
 // quit_signals.cpp -- SIGINT, SIGTERM and SIGHUP as a request to quit, in every state
-#include "shell/quit_signals.h"
+#include "quit_signals.h"
 #include "shell/shell.h"
 
 #include <dirent.h>

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/platform.h"
+#include "platform.h"
 #include "shell/shell.h"
-#include "shell/shell_internal.h"
+#include "shell_internal.h"
 #include "vexlar_version.h"
 
 constexpr const char* aboutCaption = "About";

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/platform.h"
+#include "platform.h"
 
 // The shell's own state over the whole run, across window re-creation.
 struct ShellState {

@@ -2,9 +2,9 @@
 #include <cstdio>
 
 #include "frame/frame.h"
-#include "shell/platform.h"
+#include "platform.h"
 #include "shell/shell.h"
-#include "shell/shell_internal.h"
+#include "shell_internal.h"
 
 ShellState shellState;
 

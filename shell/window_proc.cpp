@@ -1,8 +1,8 @@
 // window_proc.cpp -- the window procedure: window-system events into key flags, activity,
 // the quit request and the display mapping
-#include "shell/platform.h"
+#include "platform.h"
 #include "shell/shell.h"
-#include "shell/shell_internal.h"
+#include "shell_internal.h"
 
 constexpr int quitExitCode = 0;
 

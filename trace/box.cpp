@@ -1,7 +1,7 @@
 // box.cpp -- the axis-aligned box: corner projection for culling and the slab test
-#include "trace/hit_tests.h"
+#include "hit_tests.h"
 #include "trace/objects.h"
-#include "trace/pixels.h"
+#include "pixels.h"
 
 void Box::setBox(Vec3 newCentre, Vec3 newHalfSize)
 {

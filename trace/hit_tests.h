@@ -8,7 +8,7 @@
 // the same order on the same 32-bit floats, so every width gives the same bits.
 #pragma once
 
-#include "trace/lanes.h"
+#include "lanes.h"
 #include "trace/objects.h"
 #include "trace/vec3.h"
 

@@ -4,7 +4,7 @@
 // processor has AVX2. Nothing else of this unit is visible outside it (the build checks it):
 // a function of its own standing in for another unit's copy would run AVX2 instructions on
 // any processor.
-#include "trace/packets.h"
+#include "packets.h"
 
 const PackedSearches packedSearchesAvx2 = {traceIn<Lanes8>, nearestIn<Lanes8>, occluderIn<Lanes8>,
                                            pixelsIn<Lanes8>};

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <typeinfo>
 
-#include "trace/hit_tests.h"
-#include "trace/lanes.h"
-#include "trace/packed_scene.h"
-#include "trace/searches.h"
+#include "hit_tests.h"
+#include "lanes.h"
+#include "packed_scene.h"
+#include "searches.h"
 #include "trace/tracing.h"
 
 namespace {

@@ -11,11 +11,11 @@
 
 #include <cstdint>
 
-#include "trace/hit_tests.h"
-#include "trace/lanes.h"
-#include "trace/packed_scene.h"
-#include "trace/searches.h"
-#include "trace/shading.h"
+#include "hit_tests.h"
+#include "lanes.h"
+#include "packed_scene.h"
+#include "searches.h"
+#include "shading.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "trace/lanes.h"
-#include "trace/packed_search.h"
+#include "lanes.h"
+#include "packed_search.h"
 
 namespace {
 

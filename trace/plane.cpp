@@ -1,5 +1,5 @@
 // plane.cpp -- the infinite ground plane N.X + planeConstant = 0
-#include "trace/hit_tests.h"
+#include "hit_tests.h"
 #include "trace/objects.h"
 
 void Plane::setPlane(Vec3 P, Vec3 N)

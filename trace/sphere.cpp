@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "trace/hit_tests.h"
+#include "hit_tests.h"
 #include "trace/objects.h"
-#include "trace/pixels.h"
+#include "pixels.h"
 
 // Trace pixels added on every side of the estimated rectangle.
 constexpr int sphereRectMargin = 4;

@@ -1,9 +1,9 @@
 // tracer.cpp -- tracing one ray: nearest hit, shading, shadows, reflection
 #include "trace/counters.h"
 #include "trace/lights.h"
-#include "trace/packed_scene.h"
-#include "trace/searches.h"
-#include "trace/shading.h"
+#include "packed_scene.h"
+#include "searches.h"
+#include "shading.h"
 #include "trace/tracing.h"
 
 void addRayCounters(RayCounters& a, const RayCounters& b)

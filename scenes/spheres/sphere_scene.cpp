@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "scenes/scene_setup.h"
+#include "scene_setup.h"
 
 namespace spheres {
 

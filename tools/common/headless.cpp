@@ -1,5 +1,5 @@
 // headless.cpp -- one program's frame drawn without a window
-#include "tools/common/headless.h"
+#include "common/headless.h"
 
 #include <GL/gl.h>
 #include <time.h>

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/common/image.h"
-#include "tools/common/options.h"
+#include "common/image.h"
+#include "common/options.h"
 
 // Hands the renderer the chosen scene's hooks and the shell's services, opens the offscreen
 // rendering context at the request's window size (which sets the scene up, as opening a

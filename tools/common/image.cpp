@@ -1,5 +1,5 @@
 // image.cpp -- PNG files through libpng, and the difference between two frames
-#include "tools/common/image.h"
+#include "common/image.h"
 
 #include <png.h>
 

@@ -1,5 +1,5 @@
 // interrupt_cleanup.cpp -- no temporary file left behind by a signal
-#include "tools/common/interrupt_cleanup.h"
+#include "common/interrupt_cleanup.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // options.cpp -- strict parsing of the command-line values that the headless tools share
-#include "tools/common/options.h"
+#include "common/options.h"
 
 #include <cstddef>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frame/frame.h"
-#include "tools/common/scene_choice.h"
+#include "common/scene_choice.h"
 
 // Decimal digits only, no sign, no spaces, at most 4294967295.
 bool parseUnsigned32(const std::string& text, uint32_t& value);

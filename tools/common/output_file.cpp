@@ -1,5 +1,5 @@
 // output_file.cpp -- the files a tool writes, all or none
-#include "tools/common/output_file.h"
+#include "common/output_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/common/interrupt_cleanup.h"
+#include "common/interrupt_cleanup.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/output_target.h"
+#include "common/output_target.h"
 
 struct OutputFile {
     const char* option = nullptr;  // the option that named it, for messages

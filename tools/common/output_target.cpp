@@ -1,5 +1,5 @@
 // output_target.cpp -- what an output path names, before anything is written
-#include "tools/common/output_target.h"
+#include "common/output_target.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

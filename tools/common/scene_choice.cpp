@@ -1,5 +1,5 @@
 // scene_choice.cpp -- both scenes in one program: the hooks of the one chosen by name
-#include "tools/common/scene_choice.h"
+#include "common/scene_choice.h"
 
 #include "scenes/boxes/box_scene.h"
 #include "scenes/spheres/sphere_scene.h"

@@ -1,10 +1,10 @@
 // bench_request.cpp -- what rtbench is asked for: its command line, what was not given, and
 // the files it is to write
-#include "tools/rtbench/bench_request.h"
+#include "rtbench/bench_request.h"
 
 #include <cstddef>
 
-#include "tools/common/output_target.h"
+#include "common/output_target.h"
 
 namespace {
 

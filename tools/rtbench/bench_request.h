@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/options.h"
-#include "tools/common/output_file.h"
+#include "common/options.h"
+#include "common/output_file.h"
 
 constexpr int defaultTickCount = 32;
 

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "shell/shell.h"
-#include "tools/common/headless.h"
-#include "tools/common/image.h"
-#include "tools/common/interrupt_cleanup.h"
-#include "tools/common/options.h"
-#include "tools/common/output_file.h"
-#include "tools/rtbench/bench_request.h"
-#include "tools/rtbench/measure.h"
-#include "tools/rtbench/progress.h"
-#include "tools/rtbench/summary.h"
+#include "common/headless.h"
+#include "common/image.h"
+#include "common/interrupt_cleanup.h"
+#include "common/options.h"
+#include "common/output_file.h"
+#include "rtbench/bench_request.h"
+#include "rtbench/measure.h"
+#include "rtbench/progress.h"
+#include "rtbench/summary.h"
 
 namespace {
 

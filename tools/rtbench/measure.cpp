@@ -1,5 +1,5 @@
 // measure.cpp -- one benchmark frame: counts, times, the rays replayed alone, the mesh kept
-#include "tools/rtbench/measure.h"
+#include "rtbench/measure.h"
 
 #include <GL/gl.h>
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/common/headless.h"
-#include "tools/common/image.h"
-#include "tools/common/options.h"
+#include "common/headless.h"
+#include "common/image.h"
+#include "common/options.h"
 
 // What one frame cost and what it made.
 struct FrameFigures {

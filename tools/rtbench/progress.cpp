@@ -1,5 +1,5 @@
 // progress.cpp -- rtbench's progress lines: the time left, their text, and writing them
-#include "tools/rtbench/progress.h"
+#include "rtbench/progress.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

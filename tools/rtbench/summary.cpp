@@ -1,5 +1,5 @@
 // summary.cpp -- percentiles over a configuration's frames, the table and the CSV lines
-#include "tools/rtbench/summary.h"
+#include "rtbench/summary.h"
 
 #include <algorithm>
 #include <cmath>

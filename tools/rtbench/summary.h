@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/rtbench/measure.h"
+#include "rtbench/measure.h"
 
 // The value at percentile p (0 to 100) of the values, linearly interpolated between the two
 // nearest ranks. The values need not be sorted; an empty list gives not-a-number.

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "shell/shell.h"
-#include "tools/common/image.h"
-#include "tools/common/options.h"
+#include "common/image.h"
+#include "common/options.h"
 
 namespace {
 

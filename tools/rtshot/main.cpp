@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "shell/shell.h"
-#include "tools/common/headless.h"
-#include "tools/common/image.h"
-#include "tools/common/interrupt_cleanup.h"
-#include "tools/common/options.h"
-#include "tools/common/output_file.h"
-#include "tools/common/output_target.h"
-#include "tools/rtshot/samples_file.h"
-#include "tools/rtshot/shot_request.h"
+#include "common/headless.h"
+#include "common/image.h"
+#include "common/interrupt_cleanup.h"
+#include "common/options.h"
+#include "common/output_file.h"
+#include "common/output_target.h"
+#include "rtshot/samples_file.h"
+#include "rtshot/shot_request.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // samples_file.cpp -- the frame's samples as a tab-separated list
-#include "tools/rtshot/samples_file.h"
+#include "rtshot/samples_file.h"
 
 #include <algorithm>
 #include <cinttypes>

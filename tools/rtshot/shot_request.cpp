@@ -1,9 +1,9 @@
 // shot_request.cpp -- what rtshot is asked for: its command line and the files it is to write
-#include "tools/rtshot/shot_request.h"
+#include "rtshot/shot_request.h"
 
 #include <cstddef>
 
-#include "tools/common/output_target.h"
+#include "common/output_target.h"
 
 bool parseShotArguments(const std::vector<std::string>& arguments, ShotRequest& request,
                         std::string& error)

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/options.h"
-#include "tools/common/output_file.h"
+#include "common/options.h"
+#include "common/output_file.h"
 
 // Each frame of a sequence has files of its own, all open until every one is written.
 constexpr int maxSequence = 300;

@@ -35,11 +35,6 @@ inline Vec3 unitPixelDirection(const Camera& view, int column, int row)
     return direction;
 }
 
-// unitPixelDirection of count pixels of one row, from firstColumn on every columnStep
-// columns, into out: the same directions, worked out four at a time.
-void unitPixelDirections(const Camera& view, int row, int firstColumn, int columnStep,
-                         int count, Vec3* out);
-
 // The point's components along the view's right, up and forward axes.
 Vec3 viewSpace(const Camera& view, const Vec3& point);
 
