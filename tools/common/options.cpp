@@ -206,3 +206,14 @@ const char* const frameOptionsUsage =
     "                           (default 640x480)\n"
     "  --overlays LIST          points and/or rects, comma-separated: the sample-point and\n"
     "                           object-rectangle overlays\n";
+
+bool takeInformationOption(const std::string& name, bool& help, bool& version)
+{
+    if (name == "--help")
+        help = true;
+    else if (name == "--version")
+        version = true;
+    else
+        return false;
+    return true;
+}

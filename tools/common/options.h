@@ -48,6 +48,8 @@ OptionResult parseFrameOption(const std::string& name, const std::string& value,
                               FrameRequest& request, std::string& error);
 // True for the options that parseFrameOption takes.
 bool isFrameOption(const std::string& name);
+// --help or --version, which every tool takes: sets that flag and returns true.
+bool takeInformationOption(const std::string& name, bool& help, bool& version);
 
 // The usage lines of the frame options, for a tool's --help.
 extern const char* const frameOptionsUsage;

@@ -112,14 +112,8 @@ bool parseBenchArguments(const std::vector<std::string>& arguments, BenchRequest
             request.quick = true;
             continue;
         }
-        if (name == "--help") {
-            request.help = true;
+        if (takeInformationOption(name, request.help, request.version))
             continue;
-        }
-        if (name == "--version") {
-            request.version = true;
-            continue;
-        }
         bool takesValue = name == "--scene" || name == "--resolution" || name == "--grid" ||
                           name == "--ticks" || name == "--lights" || name == "--window" ||
                           name == "--threads" || name == "--csv" || name == "--frames" ||

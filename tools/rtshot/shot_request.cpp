@@ -14,14 +14,8 @@ bool parseShotArguments(const std::vector<std::string>& arguments, ShotRequest& 
             request.stats = true;
             continue;
         }
-        if (name == "--help") {
-            request.help = true;
+        if (takeInformationOption(name, request.help, request.version))
             continue;
-        }
-        if (name == "--version") {
-            request.version = true;
-            continue;
-        }
         bool takesValue = isFrameOption(name) || name == "--png" || name == "--samples" ||
                           name == "--threads" || name == "--sequence" || name == "--tick-step" ||
                           name == "--draw";
