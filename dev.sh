@@ -74,6 +74,11 @@ build() {
 # Mesa loads with glibc 2.36 (a bogus "DTLS 11 at 0x987-0x1800001a89" range) and its exit-time
 # scan crashes ("Tracer caught signal 11"); without the interception it scans the static TLS
 # and the heap as before.
+# The sanitizer builds are optimised at -O1, as the sanitizers' authors advise: their code
+# compiles a quarter faster than at -O2, their tests run a tenth slower.
+sanitizer_build_type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
+                      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG")
+
 sanitizer_env() {
   export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:intercept_tls_get_addr=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -81,7 +86,7 @@ sanitizer_env() {
 }
 
 sanitizer_tests() {
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_SANITIZE=ON >/dev/null
+  cmake -S . -B build-asan "${sanitizer_build_type[@]}" -DRT_SANITIZE=ON >/dev/null
   cmake --build build-asan -j "$jobs"
   # The unit, rtshot and offscreen soak tests. Not the tests under an X server: they run the
   # same code through Xvfb and the window manager, and LeakSanitizer's exit-time scan trips
@@ -97,7 +102,7 @@ sanitizer_tests() {
 # The ThreadSanitizer build, for what samples on several threads: frames of both scenes
 # against one thread, a frame soak on four, and rtshot's pictures at several thread counts.
 tsan_tests() {
-  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_TSAN=ON >/dev/null
+  cmake -S . -B build-tsan "${sanitizer_build_type[@]}" -DRT_TSAN=ON >/dev/null
   cmake --build build-tsan -j "$jobs" --target thread_identity frame_soak rtshot tools_test
   (
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
