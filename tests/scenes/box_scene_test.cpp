@@ -10,7 +10,6 @@
 #include "tests/support/allocations.h"
 #include "tests/support/settings_scope.h"
 #include "scenes/boxes/box_scene.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -118,8 +117,8 @@ TEST(BoxScene, EachBoxPulsesAtItsOwnRate)
 
 TEST(BoxScene, HookGivesTheCameraItsOrbit)
 {
-    EXPECT_EQ(programScene.orbitRadius, 5.0f);
-    const Camera camera = orbitCamera(programScene.orbitRadius, 0, resolution640);
+    EXPECT_EQ(boxes::sceneHooks.orbitRadius, 5.0f);
+    const Camera camera = orbitCamera(boxes::sceneHooks.orbitRadius, 0, resolution640);
     expectNear(camera.eye, Vec3{5.0f, 7.0f, 0.0f}, 1e-6f);
     expectNear(camera.forward, Vec3{-0.640184f, -0.768221f, 0.0f}, 1e-6f);
     expectNear(camera.right, Vec3{0.0f, 0.0f, 1.0f}, 1e-6f);
@@ -146,9 +145,9 @@ TEST(BoxScene, PrimaryRayOnTheFourthBoxReportsIndexFive)
 TEST(BoxScene, HooksLeadToTheBoxScene)
 {
     scene.objectCount = 0;
-    programScene.setupScene(scene);
+    boxes::sceneHooks.setupScene(scene);
     expectBuiltScene();
-    programScene.animateScene(0.0f);
+    boxes::sceneHooks.animateScene(0.0f);
     EXPECT_EQ(boxes::sceneBoxes[4]->halfSize.x, 0.625f);
     expectNear(boxes::sceneBoxes[4]->centre, Vec3{0.75f, 2.05f, -0.75f}, 1e-6f);
 }

@@ -12,7 +12,6 @@
 #include "tests/support/settings_scope.h"
 #include "scenes/boxes/box_scene.h"
 #include "scenes/spheres/sphere_scene.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -228,12 +227,12 @@ TEST(SphereScene, OrbitingSpheresSwingAndClearThePillars)
 
 TEST(SphereScene, HookGivesTheCameraItsWiderOrbit)
 {
-    EXPECT_EQ(programScene.orbitRadius, 7.5f);
-    const Camera start = orbitCamera(programScene.orbitRadius, 0);
+    EXPECT_EQ(spheres::sceneHooks.orbitRadius, 7.5f);
+    const Camera start = orbitCamera(spheres::sceneHooks.orbitRadius, 0);
     expectNear(start.eye, Vec3{7.5f, 7.0f, 0.0f}, 1e-6f);
     expectNear(start.forward, Vec3{-0.780869f, -0.624695f, 0.0f}, 1e-6f);
     expectNear(start.right, Vec3{0.0f, 0.0f, 1.0f}, 1e-6f);
-    const Camera lowest = orbitCamera(programScene.orbitRadius, 9425);
+    const Camera lowest = orbitCamera(spheres::sceneHooks.orbitRadius, 9425);
     expectNear(lowest.eye, Vec3{-7.5f, 2.0f, 0.0f}, 1e-3f);
 }
 
@@ -254,9 +253,9 @@ TEST(SphereScene, PrimaryRayOnTheCentralSphereReportsIndexFive)
 TEST(SphereScene, HooksLeadToTheSphereScene)
 {
     scene.objectCount = 0;
-    programScene.setupScene(scene);
+    spheres::sceneHooks.setupScene(scene);
     expectBuiltScene();
-    programScene.animateScene(0.0f);
+    spheres::sceneHooks.animateScene(0.0f);
     EXPECT_NEAR(spheres::sceneSpheres[0]->centre.x, 2.251879f, 1e-6f);
 }
 

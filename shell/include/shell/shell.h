@@ -29,10 +29,12 @@ struct ProgramIdentity {
     const char* name;         // the program's file name, "boxtrace"
     const char* description;  // what it shows, lines of at most 78 characters
 };
-// Each program defines these two in its hooks file (scenes/*/..._hooks.cpp): its identity,
-// and the hooks of its scene, which the shared entry (shell/main.cpp) hands to runProgram.
-extern const ProgramIdentity programIdentity;
-extern const SceneHooks& programScene;
+
+// A program's main (shell/boxtrace_main.cpp, shell/spheretrace_main.cpp): closed standard
+// descriptors opened on /dev/null, the command line read with the program's identity, the
+// quit watch started, then runProgram with the program's scene and shellServices. Returns
+// the exit status.
+int programMain(const ProgramIdentity& identity, const SceneHooks& scene, int argc, char** argv);
 
 enum class OptionsVerdict { run, help, version, refused };
 

@@ -1,11 +1,9 @@
-// sphere_hooks.cpp -- what spheretrace is: the sphere scene's hooks for the engine, and what
-// its --help says of it
+// spheretrace_main.cpp -- spheretrace: the sphere scene on the engine, and what its --help says
+// of it
 #include "scenes/spheres/sphere_scene.h"
 #include "shell/shell.h"
 
-const SceneHooks& programScene = spheres::sceneHooks;
-
-const ProgramIdentity programIdentity = {
+static const ProgramIdentity identity = {
     "spheretrace",
     "Ray traces an animated scene in real time in a 640 x 480 window: a ground\n"
     "plane, a pedestal of boxes, a half-reflective sphere on it and three spheres\n"
@@ -17,3 +15,8 @@ const ProgramIdentity programIdentity = {
     "shows the frame rate and the rays cast; a picture of the keys lies over the\n"
     "bottom right.\n",
 };
+
+int main(int argc, char** argv)
+{
+    return programMain(identity, spheres::sceneHooks, argc, argv);
+}

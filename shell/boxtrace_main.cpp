@@ -1,11 +1,8 @@
-// box_hooks.cpp -- what boxtrace is: the box scene's hooks for the engine, and what its --help
-// says of it
+// boxtrace_main.cpp -- boxtrace: the box scene on the engine, and what its --help says of it
 #include "scenes/boxes/box_scene.h"
 #include "shell/shell.h"
 
-const SceneHooks& programScene = boxes::sceneHooks;
-
-const ProgramIdentity programIdentity = {
+static const ProgramIdentity identity = {
     "boxtrace",
     "Ray traces an animated scene in real time in a 640 x 480 window: a ground\n"
     "plane and eight pulsating, half-reflective boxes, lit by two coloured lights\n"
@@ -16,3 +13,8 @@ const ProgramIdentity programIdentity = {
     "window's title shows the frame rate and the rays cast; a picture of the keys\n"
     "lies over the bottom right.\n",
 };
+
+int main(int argc, char** argv)
+{
+    return programMain(identity, boxes::sceneHooks, argc, argv);
+}
