@@ -9,7 +9,7 @@
 #include "sampling/sampling.h"
 
 // The frame's objects packed for the tracer, when they can be: read by every sampling thread.
-static TraceScene* const frameScene = newTraceScene();
+static PackedScene* const framePacked = newPackedScene();
 
 // The first slot of each row of grid points in this frame: pass 1 gives a row's points slots
 // in a row, left to right, so that pass 2 finds the corners of its cells without the pixel
@@ -481,14 +481,14 @@ static void sizeGridRows(const Camera& view, int gridStep)
 }
 
 
-SamplingWorker& beginSampling(Sampler& sampler, const Scene& world, const Camera& view)
+SamplingWorker& beginSampling(Sampler& sampler, const Scene& scene, const Camera& view)
 {
     SamplingWorker& worker = sampler.callingWorker;
     resetSampleStore(sampler.store, view.traceWidth);
-    beginWorkerFrame(worker, sampler.store, world, view, true);
+    beginWorkerFrame(worker, sampler.store, scene, view, true);
     // Its caller prepares the objects, and the tracer asks them: no packed scene of an
     // earlier frame may stand in for them.
-    worker.tracing.scene = nullptr;
+    worker.tracing.packed = nullptr;
     return worker;
 }
 
@@ -509,29 +509,29 @@ static void sampleAlone(SamplingWorker& worker, const Camera& view, int gridStep
         examineCellRun(worker, row, 0, cellsEnd, gridStep);
 }
 
-void traceFrame(Sampler& sampler, const Scene& world, const Camera& view, int gridStep,
+void traceFrame(Sampler& sampler, const Scene& scene, const Camera& view, int gridStep,
                 RayCounters& counts)
 {
     counts = RayCounters();
     if (sampler.store.pool == nullptr)
         return;
     const bool alone = samplingThreadCount() == 1;
-    SamplingWorker& worker = beginSampling(sampler, world, view);
-    for (uint32_t i = 0; i < world.objectCount; i++)
-        world.objects[i]->prepareFrame(view);
-    const TraceScene* packed = packScene(*frameScene, world, view) ? frameScene : nullptr;
-    worker.tracing.scene = packed;
+    SamplingWorker& worker = beginSampling(sampler, scene, view);
+    for (uint32_t i = 0; i < scene.objectCount; i++)
+        scene.objects[i]->prepareFrame(view);
+    const PackedScene* packed = packScene(*framePacked, scene, view) ? framePacked : nullptr;
+    worker.tracing.packed = packed;
     sizeGridRows(view, gridStep);
     if (alone) {
         sampleAlone(worker, view, gridStep);
         endSampling(worker);
         counts = worker.tracing.counters;
     } else {
-        sampleOnThreads(sampler, world, view, gridStep, packed, counts);
+        sampleOnThreads(sampler, scene, view, gridStep, packed, counts);
     }
 }
 
-const TraceScene* frameTraceScene(const Sampler& sampler)
+const PackedScene* framePackedScene(const Sampler& sampler)
 {
-    return sampler.callingWorker.tracing.scene;
+    return sampler.callingWorker.tracing.packed;
 }

@@ -67,13 +67,13 @@ void resetSampleStore(SampleStore& store, int traceWidth);
 // Starts a frame of the scene from the view in the sampler's store, to be sampled by the
 // calling thread alone, and returns its state: traceGridPoint and subdivideCell then fill the
 // store, and endSampling completes it. traceFrame does all of this itself.
-SamplingWorker& beginSampling(Sampler& sampler, const Scene& world, const Camera& view);
+SamplingWorker& beginSampling(Sampler& sampler, const Scene& scene, const Camera& view);
 void endSampling(SamplingWorker& worker);
 
 // A worker's frame starts with no slots, no quads and its counts at zero; alone, the store's
 // arrays are its own. At its end the worker hands its quads over and leaves the rest of its
 // run of slots marked empty.
-void beginWorkerFrame(SamplingWorker& worker, SampleStore& store, const Scene& world,
+void beginWorkerFrame(SamplingWorker& worker, SampleStore& store, const Scene& scene,
                       const Camera& view, bool alone);
 void endWorkerFrame(SamplingWorker& worker);
 // The store's counts once every worker of the frame has ended: the Samples they made, and
@@ -166,5 +166,5 @@ void examineCellRun(SamplingWorker& worker, int row, int firstColumn, int endCol
 
 // Both passes of a frame on every sampling thread; the store is reset, the calling thread's
 // worker begun alone, the objects prepared and packed (or not: scene is null).
-void sampleOnThreads(Sampler& sampler, const Scene& world, const Camera& view, int gridStep,
-                     const TraceScene* scene, RayCounters& counts);
+void sampleOnThreads(Sampler& sampler, const Scene& scene, const Camera& view, int gridStep,
+                     const PackedScene* packed, RayCounters& counts);

@@ -92,12 +92,12 @@ void resetSampleStore(SampleStore& store, int traceWidth)
     store.traceWidth = traceWidth;
 }
 
-void beginWorkerFrame(SamplingWorker& worker, SampleStore& store, const Scene& world,
+void beginWorkerFrame(SamplingWorker& worker, SampleStore& store, const Scene& scene,
                       const Camera& view, bool alone)
 {
     worker.store = &store;
     worker.view = &view;
-    worker.tracing.world = &world;
+    worker.tracing.scene = &scene;
     worker.tracing.counters = RayCounters();
     worker.alone = alone;
     worker.samplesMade = 0;

@@ -84,9 +84,9 @@ uint32_t* futexWord(Bed& bed)
 // What the frame's pieces are, set by the calling thread before it hands them out.
 struct FramePlan {
     SampleStore* store = nullptr;
-    const Scene* world = nullptr;
+    const Scene* scene = nullptr;
     const Camera* view = nullptr;
-    const TraceScene* scene = nullptr;
+    const PackedScene* packed = nullptr;
     int gridStep = 1;
     int gridRows = 0;      // rows of grid points, for pass 1
     int cellRows = 0;      // rows of cells, for pass 2
@@ -190,13 +190,13 @@ uint32_t awaitWork(int thread, uint32_t seen)
     }
 }
 
-void planFrame(FramePlan& plan, SampleStore& store, const Scene& world, const Camera& view,
-               int gridStep, const TraceScene* scene)
+void planFrame(FramePlan& plan, SampleStore& store, const Scene& scene, const Camera& view,
+               int gridStep, const PackedScene* packed)
 {
     plan.store = &store;
-    plan.world = &world;
+    plan.scene = &scene;
     plan.view = &view;
-    plan.scene = scene;
+    plan.packed = packed;
     plan.gridStep = gridStep;
     plan.gridRows = (view.traceHeight + gridStep - 1) / gridStep;
     const int cellColumns = view.traceWidth > gridStep
@@ -321,8 +321,8 @@ void takePart(int thread, uint32_t number)
     pool.joined[static_cast<size_t>(thread)] = number;
     SamplingWorker* worker = pool.workers[static_cast<size_t>(thread)];
     if (work.job == nullptr) {
-        beginWorkerFrame(*worker, *work.plan.store, *work.plan.world, *work.plan.view, false);
-        worker->tracing.scene = work.plan.scene;
+        beginWorkerFrame(*worker, *work.plan.store, *work.plan.scene, *work.plan.view, false);
+        worker->tracing.packed = work.plan.packed;
     }
     takePieces(worker, work, number);
     if (work.job == nullptr)
@@ -479,16 +479,16 @@ void runOnSamplingThreads(const ThreadJob& job)
     work.job = nullptr;
 }
 
-void sampleOnThreads(Sampler& sampler, const Scene& world, const Camera& view, int gridStep,
-                     const TraceScene* scene, RayCounters& counts)
+void sampleOnThreads(Sampler& sampler, const Scene& scene, const Camera& view, int gridStep,
+                     const PackedScene* packed, RayCounters& counts)
 {
     SamplingWorker& callingWorker = sampler.callingWorker;
     callingWorker.quadBatch = pool.quadBatches.get();
-    beginWorkerFrame(callingWorker, sampler.store, world, view, false);
-    callingWorker.tracing.scene = scene;
+    beginWorkerFrame(callingWorker, sampler.store, scene, view, false);
+    callingWorker.tracing.packed = packed;
     Work& work = pool.work;
     FramePlan& plan = work.plan;
-    planFrame(plan, sampler.store, world, view, gridStep, scene);
+    planFrame(plan, sampler.store, scene, view, gridStep, packed);
     sizeFlags(work, static_cast<size_t>(plan.gridRows),
               static_cast<size_t>(plan.cellRows) * static_cast<size_t>(plan.runsPerRow));
     const int pieces = plan.gridRows + 2 * plan.cellRows * plan.pairsPerRow;

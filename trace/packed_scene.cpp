@@ -92,33 +92,33 @@ void clearRects(PackedRects& rects, int from)
     clearLanesFrom(rects.coversAll, from);
 }
 
-void clearUnusedLanes(TraceScene& scene)
+void clearUnusedLanes(PackedScene& packed)
 {
-    const int planes = scene.packedCount[packedPlane];
-    const int spheres = scene.packedCount[packedSphere];
-    const int boxes = scene.packedCount[packedBox];
+    const int planes = packed.packedCount[packedPlane];
+    const int spheres = packed.packedCount[packedSphere];
+    const int boxes = packed.packedCount[packedBox];
     for (int axis = 0; axis < 3; axis++) {
-        clearLanesFrom(scene.planes.normal[axis], planes);
-        clearLanesFrom(scene.spheres.centre[axis], spheres);
-        clearLanesFrom(scene.spheres.eyeToCentre[axis], spheres);
-        clearLanesFrom(scene.boxes.low[axis], boxes);
-        clearLanesFrom(scene.boxes.high[axis], boxes);
-        clearLanesFrom(scene.boxes.lowWithTolerance[axis], boxes);
-        clearLanesFrom(scene.boxes.highWithTolerance[axis], boxes);
-        clearLanesFrom(scene.boxes.centre[axis], boxes);
-        clearLanesFrom(scene.boxes.inverseHalfSize[axis], boxes);
-        clearLanesFrom(scene.boxes.eyeBelow[axis], boxes);
-        clearLanesFrom(scene.boxes.eyeAbove[axis], boxes);
-        clearLanesFrom(scene.boxes.eyeNumerator[axis], boxes);
+        clearLanesFrom(packed.planes.normal[axis], planes);
+        clearLanesFrom(packed.spheres.centre[axis], spheres);
+        clearLanesFrom(packed.spheres.eyeToCentre[axis], spheres);
+        clearLanesFrom(packed.boxes.low[axis], boxes);
+        clearLanesFrom(packed.boxes.high[axis], boxes);
+        clearLanesFrom(packed.boxes.lowWithTolerance[axis], boxes);
+        clearLanesFrom(packed.boxes.highWithTolerance[axis], boxes);
+        clearLanesFrom(packed.boxes.centre[axis], boxes);
+        clearLanesFrom(packed.boxes.inverseHalfSize[axis], boxes);
+        clearLanesFrom(packed.boxes.eyeBelow[axis], boxes);
+        clearLanesFrom(packed.boxes.eyeAbove[axis], boxes);
+        clearLanesFrom(packed.boxes.eyeNumerator[axis], boxes);
     }
-    clearLanesFrom(scene.boxes.reach, boxes);
-    clearLanesFrom(scene.planes.planeConstant, planes);
-    clearLanesFrom(scene.planes.primaryNumerator, planes);
-    clearLanesFrom(scene.spheres.radiusSquared, spheres);
-    clearLanesFrom(scene.spheres.inverseRadius, spheres);
-    clearLanesFrom(scene.spheres.eyeDistanceSquared, spheres);
-    clearRects(scene.rects, scene.objectCount);
-    clearBounds(scene.bounds, scene.objectCount);
+    clearLanesFrom(packed.boxes.reach, boxes);
+    clearLanesFrom(packed.planes.planeConstant, planes);
+    clearLanesFrom(packed.planes.primaryNumerator, planes);
+    clearLanesFrom(packed.spheres.radiusSquared, spheres);
+    clearLanesFrom(packed.spheres.inverseRadius, spheres);
+    clearLanesFrom(packed.spheres.eyeDistanceSquared, spheres);
+    clearRects(packed.rects, packed.objectCount);
+    clearBounds(packed.bounds, packed.objectCount);
 }
 
 int kindOf(const SceneObject& object)
@@ -168,14 +168,14 @@ void packBounds(PackedBounds& bounds, int position, int kind, const SceneObject&
                                                            : 0.0f;
 }
 
-void packObject(TraceScene& scene, int kind, int at, const SceneObject& object)
+void packObject(PackedScene& packed, int kind, int at, const SceneObject& object)
 {
     if (kind == packedPlane)
-        packPlane(scene.planes, at, static_cast<const Plane&>(object));
+        packPlane(packed.planes, at, static_cast<const Plane&>(object));
     else if (kind == packedSphere)
-        packSphere(scene.spheres, at, static_cast<const Sphere&>(object));
+        packSphere(packed.spheres, at, static_cast<const Sphere&>(object));
     else
-        packBox(scene.boxes, at, static_cast<const Box&>(object), scene.eye);
+        packBox(packed.boxes, at, static_cast<const Box&>(object), packed.eye);
 }
 
 }  // namespace
@@ -187,67 +187,67 @@ int widestPackedLanes()
 }
 
 // The groups of lanes: each run of consecutive objects of one kind, cut into groups.
-static void groupRuns(TraceScene& scene, const int kinds[])
+static void groupRuns(PackedScene& packed, const int kinds[])
 {
-    scene.groupCount = 0;
-    int packed[packedKinds] = {};
-    for (int first = 0; first < scene.objectCount;) {
+    packed.groupCount = 0;
+    int placed[packedKinds] = {};
+    for (int first = 0; first < packed.objectCount;) {
         const int kind = kinds[first];
         int end = first;
-        while (end < scene.objectCount && kinds[end] == kind)
+        while (end < packed.objectCount && kinds[end] == kind)
             end++;
         for (int k = first; k < end;) {
             // A group's lanes stay within one word of the shadow search's bits.
-            const int held = std::min({end - k, scene.lanes, 64 - k % 64});
-            scene.groups[scene.groupCount++] =
-                TraceScene::Group{kind, packed[kind] + k - first, k, (1 << held) - 1};
+            const int held = std::min({end - k, packed.lanes, 64 - k % 64});
+            packed.groups[packed.groupCount++] =
+                PackedScene::Group{kind, placed[kind] + k - first, k, (1 << held) - 1};
             k += held;
         }
-        packed[kind] += end - first;
+        placed[kind] += end - first;
         first = end;
     }
 }
 
-bool packSceneInLanes(TraceScene& scene, const Scene& world, const Camera& view, int lanes)
+bool packSceneInLanes(PackedScene& packed, const Scene& scene, const Camera& view, int lanes)
 {
-    scene.groupCount = 0;
-    scene.objectCount = 0;
-    for (int& count : scene.packedCount)
+    packed.groupCount = 0;
+    packed.objectCount = 0;
+    for (int& count : packed.packedCount)
         count = 0;
-    scene.eye = view.eye;
-    scene.lanes = lanes == 8 && widestPackedLanes() == 8 ? 8 : 4;
-    scene.searches = scene.lanes == 8 ? &packedSearchesAvx2 : &packedSearchesSse2;
+    packed.eye = view.eye;
+    packed.lanes = lanes == 8 && widestPackedLanes() == 8 ? 8 : 4;
+    packed.searches = packed.lanes == 8 ? &packedSearchesAvx2 : &packedSearchesSse2;
     int kinds[objectCapacity];
-    for (uint32_t i = 0; i < world.objectCount; i++) {
-        kinds[i] = kindOf(*world.objects[i]);
+    for (uint32_t i = 0; i < scene.objectCount; i++) {
+        kinds[i] = kindOf(*scene.objects[i]);
         if (kinds[i] < 0)
             return false;
     }
-    for (uint32_t i = 0; i < world.objectCount; i++) {
-        SceneObject& object = *world.objects[i];
-        scene.objects[i] = &object;
-        packRect(scene.rects, static_cast<int>(i), kinds[i], object);
-        packBounds(scene.bounds, static_cast<int>(i), kinds[i], object);
-        scene.placed[i] = TraceScene::Placement{kinds[i], scene.packedCount[kinds[i]]};
-        packObject(scene, kinds[i], scene.packedCount[kinds[i]]++, object);
+    for (uint32_t i = 0; i < scene.objectCount; i++) {
+        SceneObject& object = *scene.objects[i];
+        packed.objects[i] = &object;
+        packRect(packed.rects, static_cast<int>(i), kinds[i], object);
+        packBounds(packed.bounds, static_cast<int>(i), kinds[i], object);
+        packed.placed[i] = PackedScene::Placement{kinds[i], packed.packedCount[kinds[i]]};
+        packObject(packed, kinds[i], packed.packedCount[kinds[i]]++, object);
     }
-    scene.objectCount = static_cast<int>(world.objectCount);
-    groupRuns(scene, kinds);
-    clearUnusedLanes(scene);
+    packed.objectCount = static_cast<int>(scene.objectCount);
+    groupRuns(packed, kinds);
+    clearUnusedLanes(packed);
     return true;
 }
 
-bool packScene(TraceScene& packed, const Scene& world, const Camera& view)
+bool packScene(PackedScene& packed, const Scene& scene, const Camera& view)
 {
-    return packSceneInLanes(packed, world, view, widestPackedLanes());
+    return packSceneInLanes(packed, scene, view, widestPackedLanes());
 }
 
-TraceScene* newTraceScene()
+PackedScene* newPackedScene()
 {
-    return new TraceScene();
+    return new PackedScene();
 }
 
-void deleteTraceScene(TraceScene* scene)
+void deletePackedScene(PackedScene* packed)
 {
-    delete scene;
+    delete packed;
 }

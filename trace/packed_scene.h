@@ -1,5 +1,5 @@
 // packed_scene.h -- the layout of the frame's packed scene and its packing (internal to
-// trace/: other folders see TraceScene only as a name)
+// trace/: other folders see PackedScene only as a name)
 #pragma once
 
 #include <cstdint>
@@ -77,7 +77,7 @@ struct PackedBounds {
 
 enum PackedKind { packedPlane, packedSphere, packedBox, packedKinds };
 
-struct TraceScene {
+struct PackedScene {
     // Consecutive objects of one kind in list order, tested in the lanes of one vector.
     struct Group {
         int kind;
@@ -110,4 +110,4 @@ struct TraceScene {
 int widestPackedLanes();
 
 // packScene for lanes objects at a time: 4, or 8 where widestPackedLanes allows it (else 4).
-bool packSceneInLanes(TraceScene& scene, const Scene& world, const Camera& view, int lanes);
+bool packSceneInLanes(PackedScene& packed, const Scene& scene, const Camera& view, int lanes);

@@ -29,12 +29,12 @@ int laneOf(int p, int first)
 }
 
 // The object's position in the packed scene, or -1 (also for none).
-inline int listPosition(const TraceScene& scene, const SceneObject* object)
+inline int listPosition(const PackedScene& packed, const SceneObject* object)
 {
     if (object == nullptr)
         return -1;
-    for (int i = 0; i < scene.objectCount; i++)
-        if (scene.objects[i] == object)
+    for (int i = 0; i < packed.objectCount; i++)
+        if (packed.objects[i] == object)
             return i;
     return -1;
 }
@@ -179,13 +179,13 @@ LaneHits<L> testPlanes(const PackedPlanes& planes, int at, const RayLanes<L>& ra
 
 // The primary rays' or the other rays' test of the objects at `at` of a kind.
 template <class L, bool fromEye, class Fields = GroupOfObjects>
-LaneHits<L> testGroup(const TraceScene& scene, int kind, int at, const RayLanes<L>& ray)
+LaneHits<L> testGroup(const PackedScene& packed, int kind, int at, const RayLanes<L>& ray)
 {
     if (kind == packedBox)
-        return testBoxes<L, fromEye, Fields>(scene.boxes, at, ray);
+        return testBoxes<L, fromEye, Fields>(packed.boxes, at, ray);
     if (kind == packedSphere)
-        return testSpheres<L, fromEye, Fields>(scene.spheres, at, ray);
-    return testPlanes<L, fromEye, Fields>(scene.planes, at, ray);
+        return testSpheres<L, fromEye, Fields>(packed.spheres, at, ray);
+    return testPlanes<L, fromEye, Fields>(packed.planes, at, ray);
 }
 
 // The lanes whose hit lies strictly between the origin and bound.
@@ -222,20 +222,20 @@ struct Nearest {
 // Every group in list order; within a group the lanes in order, each hit kept where it is
 // nearer than the nearest so far.
 template <class L, bool fromEye>
-Nearest searchNearest(const TraceScene& scene, Ray& ray, int skip, int column, int row)
+Nearest searchNearest(const PackedScene& packed, Ray& ray, int skip, int column, int row)
 {
-    const SearchRay<L> lanes = searchRay<L>(fromEye ? scene.eye : ray.origin, ray.direction);
+    const SearchRay<L> lanes = searchRay<L>(fromEye ? packed.eye : ray.origin, ray.direction);
     Nearest best;
-    for (int g = 0; g < scene.groupCount; g++) {
-        const TraceScene::Group& group = scene.groups[g];
+    for (int g = 0; g < packed.groupCount; g++) {
+        const PackedScene::Group& group = packed.groups[g];
         int usable = group.held & ~laneOf<L>(skip, group.first);
         if (fromEye && group.kind != packedPlane)
-            usable &= coveringLanes<L>(scene.rects, group.first, column, row);
+            usable &= coveringLanes<L>(packed.rects, group.first, column, row);
         if (!fromEye && group.kind == packedBox)
-            usable &= ~L::signs(boxesOutOfReach<L>(scene.boxes, group.at, lanes));
+            usable &= ~L::signs(boxesOutOfReach<L>(packed.boxes, group.at, lanes));
         if (usable == 0)
             continue;
-        const LaneHits<L> found = testGroup<L, fromEye>(scene, group.kind, group.at, lanes.lanes);
+        const LaneHits<L> found = testGroup<L, fromEye>(packed, group.kind, group.at, lanes.lanes);
         int accepted = usable & acceptedLanes<L>(found, ray.nearest);
         if (accepted == 0)
             continue;
@@ -273,17 +273,17 @@ int wordOf(int position)
 }
 
 template <class L, int words>
-ListBits<words> blockers(const TraceScene& scene, const Ray& shadow)
+ListBits<words> blockers(const PackedScene& packed, const Ray& shadow)
 {
     const SearchRay<L> lanes = searchRay<L>(shadow.origin, shadow.direction);
     ListBits<words> found = {};
-    for (int g = 0; g < scene.groupCount; g++) {
-        const TraceScene::Group& group = scene.groups[g];
+    for (int g = 0; g < packed.groupCount; g++) {
+        const PackedScene::Group& group = packed.groups[g];
         if (group.kind == packedBox &&
-            (group.held & ~L::signs(boxesOutOfReach<L>(scene.boxes, group.at, lanes))) == 0)
+            (group.held & ~L::signs(boxesOutOfReach<L>(packed.boxes, group.at, lanes))) == 0)
             continue;
         const unsigned bits = static_cast<unsigned>(
-            group.held & acceptedLanes<L>(testGroup<L, false>(scene, group.kind, group.at,
+            group.held & acceptedLanes<L>(testGroup<L, false>(packed, group.kind, group.at,
                                                               lanes.lanes),
                                           shadow.nearest));
         found.word[wordOf<words>(group.first)] |= static_cast<uint64_t>(bits) << (group.first & 63);
@@ -315,75 +315,75 @@ PackedOccluder occluderAmong(ListBits<words> blocking, int shaded, int cached)
 }
 
 template <class L>
-PackedOccluder findOccluderWith(const TraceScene& scene, const Ray& shadow, int shaded,
+PackedOccluder findOccluderWith(const PackedScene& packed, const Ray& shadow, int shaded,
                                 int cached)
 {
     static_assert(objectCapacity <= 128, "two words of bits hold every list");
-    if (scene.objectCount <= 64)
-        return occluderAmong<1>(blockers<L, 1>(scene, shadow), shaded, cached);
-    return occluderAmong<2>(blockers<L, 2>(scene, shadow), shaded, cached);
+    if (packed.objectCount <= 64)
+        return occluderAmong<1>(blockers<L, 1>(packed, shadow), shaded, cached);
+    return occluderAmong<2>(blockers<L, 2>(packed, shadow), shaded, cached);
 }
 
 // The object a reflection leaves: where its hit index says, if the index is its own.
-inline int leftPosition(const TraceScene& scene, const Ray& ray)
+inline int leftPosition(const PackedScene& packed, const Ray& ray)
 {
     const int p = ray.hitIndex - 1;
-    if (p >= 0 && p < scene.objectCount && scene.objects[p] == ray.hitObject)
+    if (p >= 0 && p < packed.objectCount && packed.objects[p] == ray.hitObject)
         return p;
-    return listPosition(scene, ray.hitObject);
+    return listPosition(packed, ray.hitObject);
 }
 
 // The search's answer as the tracer takes it, with the normal the object's own operations
 // give at the hit.
-inline void fillNearest(const TraceScene& scene, const Nearest& best, Ray& ray, int level,
+inline void fillNearest(const PackedScene& packed, const Nearest& best, Ray& ray, int level,
                         Hit& nearestHit)
 {
     ray.hitObject = nullptr;
     ray.hitIndex = 0;
     if (best.position < 0)
         return;
-    ray.hitObject = scene.objects[best.position];
+    ray.hitObject = packed.objects[best.position];
     ray.hitIndex = best.position + 1;
     nearestHit.t[0] = ray.nearest;
     nearestHit.part = 0;
     const int at = best.packed;
     if (best.kind == packedBox) {
-        const PackedBoxes& boxes = scene.boxes;
+        const PackedBoxes& boxes = packed.boxes;
         const int axis = best.axis;
         nearestHit.part = axis;
         nearestHit.normal = enteredFaceNormal(
-            axis, component(level == 0 ? scene.eye : ray.origin, axis), boxes.low[axis][at],
+            axis, component(level == 0 ? packed.eye : ray.origin, axis), boxes.low[axis][at],
             boxes.high[axis][at], boxes.centre[axis][at], boxes.inverseHalfSize[axis][at]);
     } else if (best.kind == packedSphere) {
-        const PackedSpheres& spheres = scene.spheres;
+        const PackedSpheres& spheres = packed.spheres;
         const Vec3 centre = {spheres.centre[0][at], spheres.centre[1][at], spheres.centre[2][at]};
         nearestHit.normal = sphereNormal(add(ray.origin, scale(ray.direction, ray.nearest)),
                                          centre, spheres.inverseRadius[at]);
     } else {
-        const PackedPlanes& planes = scene.planes;
+        const PackedPlanes& planes = packed.planes;
         nearestHit.normal = Vec3{planes.normal[0][at], planes.normal[1][at], planes.normal[2][at]};
     }
 }
 
 template <class L>
-void findNearestWith(const TraceScene& scene, Ray& ray, int level, int column, int row,
+void findNearestWith(const PackedScene& packed, Ray& ray, int level, int column, int row,
                      Hit& nearestHit)
 {
     const Nearest best = level == 0
-                             ? searchNearest<L, true>(scene, ray, -1, column, row)
-                             : searchNearest<L, false>(scene, ray, leftPosition(scene, ray), 0, 0);
-    fillNearest(scene, best, ray, level, nearestHit);
+                             ? searchNearest<L, true>(packed, ray, -1, column, row)
+                             : searchNearest<L, false>(packed, ray, leftPosition(packed, ray), 0, 0);
+    fillNearest(packed, best, ray, level, nearestHit);
 }
 
 // The packed scene as shadeRay searches it. The light's last occluder is found by its list
 // position, kept beside it.
 template <class L>
 struct PackedSearch {
-    const TraceScene& scene;
+    const PackedScene& packed;
 
     void nearest(Ray& ray, int level, int column, int row, Hit& nearestHit) const
     {
-        findNearestWith<L>(scene, ray, level, column, row, nearestHit);
+        findNearestWith<L>(packed, ray, level, column, row, nearestHit);
     }
     void surface(const SceneObject&, const Vec3&, const Hit& nearestHit, Vec3& normal,
                  int& part) const
@@ -395,17 +395,17 @@ struct PackedSearch {
     {
         const SceneObject* cached = state.lastOccluder[light];
         int cachedPosition = state.lastOccluderPosition[light];
-        if (cachedPosition < 0 || cachedPosition >= scene.objectCount ||
-            scene.objects[cachedPosition] != cached)
-            cachedPosition = listPosition(scene, cached);
-        const PackedOccluder found = findOccluderWith<L>(scene, shadow, shaded, cachedPosition);
+        if (cachedPosition < 0 || cachedPosition >= packed.objectCount ||
+            packed.objects[cachedPosition] != cached)
+            cachedPosition = listPosition(packed, cached);
+        const PackedOccluder found = findOccluderWith<L>(packed, shadow, shaded, cachedPosition);
         if (found.cached) {
             state.counters.shadowCacheHits++;
             return true;
         }
         if (found.position < 0)
             return false;
-        state.lastOccluder[light] = scene.objects[found.position];
+        state.lastOccluder[light] = packed.objects[found.position];
         state.lastOccluderPosition[light] = found.position;
         return true;
     }
@@ -413,27 +413,27 @@ struct PackedSearch {
 
 // The entry points of a lane width, every search and test compiled into them.
 template <class L>
-[[gnu::flatten]] void traceIn(TraceState& state, const TraceScene& scene, Ray& ray,
+[[gnu::flatten]] void traceIn(TraceState& state, const PackedScene& packed, Ray& ray,
                               Sample& sample, int level, int column, int row)
 {
     if (level == 0)
-        shadeRay<0>(state, ray, sample, column, row, PackedSearch<L>{scene});
+        shadeRay<0>(state, ray, sample, column, row, PackedSearch<L>{packed});
     else
-        shadeRay<1>(state, ray, sample, column, row, PackedSearch<L>{scene});
+        shadeRay<1>(state, ray, sample, column, row, PackedSearch<L>{packed});
 }
 
 template <class L>
-[[gnu::flatten]] void nearestIn(const TraceScene& scene, Ray& ray, int level, int column,
+[[gnu::flatten]] void nearestIn(const PackedScene& packed, Ray& ray, int level, int column,
                                 int row, Hit& nearestHit)
 {
-    findNearestWith<L>(scene, ray, level, column, row, nearestHit);
+    findNearestWith<L>(packed, ray, level, column, row, nearestHit);
 }
 
 template <class L>
-[[gnu::flatten]] PackedOccluder occluderIn(const TraceScene& scene, const Ray& shadow,
+[[gnu::flatten]] PackedOccluder occluderIn(const PackedScene& packed, const Ray& shadow,
                                            int shaded, int cached)
 {
-    return findOccluderWith<L>(scene, shadow, shaded, cached);
+    return findOccluderWith<L>(packed, shadow, shaded, cached);
 }
 
 }  // namespace

@@ -111,13 +111,13 @@ struct PixelSpan {
 
 // The objects whose rectangles meet the packet's span of pixels (or that cover them all).
 template <class L>
-ObjectSet objectsOverPixels(const TraceScene& scene, const PixelSpan& span)
+ObjectSet objectsOverPixels(const PackedScene& packed, const PixelSpan& span)
 {
     using Masks = typename L::Masks;
     const int minColumn = span.minColumn, maxColumn = span.maxColumn;
     const int minRow = span.minRow, maxRow = span.maxRow;
-    const PackedRects& rects = scene.rects;
-    return objectsWhere<L>(scene.objectCount, [&](int first) {
+    const PackedRects& rects = packed.rects;
+    return objectsWhere<L>(packed.objectCount, [&](int first) {
         const Masks outside = (load<Masks>(rects.minColumn + first) > L::splatMask(maxColumn)) |
                               (load<Masks>(rects.maxColumn + first) < L::splatMask(minColumn)) |
                               (load<Masks>(rects.minRow + first) > L::splatMask(maxRow)) |
@@ -173,25 +173,25 @@ typename L::Masks coveringPixels(const PackedRects& rects, int position, typenam
 
 // The test of the object at a list position against every lane's ray.
 template <class L, bool fromEye>
-LaneHits<L> testObject(const TraceScene& scene, int position, const RayLanes<L>& rays)
+LaneHits<L> testObject(const PackedScene& packed, int position, const RayLanes<L>& rays)
 {
-    const TraceScene::Placement& place = scene.placed[position];
-    return testGroup<L, fromEye, OneObject>(scene, place.kind, place.at, rays);
+    const PackedScene::Placement& place = packed.placed[position];
+    return testGroup<L, fromEye, OneObject>(packed, place.kind, place.at, rays);
 }
 
 // Primary rays from the eye through the lanes' pixels: each object in list order whose
 // rectangle holds some lane's pixel.
 template <class L>
-PacketNearest<L> primaryNearest(const TraceScene& scene, const RayLanes<L>& rays,
+PacketNearest<L> primaryNearest(const PackedScene& packed, const RayLanes<L>& rays,
                                 typename L::Masks columns, typename L::Masks rows,
                                 const PixelSpan& span, typename L::Masks active)
 {
     PacketNearest<L> best = nothingNear<L>();
-    forEachObject(objectsOverPixels<L>(scene, span), [&](int p) {
+    forEachObject(objectsOverPixels<L>(packed, span), [&](int p) {
         const typename L::Masks usable =
-            active & coveringPixels<L>(scene.rects, p, columns, rows);
+            active & coveringPixels<L>(packed.rects, p, columns, rows);
         if (anyLane<L>(usable))
-            keepNearer(best, testObject<L, true>(scene, p, rays), usable, p);
+            keepNearer(best, testObject<L, true>(packed, p, rays), usable, p);
         return true;
     });
     return best;
@@ -200,18 +200,18 @@ PacketNearest<L> primaryNearest(const TraceScene& scene, const RayLanes<L>& rays
 // Reflection rays: each object in list order but the one a lane's ray leaves, boxes that
 // every ray passes out of reach of left out (boxesOutOfReach).
 template <class L>
-PacketNearest<L> reflectedNearest(const TraceScene& scene, const SearchRay<L>& rays,
+PacketNearest<L> reflectedNearest(const PackedScene& packed, const SearchRay<L>& rays,
                                   typename L::Masks leaving, typename L::Masks active)
 {
     PacketNearest<L> best = nothingNear<L>();
-    for (int p = 0; p < scene.objectCount; p++) {
+    for (int p = 0; p < packed.objectCount; p++) {
         typename L::Masks usable = active & (leaving != L::splatMask(p));
-        const TraceScene::Placement& place = scene.placed[p];
+        const PackedScene::Placement& place = packed.placed[p];
         if (place.kind == packedBox && anyLane<L>(usable))
-            usable &= ~boxesOutOfReach<L, OneObject>(scene.boxes, place.at, rays);
+            usable &= ~boxesOutOfReach<L, OneObject>(packed.boxes, place.at, rays);
         if (!anyLane<L>(usable))
             continue;
-        keepNearer(best, testObject<L, false>(scene, p, rays.lanes), usable, p);
+        keepNearer(best, testObject<L, false>(packed, p, rays.lanes), usable, p);
     }
     return best;
 }
@@ -220,10 +220,10 @@ PacketNearest<L> reflectedNearest(const TraceScene& scene, const SearchRay<L>& r
 
 // The lanes whose shadow rays the object at a list position blocks before their lights.
 template <class L>
-typename L::Masks blockingLanes(const TraceScene& scene, int position, const RayLanes<L>& rays,
+typename L::Masks blockingLanes(const PackedScene& packed, int position, const RayLanes<L>& rays,
                                 typename L::Floats distance)
 {
-    const LaneHits<L> found = testObject<L, false>(scene, position, rays);
+    const LaneHits<L> found = testObject<L, false>(packed, position, rays);
     return found.hit & (found.distance > L::splat(0.0f)) & (found.distance < distance);
 }
 
@@ -258,12 +258,12 @@ SegmentBounds segmentBounds(const Vec3Lanes<L>& from, const Vec3& light, typenam
 // the rounding of the shape's test that its PackedBounds and the slack for the segments'
 // coordinates allow for, each many times over; bounds that are not numbers leave nothing out.
 template <class L>
-ObjectSet objectsNearSegments(const TraceScene& scene, const SegmentBounds& segments)
+ObjectSet objectsNearSegments(const PackedScene& packed, const SegmentBounds& segments)
 {
     using Floats = typename L::Floats;
-    const PackedBounds& bounds = scene.bounds;
+    const PackedBounds& bounds = packed.bounds;
     const Floats scale = L::splat(1.0f + segments.largest);
-    return objectsWhere<L>(scene.objectCount, [&](int first) {
+    return objectsWhere<L>(packed.objectCount, [&](int first) {
         const Floats slack = load<Floats>(bounds.slackPerUnit + first) * scale;
         typename L::Masks beyond = L::splatMask(0);
         for (int a = 0; a < 3; a++)
@@ -274,13 +274,13 @@ ObjectSet objectsNearSegments(const TraceScene& scene, const SegmentBounds& segm
 }
 
 // The light's last occluder by list position, or -1.
-inline int cachedPosition(const TraceState& state, const TraceScene& scene, int light)
+inline int cachedPosition(const TraceState& state, const PackedScene& packed, int light)
 {
     const SceneObject* cached = state.lastOccluder[light];
     const int position = state.lastOccluderPosition[light];
-    if (position >= 0 && position < scene.objectCount && scene.objects[position] == cached)
+    if (position >= 0 && position < packed.objectCount && packed.objects[position] == cached)
         return position;
-    return listPosition(scene, cached);
+    return listPosition(packed, cached);
 }
 
 // The lanes in tested whose shadow rays towards the light are blocked by an object other than
@@ -290,17 +290,17 @@ inline int cachedPosition(const TraceState& state, const TraceScene& scene, int 
 // blocked or every object asked, and the first object in list order that blocks one of them
 // becomes the light's last occluder.
 template <class L>
-typename L::Masks shadowedLanes(TraceState& state, const TraceScene& scene, int light,
+typename L::Masks shadowedLanes(TraceState& state, const PackedScene& packed, int light,
                                 const RayLanes<L>& rays, typename L::Floats distance,
                                 typename L::Masks shaded, typename L::Masks tested)
 {
     using Masks = typename L::Masks;
     Masks open = tested;
-    const int cached = cachedPosition(state, scene, light);
+    const int cached = cachedPosition(state, packed, light);
     if (cached >= 0) {
         const Masks asked = open & (shaded != L::splatMask(cached));
         if (anyLane<L>(asked)) {
-            const Masks hits = asked & blockingLanes<L>(scene, cached, rays, distance);
+            const Masks hits = asked & blockingLanes<L>(packed, cached, rays, distance);
             state.counters.shadowCacheHits += lanesIn<L>(hits);
             open &= ~hits;
         }
@@ -308,14 +308,14 @@ typename L::Masks shadowedLanes(TraceState& state, const TraceScene& scene, int 
     if (!anyLane<L>(open))
         return tested;
     ObjectSet candidates = objectsNearSegments<L>(
-        scene, segmentBounds<L>(rays.origin, state.world->lights[light].position, open));
+        packed, segmentBounds<L>(rays.origin, state.scene->lights[light].position, open));
     leaveOut(candidates, cached);
     int found = -1;
     forEachObject(candidates, [&](int p) {
         const Masks asked = open & (shaded != L::splatMask(p));
         if (!anyLane<L>(asked))
             return true;
-        const Masks hits = asked & blockingLanes<L>(scene, p, rays, distance);
+        const Masks hits = asked & blockingLanes<L>(packed, p, rays, distance);
         if (!anyLane<L>(hits))
             return true;
         if (found < 0)
@@ -324,7 +324,7 @@ typename L::Masks shadowedLanes(TraceState& state, const TraceScene& scene, int 
         return anyLane<L>(open);
     });
     if (found >= 0) {
-        state.lastOccluder[light] = scene.objects[found];
+        state.lastOccluder[light] = packed.objects[found];
         state.lastOccluderPosition[light] = found;
     }
     return tested & ~open;
@@ -345,14 +345,14 @@ struct SurfaceLanes {
 // The object's normal at the lanes' hit points, as its own surfaceNormal gives it: a box's
 // entered face (from the side of the ray's origin), a sphere's radius, a plane's normal.
 template <class L>
-Vec3Lanes<L> normalsOf(const TraceScene& scene, int position, const Vec3Lanes<L>& origin,
+Vec3Lanes<L> normalsOf(const PackedScene& packed, int position, const Vec3Lanes<L>& origin,
                        const Vec3Lanes<L>& point, typename L::Masks axis)
 {
-    const TraceScene::Placement& place = scene.placed[position];
+    const PackedScene::Placement& place = packed.placed[position];
     const int at = place.at;
     Vec3Lanes<L> normal;
     if (place.kind == packedBox) {
-        const PackedBoxes& boxes = scene.boxes;
+        const PackedBoxes& boxes = packed.boxes;
         for (int a = 0; a < 3; a++) {
             const typename L::Floats low = L::splat(boxes.low[a][at]);
             const typename L::Floats face =
@@ -362,19 +362,19 @@ Vec3Lanes<L> normalsOf(const TraceScene& scene, int position, const Vec3Lanes<L>
             normal.axis[a] = L::select(axis == L::splatMask(a), n, L::splat(0.0f));
         }
     } else if (place.kind == packedSphere) {
-        const PackedSpheres& spheres = scene.spheres;
+        const PackedSpheres& spheres = packed.spheres;
         const typename L::Floats inverseRadius = L::splat(spheres.inverseRadius[at]);
         for (int a = 0; a < 3; a++)
             normal.axis[a] = (point.axis[a] - L::splat(spheres.centre[a][at])) * inverseRadius;
     } else {
-        normal = OneObject::vec3<L>(scene.planes.normal, at);
+        normal = OneObject::vec3<L>(packed.planes.normal, at);
     }
     return normal;
 }
 
 // Gathered object by object: the lanes of a packet mostly hit one or two.
 template <class L>
-SurfaceLanes<L> surfacesOf(const TraceScene& scene, const PacketNearest<L>& best,
+SurfaceLanes<L> surfacesOf(const PackedScene& packed, const PacketNearest<L>& best,
                            typename L::Masks hit, const Vec3Lanes<L>& origin,
                            const Vec3Lanes<L>& point)
 {
@@ -385,8 +385,8 @@ SurfaceLanes<L> surfacesOf(const TraceScene& scene, const PacketNearest<L>& best
         const int p = positions[__builtin_ctz(static_cast<unsigned>(pending))];
         const typename L::Masks mine = hit & (best.position == L::splatMask(p));
         pending &= ~L::signs(mine);
-        const SceneObject& object = *scene.objects[p];
-        surface.normal = selectVec3<L>(mine, normalsOf<L>(scene, p, origin, point, best.axis),
+        const SceneObject& object = *packed.objects[p];
+        surface.normal = selectVec3<L>(mine, normalsOf<L>(packed, p, origin, point, best.axis),
                                        surface.normal);
         surface.colour = selectVec3<L>(mine, splatVec3<L>(object.colour), surface.colour);
         surface.reflectivity =
@@ -406,7 +406,7 @@ struct PacketShade {
 };
 
 template <class L>
-PacketShade<L> traceReflections(TraceState& state, const TraceScene& scene,
+PacketShade<L> traceReflections(TraceState& state, const PackedScene& packed,
                                 const Vec3Lanes<L>& from, const Vec3Lanes<L>& along,
                                 typename L::Masks leaving, typename L::Masks lanes);
 
@@ -414,14 +414,14 @@ PacketShade<L> traceReflections(TraceState& state, const TraceScene& scene,
 // then per light the shadow rays, diffuse and specular light, and at level 0 one mirror
 // reflection of the lanes on reflective objects.
 template <class L, int level>
-PacketShade<L> shadeHits(TraceState& state, const TraceScene& scene, const Vec3Lanes<L>& origin,
+PacketShade<L> shadeHits(TraceState& state, const PackedScene& packed, const Vec3Lanes<L>& origin,
                          const Vec3Lanes<L>& direction, const PacketNearest<L>& best,
                          typename L::Masks hit)
 {
     using Floats = typename L::Floats;
     using Masks = typename L::Masks;
     const Vec3Lanes<L> point = pointAlong<L>(origin, direction, best.distance);
-    const SurfaceLanes<L> surface = surfacesOf<L>(scene, best, hit, origin, point);
+    const SurfaceLanes<L> surface = surfacesOf<L>(packed, best, hit, origin, point);
     const Vec3Lanes<L>& N = surface.normal;
     const Vec3Lanes<L>& K = surface.colour;
     Masks bits = (best.position + L::splatMask(1)) | (best.axis << partShift);
@@ -435,9 +435,9 @@ PacketShade<L> shadeHits(TraceState& state, const TraceScene& scene, const Vec3L
         R.axis[a] = direction.axis[a] - N.axis[a] * twiceNormalDirection;
     normaliseLanes<L>(R);
 
-    const Scene& world = *state.world;
-    for (uint32_t i = 0; i < world.lightCount; i++) {
-        const Light& light = world.lights[i];
+    const Scene& scene = *state.scene;
+    for (uint32_t i = 0; i < scene.lightCount; i++) {
+        const Light& light = scene.lights[i];
         Vec3Lanes<L> Ld = subtractLanes<L>(splatVec3<L>(light.position), point);
         const Floats distance = normaliseLanes<L>(Ld);
         Floats c = dotLanes<L>(N, Ld);
@@ -451,7 +451,7 @@ PacketShade<L> shadeHits(TraceState& state, const TraceScene& scene, const Vec3L
             const int rays = lanesIn<L>(tested);
             state.counters.shadowRays += rays;
             state.counters.raysTotal += rays;
-            const Masks shadowed = shadowedLanes<L>(state, scene, static_cast<int>(i),
+            const Masks shadowed = shadowedLanes<L>(state, packed, static_cast<int>(i),
                                                     rayLanes<L>(point, Ld), distance,
                                                     best.position, tested);
             bits |= shadowed & L::splatMask(1 << (shadowBitShift + i));
@@ -481,7 +481,7 @@ PacketShade<L> shadeHits(TraceState& state, const TraceScene& scene, const Vec3L
             return shade;
         state.counters.raysTotal += lanesIn<L>(reflecting);
         const PacketShade<L> reflected =
-            traceReflections<L>(state, scene, point, R, best.position, reflecting);
+            traceReflections<L>(state, packed, point, R, best.position, reflecting);
         // Where the reflection ray hit nothing the sample is left as it is.
         const Masks blended = reflecting & (reflected.signature != L::splatMask(0));
         for (int a = 0; a < 3; a++)
@@ -512,16 +512,16 @@ typename L::Floats originReach(const Vec3Lanes<L>& origin)
 // Level 1 of the lanes in lanes: from their hit points along their mirror directions,
 // leaving the objects they hit.
 template <class L>
-PacketShade<L> traceReflections(TraceState& state, const TraceScene& scene,
+PacketShade<L> traceReflections(TraceState& state, const PackedScene& packed,
                                 const Vec3Lanes<L>& from, const Vec3Lanes<L>& along,
                                 typename L::Masks leaving, typename L::Masks lanes)
 {
     const SearchRay<L> rays = {rayLanes<L>(from, along), originReach<L>(from)};
-    const PacketNearest<L> best = reflectedNearest<L>(scene, rays, leaving, lanes);
+    const PacketNearest<L> best = reflectedNearest<L>(packed, rays, leaving, lanes);
     const typename L::Masks hit = lanes & (best.position >= L::splatMask(0));
     if (!anyLane<L>(hit))
         return PacketShade<L>{L::splatMask(0), splatVec3<L>(Vec3{0.0f, 0.0f, 0.0f})};
-    return shadeHits<L, 1>(state, scene, from, along, best, hit);
+    return shadeHits<L, 1>(state, packed, from, along, best, hit);
 }
 
 // ---- Primary rays ----
@@ -546,7 +546,7 @@ Vec3Lanes<L> pixelDirections(const Camera& view, typename L::Masks columns, type
 // Up to a lane width of primary rays, through the pixels of columns and rows (count of them,
 // the rest of the lanes repeating the first), into samples.
 template <class L>
-void tracePixelPacket(TraceState& state, const TraceScene& scene, const Camera& view,
+void tracePixelPacket(TraceState& state, const PackedScene& packed, const Camera& view,
                       const int32_t* columns, const int32_t* rows, int count, Sample* samples)
 {
     using Masks = typename L::Masks;
@@ -566,14 +566,14 @@ void tracePixelPacket(TraceState& state, const TraceScene& scene, const Camera& 
     const Masks active = laneMask<L>((1 << count) - 1);
     state.counters.raysTotal += count;
 
-    const Vec3Lanes<L> eye = splatVec3<L>(scene.eye);
+    const Vec3Lanes<L> eye = splatVec3<L>(packed.eye);
     const Vec3Lanes<L> direction = pixelDirections<L>(view, columnLanes, rowLanes);
     const PacketNearest<L> best =
-        primaryNearest<L>(scene, rayLanes<L>(eye, direction), columnLanes, rowLanes, span, active);
+        primaryNearest<L>(packed, rayLanes<L>(eye, direction), columnLanes, rowLanes, span, active);
     const Masks hit = active & (best.position >= L::splatMask(0));
     PacketShade<L> shade = {L::splatMask(0), splatVec3<L>(Vec3{0.0f, 0.0f, 0.0f})};
     if (anyLane<L>(hit))
-        shade = shadeHits<L, 0>(state, scene, eye, direction, best, hit);
+        shade = shadeHits<L, 0>(state, packed, eye, direction, best, hit);
 
     uint32_t signature[L::width];
     float colour[3][L::width];
@@ -585,13 +585,13 @@ void tracePixelPacket(TraceState& state, const TraceScene& scene, const Camera& 
 }
 
 template <class L>
-[[gnu::flatten]] void pixelsIn(TraceState& state, const TraceScene& scene, const Camera& view,
+[[gnu::flatten]] void pixelsIn(TraceState& state, const PackedScene& packed, const Camera& view,
                                int count, const int32_t* columns, const int32_t* rows,
                                Sample* samples)
 {
     for (int first = 0; first < count; first += L::width) {
         const int n = count - first < L::width ? count - first : L::width;
-        tracePixelPacket<L>(state, scene, view, columns + first, rows + first, n,
+        tracePixelPacket<L>(state, packed, view, columns + first, rows + first, n,
                             samples + first);
     }
 }

@@ -15,7 +15,7 @@
 // Primary rays (level 0) use the per-frame eye values and skip objects whose rectangle
 // excludes the pixel; a reflection skips the object it leaves (ray.hitObject). Fills the
 // ray's nearest, hitObject and hitIndex, and nearestHit with the nearest hit's record.
-void findNearestThroughObjects(const Scene& world, Ray& ray, int level, int column, int row,
+void findNearestThroughObjects(const Scene& scene, Ray& ray, int level, int column, int row,
                                Hit& nearestHit);
 
 // What blocks a shadow ray before its nearest (the light): the light's last occluder
@@ -26,7 +26,7 @@ struct ObjectOccluder {
     SceneObject* object;  // or null
     bool cached;          // it was the light's last occluder
 };
-ObjectOccluder findOccluderThroughObjects(const Scene& world, const Ray& shadow,
+ObjectOccluder findOccluderThroughObjects(const Scene& scene, const Ray& shadow,
                                           const SceneObject* shaded, SceneObject* cached);
 
 // ---- Through the packed scene ----
@@ -43,20 +43,20 @@ struct PackedOccluder {
 struct PackedSearches {
     // traceRay over the packed scene: the same samples, counts and cache as through the
     // objects' own operations.
-    void (*trace)(TraceState& state, const TraceScene& scene, Ray& ray, Sample& sample,
+    void (*trace)(TraceState& state, const PackedScene& packed, Ray& ray, Sample& sample,
                   int level, int column, int row);
     // findNearestThroughObjects over the packed scene, which also leaves in nearestHit the
     // part and the surface normal at the hit point (the point traceRay moves the ray's origin
     // to), as the object's hitPart and surfaceNormal give them. A reflection's object left is
     // found at ray.hitIndex - 1 where it is there.
-    void (*nearest)(const TraceScene& scene, Ray& ray, int level, int column, int row,
+    void (*nearest)(const PackedScene& packed, Ray& ray, int level, int column, int row,
                     Hit& nearestHit);
     // findOccluderThroughObjects over the packed scene, by list positions: shaded and cached
     // (the light's last occluder) are positions, -1 for none.
-    PackedOccluder (*occluder)(const TraceScene& scene, const Ray& shadow, int shaded,
+    PackedOccluder (*occluder)(const PackedScene& packed, const Ray& shadow, int shaded,
                                int cached);
     // tracePixels over the packed scene, a packet of rays a lane width at a time.
-    void (*pixels)(TraceState& state, const TraceScene& scene, const Camera& view, int count,
+    void (*pixels)(TraceState& state, const PackedScene& packed, const Camera& view, int count,
                    const int32_t* columns, const int32_t* rows, Sample* samples);
 };
 

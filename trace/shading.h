@@ -61,9 +61,9 @@ void shadeRay(TraceState& state, Ray& ray, Sample& sample, int column, int row,
     Vec3 R = subtract(D, scale(N, 2.0f * dot(N, D)));
     normalise(R);
 
-    const Scene& world = *state.world;
-    for (uint32_t i = 0; i < world.lightCount; i++) {
-        const Light& light = world.lights[i];
+    const Scene& scene = *state.scene;
+    for (uint32_t i = 0; i < scene.lightCount; i++) {
+        const Light& light = scene.lights[i];
         Ray shadow = {hit, subtract(light.position, hit), 0.0f, nullptr, 0};
         shadow.nearest = normalise(shadow.direction);
         const Vec3& Ld = shadow.direction;

@@ -27,14 +27,14 @@ static inline bool acceptedDistance(float t, float bound)
     return t > 0.0f && t < bound;
 }
 
-void findNearestThroughObjects(const Scene& world, Ray& ray, int level, int column, int row,
+void findNearestThroughObjects(const Scene& scene, Ray& ray, int level, int column, int row,
                                Hit& nearestHit)
 {
     SceneObject* skip = level != 0 ? ray.hitObject : nullptr;
     ray.hitObject = nullptr;
     ray.hitIndex = 0;
-    for (uint32_t i = 0; i < world.objectCount; i++) {
-        SceneObject* object = world.objects[i];
+    for (uint32_t i = 0; i < scene.objectCount; i++) {
+        SceneObject* object = scene.objects[i];
         Hit hit;
         if (level == 0) {
             if (!object->coversPixel(column, row) || !object->intersectPrimary(ray.direction, hit))
@@ -58,13 +58,13 @@ static bool blocks(const SceneObject& object, const Ray& shadow)
     return object.intersect(shadow, hit) && acceptedDistance(hit.t[0], shadow.nearest);
 }
 
-ObjectOccluder findOccluderThroughObjects(const Scene& world, const Ray& shadow,
+ObjectOccluder findOccluderThroughObjects(const Scene& scene, const Ray& shadow,
                                           const SceneObject* shaded, SceneObject* cached)
 {
     if (cached && cached != shaded && blocks(*cached, shadow))
         return ObjectOccluder{cached, true};
-    for (uint32_t i = 0; i < world.objectCount; i++) {
-        SceneObject* object = world.objects[i];
+    for (uint32_t i = 0; i < scene.objectCount; i++) {
+        SceneObject* object = scene.objects[i];
         if (object != shaded && object != cached && blocks(*object, shadow))
             return ObjectOccluder{object, false};
     }
@@ -77,11 +77,11 @@ namespace {
 // be packed. Whether a point is in shadow does not depend on what the cache holds; a blocker
 // found in the list becomes the light's last occluder.
 struct ObjectsOwnTests {
-    const Scene& world;
+    const Scene& scene;
 
     void nearest(Ray& ray, int level, int column, int row, Hit& nearestHit) const
     {
-        findNearestThroughObjects(world, ray, level, column, row, nearestHit);
+        findNearestThroughObjects(scene, ray, level, column, row, nearestHit);
     }
     void surface(const SceneObject& object, const Vec3& point, const Hit& nearestHit,
                  Vec3& normal, int& part) const
@@ -92,7 +92,7 @@ struct ObjectsOwnTests {
     bool shadowed(TraceState& state, const Ray& shadow, int light, int shaded) const
     {
         const ObjectOccluder found =
-            findOccluderThroughObjects(world, shadow, world.objects[shaded], state.lastOccluder[light]);
+            findOccluderThroughObjects(scene, shadow, scene.objects[shaded], state.lastOccluder[light]);
         if (found.cached) {
             state.counters.shadowCacheHits++;
             return true;
@@ -111,15 +111,15 @@ struct ObjectsOwnTests {
                                                   int level, int column, int row)
 {
     if (level == 0)
-        shadeRay<0>(state, ray, sample, column, row, ObjectsOwnTests{*state.world});
+        shadeRay<0>(state, ray, sample, column, row, ObjectsOwnTests{*state.scene});
     else
-        shadeRay<1>(state, ray, sample, column, row, ObjectsOwnTests{*state.world});
+        shadeRay<1>(state, ray, sample, column, row, ObjectsOwnTests{*state.scene});
 }
 
 void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column, int row)
 {
-    if (state.scene != nullptr)
-        state.scene->searches->trace(state, *state.scene, ray, sample, level, column, row);
+    if (state.packed != nullptr)
+        state.packed->searches->trace(state, *state.packed, ray, sample, level, column, row);
     else
         traceThroughObjects(state, ray, sample, level, column, row);
 }
@@ -127,8 +127,8 @@ void traceRay(TraceState& state, Ray& ray, Sample& sample, int level, int column
 void tracePixels(TraceState& state, const Camera& view, int count, const int32_t columns[],
                  const int32_t rows[], Sample samples[])
 {
-    if (state.scene != nullptr) {
-        state.scene->searches->pixels(state, *state.scene, view, count, columns, rows, samples);
+    if (state.packed != nullptr) {
+        state.packed->searches->pixels(state, *state.packed, view, count, columns, rows, samples);
         return;
     }
     for (int k = 0; k < count; k++) {

@@ -91,7 +91,7 @@ Sample tracePrimary(const Camera& view, int column, int row)
     Ray ray = primaryRayThrough(view, column, row);
     Sample sample;
     TraceState& tracing = sampler.callingWorker.tracing;
-    tracing.world = &scene;
+    tracing.scene = &scene;
     RayCounters counted = tracing.counters;
     traceRay(tracing, ray, sample, 0, column, row);
     tracing.counters = counted;

@@ -44,19 +44,19 @@ TEST_P(PackedFrames, SampleAndCountAsTheObjectsOwnTests)
     const Camera camera = setUpSceneFrame(c.spheres, c.resolutionIndex, c.tick);
     RayCounters frameRays;
     traceFrame(sampler, scene, camera, c.gridStep, frameRays);
-    ASSERT_NE(frameTraceScene(sampler), nullptr) << "the scene was not packed";
+    ASSERT_NE(framePackedScene(sampler), nullptr) << "the scene was not packed";
 
-    const std::unique_ptr<TraceScene, void (*)(TraceScene*)> fourLanes(newTraceScene(),
-                                                                       deleteTraceScene);
+    const std::unique_ptr<PackedScene, void (*)(PackedScene*)> fourLanes(newPackedScene(),
+                                                                       deletePackedScene);
     ASSERT_TRUE(packSceneInLanes(*fourLanes, scene, camera, 4));
     TraceState objectsOwn;
-    objectsOwn.world = &scene;
+    objectsOwn.scene = &scene;
     TraceState narrow;
-    narrow.world = &scene;
-    narrow.scene = fourLanes.get();
+    narrow.scene = &scene;
+    narrow.packed = fourLanes.get();
     TraceState packets;
-    packets.world = &scene;
-    packets.scene = fourLanes.get();
+    packets.scene = &scene;
+    packets.packed = fourLanes.get();
     std::vector<int32_t> columns, rows;
     std::vector<int> slots;
     const SampleStore& store = sampleStoreOf(sampler);

@@ -20,7 +20,7 @@ Sample tracePrimaryTowards(const Camera& camera, const Vec3& point, Ray& ray)
     ray = primaryRayThrough(camera, column, row);
     Sample sample;
     TraceState tracing;
-    tracing.world = &scene;
+    tracing.scene = &scene;
     traceRay(tracing, ray, sample, 0, column, row);
     return sample;
 }

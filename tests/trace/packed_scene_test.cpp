@@ -93,7 +93,7 @@ protected:
     Box boxes[boxCount];
     Sphere spheres[sphereCount];
     Scene world;             // the case's objects, fresh for each case
-    TraceScene packedAt[2];  // in four lanes, and in eight where the processor has AVX2
+    PackedScene packedAt[2];  // in four lanes, and in eight where the processor has AVX2
     int widthCount = 1;
     Camera view = {};
     TestRandom random{GetParam().seed};
@@ -307,7 +307,7 @@ TEST_P(PackedSearches, EachObjectBlocksAsItsOwnTestSays)
         Ray ray = makeRay(n);
         ray.nearest = n % 3 == 0 ? farAway : static_cast<float>(random.uniform(0.0, 12.0));
         for (int w = 0; w < widthCount; w++) {
-            const TraceScene& scene = packedAt[w];
+            const PackedScene& scene = packedAt[w];
             for (uint32_t i = 0; i < world.objectCount; i++) {
                 const bool own = objectBlocks(*world.objects[i], ray, ray.nearest);
                 const PackedOccluder found =
@@ -341,7 +341,7 @@ TEST_P(PackedSearches, NearestHitIsTheListsNearest)
         Hit expectedHit = {};
         findNearestThroughObjects(world, expected, level, column, row, expectedHit);
         for (int w = 0; w < widthCount; w++) {
-            const TraceScene& scene = packedAt[w];
+            const PackedScene& scene = packedAt[w];
             Ray packed = ray;
             Hit hit = {};
             scene.searches->nearest(scene, packed, level, column, row, hit);
@@ -380,7 +380,7 @@ TEST_P(PackedSearches, ShadowQueryFindsTheFirstBlockerInListOrder)
             shadow, shaded < 0 ? nullptr : world.objects[shaded], cached < 0 ? nullptr : world.objects[cached]);
         const int expectedPosition = positionOf(world, expected.object);
         for (int w = 0; w < widthCount; w++) {
-            const TraceScene& scene = packedAt[w];
+            const PackedScene& scene = packedAt[w];
             const PackedOccluder found = scene.searches->occluder(scene, shadow, shaded, cached);
             if (found.position == expectedPosition && found.cached == expected.cached)
                 continue;
@@ -539,7 +539,7 @@ protected:
         const int count = static_cast<int>(pixels.columns.size());
         std::vector<Sample> expected(static_cast<size_t>(count));
         TraceState one;
-        one.world = &world;
+        one.scene = &world;
         for (int k = 0; k < count; k++) {
             const int column = pixels.columns[static_cast<size_t>(k)];
             const int row = pixels.rows[static_cast<size_t>(k)];
@@ -549,8 +549,8 @@ protected:
         int faults = 0;
         for (int w = 0; w < widthCount; w++) {
             TraceState packets;
-            packets.world = &world;
-            packets.scene = &packedAt[w];
+            packets.scene = &world;
+            packets.packed = &packedAt[w];
             std::vector<Sample> got(static_cast<size_t>(count));
             tracePixels(packets, view, count, pixels.columns.data(), pixels.rows.data(),
                         got.data());
@@ -652,7 +652,7 @@ TEST(PacketShadowCache, AskedTogetherThenTheFirstBlockerInListOrderIsKept)
     for (int k = 0; k < 4; k++)
         for (Box* box : {&left, &right}) {
             TraceState one;
-            one.world = &world;
+            one.scene = &world;
             one.lastOccluder[0] = box;
             Ray ray = primaryRay(view.eye, unitPixelDirection(view, columns[k], rows[k]));
             Sample sample;
@@ -663,11 +663,11 @@ TEST(PacketShadowCache, AskedTogetherThenTheFirstBlockerInListOrderIsKept)
 
     const int widths = widestPackedLanes() == 8 ? 2 : 1;
     for (int w = 0; w < widths; w++) {
-        TraceScene scene;
+        PackedScene scene;
         ASSERT_TRUE(packSceneInLanes(scene, world, view, w == 0 ? 4 : 8));
         TraceState packets;
-        packets.world = &world;
-        packets.scene = &scene;
+        packets.scene = &world;
+        packets.packed = &scene;
         Sample samples[4];
         const SceneObject* kept[3];
         int hits[3];
@@ -695,7 +695,7 @@ TEST(PackScene, TakesTheWidestLanesOfTheProcessor)
     Plane ground;
     Scene world;
     addObject(world, &ground);
-    TraceScene scene;
+    PackedScene scene;
     ASSERT_TRUE(packScene(scene, world, handView(Vec3{0, 1, -5}, Vec3{0, 0, 1}, Vec3{1, 0, 0}, Vec3{0, 1, 0})));
     const bool avx2 = __builtin_cpu_supports("avx2");
     EXPECT_EQ(widestPackedLanes(), avx2 ? 8 : 4);
@@ -712,7 +712,7 @@ TEST(PackScene, RefusesAnObjectOfAnotherClass)
     Scene world;
     addObject(world, &ground);
     addObject(world, &box);
-    TraceScene scene;
+    PackedScene scene;
     EXPECT_FALSE(packScene(scene, world, handView(Vec3{0, 1, -5}, Vec3{0, 0, 1}, Vec3{1, 0, 0}, Vec3{0, 1, 0})));
     EXPECT_EQ(scene.groupCount, 0);
 }

@@ -97,7 +97,7 @@ class Tracer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tracing.world = &world;
+        tracing.scene = &world;
         world.lights[0] = Light{Vec3{4.0f, 3.0f, 0.0f}, Vec3{1.0f, 0.9f, 0.8f}};
         world.lights[1] = Light{Vec3{-2.0f, 6.0f, 3.0f}, Vec3{0.6f, 0.7f, 1.0f}};
         plane.setPlane(Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 1.0f, 0.0f});

@@ -112,8 +112,8 @@ void replayRays(FrameFigures& figures, int gridStep)
     }
 
     TraceState replay;
-    replay.world = renderer.scene;
-    replay.scene = frameTraceScene(*renderer.sampler);
+    replay.scene = renderer.scene;
+    replay.packed = framePackedScene(*renderer.sampler);
     replay.counters.primaryRays = static_cast<int>(count);
     double start = processCpuMilliseconds();
     int batchStart = 0;

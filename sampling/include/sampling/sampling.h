@@ -84,12 +84,12 @@ inline Ray primaryRayThrough(const Camera& view, int column, int row)
 // its own caches and rays traced together ask them together). Sampled alone, the slots are
 // filled in the order the Samples are made and the quads follow the cells in order, row by
 // row.
-void traceFrame(Sampler& sampler, const Scene& world, const Camera& view, int gridStep,
+void traceFrame(Sampler& sampler, const Scene& scene, const Camera& view, int gridStep,
                 RayCounters& counts);
 
 // The frame's objects as the tracer had them packed for the sampler's last frame, or null when
 // they could not be packed (the tracer then asked the objects themselves).
-const TraceScene* frameTraceScene(const Sampler& sampler);
+const PackedScene* framePackedScene(const Sampler& sampler);
 
 // ---- The sampling threads ----
 

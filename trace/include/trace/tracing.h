@@ -20,17 +20,17 @@ struct Sample {
 // virtual operation; what it holds is the tracer's own. Packed once per frame, after every
 // object's prepareFrame, and read only while the frame is traced; the tracer gives the same
 // samples with it as without.
-struct TraceScene;
+struct PackedScene;
 
 // An empty packed scene, for the life of its owner (never null: failing memory ends the
 // process), and its end.
-TraceScene* newTraceScene();
-void deleteTraceScene(TraceScene* scene);
+PackedScene* newPackedScene();
+void deletePackedScene(PackedScene* packed);
 
 // Packs the scene's objects as they stand, for the view every object was prepared for. False,
 // with nothing packed, when an object is of a class the packing does not know (a Plane, Box
 // or Sphere exactly): the tracer then asks every object through its virtual operations.
-bool packScene(TraceScene& packed, const Scene& world, const Camera& view);
+bool packScene(PackedScene& packed, const Scene& scene, const Camera& view);
 
 // What one tracing thread carries from ray to ray: the scene it traces, the rays it counted
 // and its shadow cache, the object that last blocked a shadow ray towards each light. The
@@ -38,12 +38,12 @@ bool packScene(TraceScene& packed, const Scene& world, const Camera& view);
 // in the list. With a packed scene (of the same objects) the tracer searches that; without,
 // it asks the objects themselves. Its lights always come from the scene.
 struct TraceState {
-    const Scene* world = nullptr;  // set by whoever traces with it: the sampler, each frame
+    const Scene* scene = nullptr;  // set by whoever traces with it: the sampler, each frame
     RayCounters counters;
     SceneObject* lastOccluder[lightCapacity] = {};
     // Where each last occluder was in the packed scene, so that it need not be looked for.
     int lastOccluderPosition[lightCapacity] = {-1, -1, -1, -1};
-    const TraceScene* scene = nullptr;
+    const PackedScene* packed = nullptr;
 };
 
 void forgetShadowCache(TraceState& state);
