@@ -30,7 +30,7 @@ struct ProgramIdentity {
     const char* description;  // what it shows, lines of at most 78 characters
 };
 
-// A program's main (shell/boxtrace_main.cpp, shell/spheretrace_main.cpp): closed standard
+// A program's main (programs/boxtrace_main.cpp, programs/spheretrace_main.cpp): closed standard
 // descriptors opened on /dev/null, the command line read with the program's identity, the
 // quit watch started, then runProgram with the program's scene and shellServices. Returns
 // the exit status.
