@@ -203,6 +203,31 @@ TEST_F(QuickBenchmark, ReferenceTracesEveryPixelAndAdaptiveFramesLookAlmostTheSa
     }
 }
 
+// Beside every frame, what showing a picture of its window costs without tracing: its upload
+// is part of it, and the table's floor column is the CSV's median.
+TEST_F(QuickBenchmark, EveryFrameHasThePresentationFloorBesideIt)
+{
+    ASSERT_EQ(run->exitStatus, 0) << run->err;
+    for (const CsvRow& frame : readCsv(scratch->path + "/f.csv")) {
+        const std::string what = frame.at("scene") + " grid " + frame.at("grid");
+        EXPECT_GT(number(frame, "floor_upload_ms"), 0.0) << what;
+        EXPECT_GE(number(frame, "floor_ms"), number(frame, "floor_upload_ms")) << what;
+        EXPECT_GE(number(frame, "floor_cpu_ms"), 0.0) << what;
+    }
+    std::vector<std::string> lines = linesOf(run->out);
+    ASSERT_GE(lines.size(), 3u);
+    const size_t end = lines[0].find(" floor ") + 6;  // the column's values end where its name does
+    ASSERT_NE(end, std::string::npos + 6) << lines[0];
+    EXPECT_EQ(lines[1].substr(end - 6, 6), "ms p50") << lines[1];
+    std::vector<CsvRow> rows = readCsv(scratch->path + "/c.csv");
+    ASSERT_EQ(rows.size() + 2, lines.size());
+    // The table rounds to hundredths what the CSV holds to six digits.
+    for (size_t k = 0; k < rows.size(); ++k)
+        EXPECT_NEAR(std::stod(lines[k + 2].substr(end - 6, 6)), number(rows[k], "floor_ms_p50"),
+                    0.0051)
+            << lines[k + 2];
+}
+
 // A grid step finer than another misses less: over the same frames, the error grows from
 // grid 2 to grid 8.
 TEST_F(QuickBenchmark, ImageErrorGrowsFromTheFinestToTheCoarsestGrid)

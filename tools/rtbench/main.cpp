@@ -131,6 +131,7 @@ bool measureResolution(const BenchRequest& request, FrameRequest frame,
         FrameFigures reference = measureFrame(frame, tick);
         reference.psnr = std::numeric_limits<double>::infinity();  // it is its own reference
         keepMesh(referenceMesh);
+        reference.floor = measurePresentationFloor();
         configurations[0].frames.push_back(reference);
         progress.frameDone(work);
         for (size_t k = 0; k < request.gridSteps.size(); ++k) {
@@ -142,6 +143,8 @@ bool measureResolution(const BenchRequest& request, FrameRequest frame,
             figures.samplingRatio = figures.times.samplingCpuMs / reference.times.samplingCpuMs;
             if (!compareWithReference(adaptive, referenceMesh, figures, error))
                 return false;
+            // After the comparison has read the frame, which the floor's picture covers.
+            figures.floor = measurePresentationFloor();
             configurations[k + 1].frames.push_back(figures);
             progress.frameDone(work);
         }
@@ -280,6 +283,11 @@ bool runBenchmark(const BenchRequest& request, BenchOutputs& outputs, std::strin
         frame.resolutionIndex = request.resolutionIndices[0];
         if (!openHeadless(frame, error))
             return false;
+        if (!beginPresentationFloor(frame.windowWidth, frame.windowHeight)) {
+            error = "no memory for a picture of the window's size";
+            closeHeadless();
+            return false;
+        }
         for (int index : request.resolutionIndices) {
             frame.resolutionIndex = index;
             for (int threads : request.threadCounts) {

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +22,9 @@ std::vector<TracedPixel> tracedPixels;
 std::vector<int32_t> replayColumns;
 std::vector<int32_t> replayRows;
 std::vector<Sample> replayedSamples;
+
+// The presentation floor's picture and texture, made anew in each rendering context.
+FrameImage floorImage;
 
 bool sameSample(const Sample& a, const Sample& b)
 {
@@ -150,6 +154,38 @@ FrameFigures measureFrame(const FrameRequest& request, uint32_t tick)
     figures.quads = store.quadIndexCount / cornersPerQuad;
     replayRays(figures, request.gridStep);
     return figures;
+}
+
+bool beginPresentationFloor(int width, int height)
+{
+    beginImageContext(floorImage);
+    if (!sizeFrameImage(floorImage, width, height, 0, 0))
+        return false;
+    // Any picture costs the same to show; this one varies from pixel to pixel, as a frame does.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            floorImage.pixels[static_cast<size_t>(y) * width + x] =
+                (static_cast<uint32_t>(x) * 0x010203u ^ static_cast<uint32_t>(y) * 0x030201u) &
+                0xffffffu;
+    measurePresentationFloor();
+    return true;
+}
+
+PresentationFloor measurePresentationFloor()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const double cpuStart = processCpuMilliseconds();
+    uploadFrameImage(floorImage);
+    const auto uploaded = Clock::now();
+    drawFrameImage(floorImage);
+    glFinish();
+    const auto shown = Clock::now();
+    PresentationFloor floor;
+    floor.uploadMs = std::chrono::duration<double, std::milli>(uploaded - start).count();
+    floor.wholeMs = std::chrono::duration<double, std::milli>(shown - start).count();
+    floor.cpuMs = processCpuMilliseconds() - cpuStart;
+    return floor;
 }
 
 void keepMesh(KeptMesh& mesh)

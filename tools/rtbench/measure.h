@@ -9,6 +9,15 @@
 #include "common/image.h"
 #include "common/options.h"
 
+// What showing a finished picture costs, with no tracing and no fill: a picture of the
+// window's size uploaded as the image path uploads it, drawn as its one textured quad, and the
+// swap, which offscreen is the glFinish. The least a frame of that window can cost here.
+struct PresentationFloor {
+    double uploadMs = 0.0;  // the texture update
+    double wholeMs = 0.0;   // the upload, the quad and the finish
+    double cpuMs = 0.0;     // the process's CPU time over the same span
+};
+
 // What one frame cost and what it made.
 struct FrameFigures {
     uint32_t tick = 0;
@@ -23,6 +32,7 @@ struct FrameFigures {
     double shareOverThreshold = 0.0;
     double rayRatio = 1.0;
     double samplingRatio = 1.0;
+    PresentationFloor floor;  // measured right after the frame, for the same window
 };
 
 // The settings of the request (resolution, grid step, lights, window and the display
@@ -31,6 +41,13 @@ struct FrameFigures {
 // set-up has, so that it casts exactly the rays of rtshot's frame at the same tick, whatever
 // ran before it in this process.
 FrameFigures measureFrame(const FrameRequest& request, uint32_t tick);
+
+// Makes the floor's picture for a window of width x height, with a texture of its own in the
+// rendering context just opened, and shows it once unmeasured, which makes the texture's
+// storage. False when memory could not be had.
+bool beginPresentationFloor(int width, int height);
+// The floor's picture shown once more, timed.
+PresentationFloor measurePresentationFloor();
 
 // The vertices and quads of a frame, kept so that they can be drawn again later.
 struct KeptMesh {

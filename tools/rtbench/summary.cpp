@@ -49,6 +49,9 @@ const Metric metrics[] = {
     {"upload_ms", upperTail, [](const FrameFigures& f) { return f.times.uploadMs; }},
     {"draw_ms", upperTail, [](const FrameFigures& f) { return f.times.drawMs; }},
     {"frame_ms", upperTail, [](const FrameFigures& f) { return f.times.frameMs; }},
+    {"floor_ms", upperTail, [](const FrameFigures& f) { return f.floor.wholeMs; }},
+    {"floor_upload_ms", upperTail, [](const FrameFigures& f) { return f.floor.uploadMs; }},
+    {"floor_cpu_ms", upperTail, [](const FrameFigures& f) { return f.floor.cpuMs; }},
     {"ns_per_ray", upperTail, nanosecondsPerRay},
     {"ray_ratio", upperTail, [](const FrameFigures& f) { return f.rayRatio; }},
     {"sampling_ratio", upperTail, [](const FrameFigures& f) { return f.samplingRatio; }},
@@ -182,16 +185,16 @@ std::string framesCsvRows(const Configuration& configuration)
 void printTableHeader(std::FILE* stream)
 {
     std::fprintf(stream,
-                 "%-8s %-9s %4s %4s %5s %9s %7s %17s %7s %6s %6s %15s %6s %6s %6s %8s %8s %8s "
-                 "%7s\n",
+                 "%-8s %-9s %4s %4s %5s %9s %7s %17s %7s %6s %6s %15s %6s %6s %6s %8s %6s %8s "
+                 "%8s %7s\n",
                  "scene", "trace", "grid", "thr", "draw", "rays", "rays/", "sampling ms", "time/",
-                 "ns/", "books", "drawing ms", "fill", "upload", "draw", "frame", "quads",
-                 "PSNR dB", ">8/255");
+                 "ns/", "books", "drawing ms", "fill", "upload", "draw", "frame", "floor",
+                 "quads", "PSNR dB", ">8/255");
     std::fprintf(stream,
-                 "%-8s %-9s %4s %4s %5s %9s %7s %17s %7s %6s %6s %15s %6s %6s %6s %8s %8s %8s "
-                 "%7s\n",
+                 "%-8s %-9s %4s %4s %5s %9s %7s %17s %7s %6s %6s %15s %6s %6s %6s %8s %6s %8s "
+                 "%8s %7s\n",
                  "", "", "", "", "", "p50", "ref", "p50 / p90", "ref", "ray", "keep", "p50 / p90",
-                 "ms p50", "ms p50", "ms p50", "ms p50", "p50", "p50/p10", "p50");
+                 "ms p50", "ms p50", "ms p50", "ms p50", "ms p50", "p50", "p50/p10", "p50");
 }
 
 void printTableRow(std::FILE* stream, const Configuration& c)
@@ -211,12 +214,13 @@ void printTableRow(std::FILE* stream, const Configuration& c)
     std::string books = format("%.1f%%", 100.0 * shownBookkeepingShare(c));
     std::fprintf(stream,
                  "%-8s %-9s %4d %4d %5s %9.0f %7s %17s %7s %6.1f %6s %15s %6.2f %6.2f %6.2f "
-                 "%8.2f %8.0f %8s %7s%s\n",
+                 "%8.2f %6.2f %8.0f %8s %7s%s\n",
                  c.scene.c_str(), resolutionText(c.width, c.height).c_str(), c.gridStep,
                  c.threads, c.draw.c_str(), at(c, "rays_total", median), ratio.c_str(),
                  sampling.c_str(), timeRatio.c_str(), at(c, "ns_per_ray", median), books.c_str(),
                  drawing.c_str(), at(c, "fill_ms", median), at(c, "upload_ms", median),
-                 at(c, "draw_ms", median), at(c, "frame_ms", median), at(c, "quads", median),
+                 at(c, "draw_ms", median), at(c, "frame_ms", median),
+                 at(c, "floor_ms", median), at(c, "quads", median),
                  psnr.c_str(), share.c_str(), allReplaysMatch(c) ? "" : "  (replay differs)");
     std::fflush(stream);
 }
