@@ -216,6 +216,64 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"rtbench_symlink_to_a_file", "rtbench", "symlink to a file"}),
     [](const ::testing::TestParamInfo<TargetCase>& info) { return info.param.name; });
 
+// ---- "-", standard output ----
+
+struct DashCase {
+    const char* name;
+    const char* tool;
+    const char* option;  // the option given "-"
+};
+
+void PrintTo(const DashCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DashOutput : public OutputFolder, public ::testing::WithParamInterface<DashCase> {};
+
+// What the option writes goes to standard output, in place of a file named "-", and comes
+// before anything else the tool writes there.
+TEST_P(DashOutput, WritesStandardOutput)
+{
+    const DashCase& c = GetParam();
+    bool shot = std::string(c.tool) == "rtshot";
+    std::set<std::string> before = folderEntries(folder);
+    Args outputs = {c.option, "-"};
+    if (shot)
+        outputs.push_back("--stats");
+    ToolRun run = runTool(shot ? rtshot : rtbench, shot ? shotOf(outputs) : benchOf(outputs),
+                          folder);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(strayEntries(folder, before), std::vector<std::string>{});
+    std::string option = c.option;
+    if (option == "--samples") {
+        std::string samples = referenceSamples(folder);
+        EXPECT_EQ(run.out.substr(0, samples.size()), samples);
+        EXPECT_EQ(run.out.find("raysTotal: ", samples.size()), samples.size());
+    } else if (option == "--png") {
+        EXPECT_TRUE(isPng(run.out));
+        size_t end = run.out.find("IEND");
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(run.out.find("raysTotal: "), end + 8);  // after the end chunk's checksum
+    } else {
+        // The table's header, then the CSV's, then the rows of both as they are measured.
+        EXPECT_NE(run.out.find(option == "--csv" ? "\nscene,width,height,grid,lights,window,"
+                                                   "threads,draw,frames,"
+                                                 : "\nscene,width,height,grid,lights,window,"
+                                                   "threads,draw,tick,"),
+                  std::string::npos)
+            << run.out.substr(0, 400);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, DashOutput,
+    ::testing::Values(DashCase{"rtshot_samples", "rtshot", "--samples"},
+                      DashCase{"rtshot_png", "rtshot", "--png"},
+                      DashCase{"rtbench_csv", "rtbench", "--csv"},
+                      DashCase{"rtbench_frames", "rtbench", "--frames"}),
+    [](const ::testing::TestParamInfo<DashCase>& info) { return info.param.name; });
+
 // ---- Devices, in a private mount namespace: the system's own /dev is never a target ----
 
 struct DeviceCase {

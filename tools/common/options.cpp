@@ -1,6 +1,7 @@
 // options.cpp -- strict parsing of the command-line values that the headless tools share
 #include "common/options.h"
 
+#include <algorithm>
 #include <cstddef>
 
 
@@ -129,91 +130,151 @@ static std::string quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-bool isFrameOption(const std::string& name)
+bool refuseValue(const std::string& name, const std::string& value, const std::string& rule,
+                 std::string& error)
 {
-    return name == "--scene" || name == "--tick" || name == "--resolution" || name == "--grid" ||
-           name == "--lights" || name == "--window" || name == "--overlays";
+    error = name + " " + quoted(value) + ": " + rule;
+    return false;
 }
 
-OptionResult parseFrameOption(const std::string& name, const std::string& value,
-                              FrameRequest& request, std::string& error)
-{
-    if (!isFrameOption(name))
-        return OptionResult::notMine;
-    std::string bad = name + " " + quoted(value) + ": ";
-    if (name == "--scene") {
-        if (!parseSceneName(value, request.scene)) {
-            error = bad + "the scene is boxes or spheres";
-            return OptionResult::rejected;
-        }
-        request.sceneGiven = true;
-    } else if (name == "--tick") {
-        if (!parseUnsigned32(value, request.tick)) {
-            error = bad + "the tick is a millisecond count from 0 to 4294967295";
-            return OptionResult::rejected;
-        }
-    } else if (name == "--resolution") {
-        int width = 0;
-        int height = 0;
-        int index = parseSize(value, width, height) ? findResolution(width, height) : -1;
-        if (index < 0) {
-            error = bad + "the resolution is one of " + resolutionList();
-            return OptionResult::rejected;
-        }
-        request.resolutionIndex = index;
-    } else if (name == "--grid") {
-        int step = 0;
-        if (!parseCount(value, step) || !allowedGridStep(step)) {
-            error = bad + "the grid step is 1, 2, 4, 8, 16 or 32";
-            return OptionResult::rejected;
-        }
-        request.gridStep = step;
-    } else if (name == "--lights") {
-        if (value != "1" && value != "2") {
-            error = bad + "the light count is 1 or 2";
-            return OptionResult::rejected;
-        }
-        request.lightCount = value == "1" ? 1u : 2u;
-    } else if (name == "--window") {
-        int width = 0;
-        int height = 0;
-        if (!parseSize(value, width, height) || width > maxWindowSide || height > maxWindowSide) {
-            error = bad + "the window size is WxH, each side from 1 to " +
-                    std::to_string(maxWindowSide);
-            return OptionResult::rejected;
-        }
-        request.windowWidth = width;
-        request.windowHeight = height;
-    } else {
-        std::string item;
-        if (!parseOverlays(value, request.samplePoints, request.objectRects, item)) {
-            error = bad + "unknown overlay " + quoted(item) + " (points, rects)";
-            return OptionResult::rejected;
-        }
-    }
-    return OptionResult::accepted;
-}
+namespace {
 
-const char* const frameOptionsUsage =
-    "  --scene boxes|spheres    the scene of boxtrace or of spheretrace (required)\n"
-    "  --tick MS                millisecond count of the frame, 0 to 4294967295 (default 0)\n"
-    "  --resolution WxH         trace resolution: 160x120, 320x240, 512x384, 640x480,\n"
-    "                           800x600 or 1024x768 (default 512x384)\n"
-    "  --grid N                 grid step 2, 4, 8, 16 or 32, or 1 to trace every pixel\n"
-    "                           (default 4)\n"
-    "  --lights 1|2             lights that shade (default 2)\n"
-    "  --window WxH             client size the frame is drawn at, each side 1 to 4096\n"
-    "                           (default 640x480)\n"
-    "  --overlays LIST          points and/or rects, comma-separated: the sample-point and\n"
-    "                           object-rectangle overlays\n";
-
-bool takeInformationOption(const std::string& name, bool& help, bool& version)
+bool storeScene(const std::string& name, const std::string& value, FrameRequest& request,
+                std::string& error)
 {
-    if (name == "--help")
-        help = true;
-    else if (name == "--version")
-        version = true;
-    else
-        return false;
+    if (!parseSceneName(value, request.scene))
+        return refuseValue(name, value, "the scene is boxes or spheres", error);
+    request.sceneGiven = true;
     return true;
+}
+
+bool storeTick(const std::string& name, const std::string& value, FrameRequest& request,
+               std::string& error)
+{
+    if (!parseUnsigned32(value, request.tick))
+        return refuseValue(name, value, "the tick is a millisecond count from 0 to 4294967295",
+                           error);
+    return true;
+}
+
+bool storeResolution(const std::string& name, const std::string& value, FrameRequest& request,
+                     std::string& error)
+{
+    int width = 0;
+    int height = 0;
+    int index = parseSize(value, width, height) ? findResolution(width, height) : -1;
+    if (index < 0)
+        return refuseValue(name, value, "the resolution is one of " + resolutionList(), error);
+    request.resolutionIndex = index;
+    return true;
+}
+
+bool storeGrid(const std::string& name, const std::string& value, FrameRequest& request,
+               std::string& error)
+{
+    int step = 0;
+    if (!parseCount(value, step) || !allowedGridStep(step))
+        return refuseValue(name, value, "the grid step is 1, 2, 4, 8, 16 or 32", error);
+    request.gridStep = step;
+    return true;
+}
+
+bool storeLights(const std::string& name, const std::string& value, FrameRequest& request,
+                 std::string& error)
+{
+    if (value != "1" && value != "2")
+        return refuseValue(name, value, "the light count is 1 or 2", error);
+    request.lightCount = value == "1" ? 1u : 2u;
+    return true;
+}
+
+bool storeWindow(const std::string& name, const std::string& value, FrameRequest& request,
+                 std::string& error)
+{
+    int width = 0;
+    int height = 0;
+    if (!parseSize(value, width, height) || width > maxWindowSide || height > maxWindowSide)
+        return refuseValue(name, value,
+                           "the window size is WxH, each side from 1 to " +
+                               std::to_string(maxWindowSide),
+                           error);
+    request.windowWidth = width;
+    request.windowHeight = height;
+    return true;
+}
+
+bool storeOverlays(const std::string& name, const std::string& value, FrameRequest& request,
+                   std::string& error)
+{
+    std::string item;
+    if (!parseOverlays(value, request.samplePoints, request.objectRects, item))
+        return refuseValue(name, value, "unknown overlay " + quoted(item) + " (points, rects)",
+                           error);
+    return true;
+}
+
+}  // namespace
+
+const OptionTable<FrameRequest>& frameOptions()
+{
+    static const OptionTable<FrameRequest> rows = {
+        {"--scene", "boxes|spheres", storeScene,
+         "the scene of boxtrace or of spheretrace (required)"},
+        {"--tick", "MS", storeTick, "millisecond count of the frame, 0 to 4294967295 (default 0)"},
+        {"--resolution", "WxH", storeResolution,
+         "trace resolution: 160x120, 320x240, 512x384, 640x480,\n"
+         "800x600 or 1024x768 (default 512x384)"},
+        {"--grid", "N", storeGrid,
+         "grid step 2, 4, 8, 16 or 32, or 1 to trace every pixel\n"
+         "(default 4)"},
+        {"--lights", "1|2", storeLights, "lights that shade (default 2)"},
+        {"--window", "WxH", storeWindow,
+         "client size the frame is drawn at, each side 1 to 4096\n"
+         "(default 640x480)"},
+        {"--overlays", "LIST", storeOverlays,
+         "points and/or rects, comma-separated: the sample-point and\n"
+         "object-rectangle overlays"},
+    };
+    return rows;
+}
+
+const ToolOption<FrameRequest>* findFrameOption(const std::string& name)
+{
+    for (const ToolOption<FrameRequest>& row : frameOptions())
+        if (name == row.name)
+            return &row;
+    return nullptr;
+}
+
+std::string unknownOption(const char* tool, const std::string& name)
+{
+    return "unknown option " + quoted(name) + " (see " + tool + " --help)";
+}
+
+std::string missingValue(const std::string& name)
+{
+    return name + " needs a value";
+}
+
+std::string optionHead(const char* name, const char* valueName)
+{
+    return valueName == nullptr ? name : std::string(name) + " " + valueName;
+}
+
+constexpr size_t helpColumn = 27;  // where the explanations start in --help
+
+void appendOptionHelp(std::string& text, const char* name, const char* valueName,
+                      const char* help)
+{
+    std::string line = "  " + optionHead(name, valueName);
+    line.resize(std::max(line.size() + 1, helpColumn), ' ');
+    for (const char* c = help; *c != '\0'; ++c) {
+        if (*c != '\n') {
+            line += *c;
+            continue;
+        }
+        text += line + "\n";
+        line.assign(helpColumn, ' ');
+    }
+    text += line + "\n";
 }

@@ -191,6 +191,14 @@ bool resolveOutputTarget(const std::string& path, OutputTarget& target, std::str
         return false;
     }
     struct stat file;
+    // "-" is standard output, as for most tools: the descriptor the caller gave.
+    if (path == standardOutputName) {
+        if (fstat(STDOUT_FILENO, &file) != 0) {
+            error = cannotBeWritten(path, std::strerror(errno));
+            return false;
+        }
+        return resolveExisting(target, file, error);
+    }
     if (stat(path.c_str(), &file) == 0)
         return resolveExisting(target, file, error);
     if (errno != ENOENT) {

@@ -31,7 +31,10 @@ struct OutputTarget {
     std::string resolvedName;
 };
 
-// Works out what path names. False with a message naming the path when it cannot be written:
+// The output path that names the tool's standard output.
+constexpr const char* standardOutputName = "-";
+
+// Works out what path names ("-": standard output). False with a message naming the path when it cannot be written:
 // a folder, a socket, a block device, a missing folder, a name the system refuses.
 bool resolveOutputTarget(const std::string& path, OutputTarget& target, std::string& error);
 

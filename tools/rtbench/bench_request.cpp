@@ -79,7 +79,7 @@ bool parseDrawingList(const std::string& value, std::vector<DrawingPath>& paths,
 
 // Each item of a list option through the shared frame option of the same name, so that the
 // values and their messages are rtshot's; grid steps have rtbench's own rule.
-bool parseList(const std::string& name, const std::string& value, BenchRequest& request,
+bool storeList(const std::string& name, const std::string& value, BenchRequest& request,
                std::string& error)
 {
     for (const std::string& item : splitList(value)) {
@@ -87,7 +87,7 @@ bool parseList(const std::string& name, const std::string& value, BenchRequest& 
         if (name == "--grid") {
             if (!parseBenchGridStep(item, parsed.gridStep, error))
                 return false;
-        } else if (parseFrameOption(name, item, parsed, error) != OptionResult::accepted) {
+        } else if (!findFrameOption(name)->store(name, item, parsed, error)) {
             return false;
         }
         if (name == "--scene") {
@@ -101,62 +101,112 @@ bool parseList(const std::string& name, const std::string& value, BenchRequest& 
     return true;
 }
 
+bool storeQuick(const std::string&, const std::string&, BenchRequest& request, std::string&)
+{
+    request.quick = true;
+    return true;
+}
+
+bool storeTicks(const std::string& name, const std::string& value, BenchRequest& request,
+                std::string& error)
+{
+    if (!parseCountFromTo(value, 1, maxTickCount, request.tickCount))
+        return refuseValue(name, value,
+                           "the tick count is 1 to " + std::to_string(maxTickCount), error);
+    return true;
+}
+
+bool storeThreads(const std::string&, const std::string& value, BenchRequest& request,
+                  std::string& error)
+{
+    return parseThreadList(value, request.threadCounts, error);
+}
+
+bool storeDraw(const std::string&, const std::string& value, BenchRequest& request,
+               std::string& error)
+{
+    return parseDrawingList(value, request.drawingPaths, error);
+}
+
+// --csv and --frames: a file name, "-" for standard output.
+bool storeFileName(const std::string& name, const std::string& value, BenchRequest& request,
+                   std::string& error)
+{
+    if (value.empty()) {
+        error = name + " needs a file name, not an empty one";
+        return false;
+    }
+    (name == "--csv" ? request.csvPath : request.framesPath) = value;
+    return true;
+}
+
+const char* const usageHead =
+    "Usage: rtbench [OPTION]...\n"
+    "Measures frames of both scenes offscreen at ticks spread evenly over one camera\n"
+    "revolution, at each grid step and, beside them, traced at every pixel (grid 1).\n"
+    "\n"
+    "Options:\n";
+
+const char* const usageTail =
+    "\n"
+    "The table goes to standard output, the progress to standard error: one line kept\n"
+    "up to date on a terminal, otherwise a line per finished configuration. The table's\n"
+    "bookkeeping share is shown as 0 where timing noise made it negative; the CSV files\n"
+    "keep the value measured.\n";
+
 }  // namespace
+
+const OptionTable<BenchRequest>& benchOptions()
+{
+    static const OptionTable<BenchRequest> rows = {
+        {"--quick", nullptr, storeQuick,
+         "512x384 and grid steps 2, 4, 8 only: the programs' start\n"
+         "settings and their neighbours, in well under a minute"},
+        {"--scene", "LIST", storeList,
+         "boxes and/or spheres, comma-separated (default both)"},
+        {"--resolution", "LIST", storeList,
+         "rows of the resolution table, e.g. 512x384,1024x768\n"
+         "(default all six: 160x120 to 1024x768)"},
+        {"--grid", "LIST", storeList,
+         "grid steps from 2, 4, 8, 16, 32 (default all); the\n"
+         "per-pixel reference (grid 1) is always measured"},
+        {"--ticks", "N", storeTicks, "frames per configuration, 1 to 100000 (default 32)"},
+        {"--lights", "1|2", storeFrameOption<BenchRequest>, "lights that shade (default 2)"},
+        {"--window", "WxH", storeFrameOption<BenchRequest>,
+         "client size the frames are drawn at, each side 1 to 4096\n"
+         "(default 640x480)"},
+        {"--threads", "LIST", storeThreads,
+         "sampling threads, 1 to 256 or all (every hardware thread),\n"
+         "comma-separated; every configuration is measured at each,\n"
+         "and with more than one a table of the speed-ups follows\n"
+         "(default 1)"},
+        {"--draw", "LIST", storeDraw,
+         "mesh and/or image, comma-separated: the drawing paths, each\n"
+         "measured in turn (default: the one that suits the\n"
+         "renderer, the image where OpenGL draws in software)"},
+        {"--csv", "FILE", storeFileName, "one line per configuration: medians and tails"},
+        {"--frames", "FILE", storeFileName, "one line per frame"},
+        helpOption<BenchRequest>,
+        versionOption<BenchRequest>,
+    };
+    return rows;
+}
 
 bool parseBenchArguments(const std::vector<std::string>& arguments, BenchRequest& request,
                          std::string& error)
 {
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& name = arguments[i];
-        if (name == "--quick") {
-            request.quick = true;
-            continue;
-        }
-        if (takeInformationOption(name, request.help, request.version))
-            continue;
-        bool takesValue = name == "--scene" || name == "--resolution" || name == "--grid" ||
-                          name == "--ticks" || name == "--lights" || name == "--window" ||
-                          name == "--threads" || name == "--csv" || name == "--frames" ||
-                          name == "--draw";
-        if (!takesValue) {
-            error = "unknown option \"" + name + "\" (see rtbench --help)";
-            return false;
-        }
-        if (i + 1 >= arguments.size()) {
-            error = name + " needs a value";
-            return false;
-        }
-        const std::string& value = arguments[++i];
-        if (name == "--csv" || name == "--frames") {
-            if (value.empty()) {
-                error = name + " needs a file name, not an empty one";
-                return false;
-            }
-            (name == "--csv" ? request.csvPath : request.framesPath) = value;
-        } else if (name == "--ticks") {
-            if (!parseCountFromTo(value, 1, maxTickCount, request.tickCount)) {
-                error = "--ticks \"" + value + "\": the tick count is 1 to " +
-                        std::to_string(maxTickCount);
-                return false;
-            }
-        } else if (name == "--threads") {
-            if (!parseThreadList(value, request.threadCounts, error))
-                return false;
-        } else if (name == "--draw") {
-            if (!parseDrawingList(value, request.drawingPaths, error))
-                return false;
-        } else if (name == "--lights" || name == "--window") {
-            if (parseFrameOption(name, value, request.frame, error) != OptionResult::accepted)
-                return false;
-        } else if (!parseList(name, value, request, error)) {
-            return false;
-        }
-    }
+    if (!parseToolOptions("rtbench", benchOptions(), arguments, request, error))
+        return false;
     if (!request.csvPath.empty() && request.csvPath == request.framesPath) {
         error = "--csv and --frames name the same file " + quotedName(request.csvPath);
         return false;
     }
     return true;
+}
+
+std::string benchHelpText()
+{
+    return usageHead + optionsHelp(benchOptions()) + usageTail;
 }
 
 void fillDefaults(BenchRequest& request)

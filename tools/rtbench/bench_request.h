@@ -25,11 +25,16 @@ struct BenchRequest {
     bool version = false;
 };
 
-// The arguments after the program's name, every one an option rtbench knows with its value;
+// rtbench's options; the frame options among them go to the shared rows of their names.
+const OptionTable<BenchRequest>& benchOptions();
+
+// The arguments after the program's name, every one an option of benchOptions() with its value;
 // --csv and --frames may not be spelled the same. False with the message: one line, without
 // the program's name.
 bool parseBenchArguments(const std::vector<std::string>& arguments, BenchRequest& request,
                          std::string& error);
+// What rtbench --help prints.
+std::string benchHelpText();
 
 // What was not given: both scenes, and all resolutions and grid steps, or --quick's.
 void fillDefaults(BenchRequest& request);

@@ -12,9 +12,9 @@
 #include "shell/shell.h"
 #include "common/headless.h"
 #include "common/image.h"
-#include "common/interrupt_cleanup.h"
 #include "common/options.h"
 #include "common/output_file.h"
+#include "common/tool_start.h"
 #include "rtbench/bench_request.h"
 #include "rtbench/measure.h"
 #include "rtbench/progress.h"
@@ -22,47 +22,9 @@
 
 namespace {
 
-constexpr int exitOk = 0;
-constexpr int exitFailure = 2;
-
-const char* const usage =
-    "Usage: rtbench [OPTION]...\n"
-    "Measures frames of both scenes offscreen at ticks spread evenly over one camera\n"
-    "revolution, at each grid step and, beside them, traced at every pixel (grid 1).\n"
-    "\n"
-    "Options:\n"
-    "  --quick                  512x384 and grid steps 2, 4, 8 only: the programs' start\n"
-    "                           settings and their neighbours, in well under a minute\n"
-    "  --scene LIST             boxes and/or spheres, comma-separated (default both)\n"
-    "  --resolution LIST        rows of the resolution table, e.g. 512x384,1024x768\n"
-    "                           (default all six: 160x120 to 1024x768)\n"
-    "  --grid LIST              grid steps from 2, 4, 8, 16, 32 (default all); the\n"
-    "                           per-pixel reference (grid 1) is always measured\n"
-    "  --ticks N                frames per configuration, 1 to 100000 (default 32)\n"
-    "  --lights 1|2             lights that shade (default 2)\n"
-    "  --window WxH             client size the frames are drawn at, each side 1 to 4096\n"
-    "                           (default 640x480)\n"
-    "  --threads LIST           sampling threads, 1 to 256 or all (every hardware thread),\n"
-    "                           comma-separated; every configuration is measured at each,\n"
-    "                           and with more than one a table of the speed-ups follows\n"
-    "                           (default 1)\n"
-    "  --draw LIST              mesh and/or image, comma-separated: the drawing paths, each\n"
-    "                           measured in turn (default: the one that suits the\n"
-    "                           renderer, the image where OpenGL draws in software)\n"
-    "  --csv FILE               one line per configuration: medians and tails\n"
-    "  --frames FILE            one line per frame\n"
-    "  --help                   this text\n"
-    "  --version                the name and version\n"
-    "\n"
-    "The table goes to standard output, the progress to standard error: one line kept\n"
-    "up to date on a terminal, otherwise a line per finished configuration. The table's\n"
-    "bookkeeping share is shown as 0 where timing noise made it negative; the CSV files\n"
-    "keep the value measured.\n";
-
 int reportFailure(const std::string& problem)
 {
-    std::fprintf(stderr, "rtbench: %s\n", problem.c_str());
-    return exitFailure;
+    return reportToolFailure("rtbench", problem);
 }
 
 // Ticks spread evenly over one revolution of the camera, rounded to the millisecond.
@@ -319,25 +281,15 @@ bool runBenchmark(const BenchRequest& request, BenchOutputs& outputs, std::strin
 
 int main(int argc, char** argv)
 {
-    // Before anything opens a file: a closed standard descriptor must not become a file's,
-    // or the tool's own messages would be written into its outputs.
-    if (!openClosedStandardDescriptors())
-        return reportFailure(standardDescriptorsFailure);
     BenchRequest request;
-    std::string error;
-    if (!parseBenchArguments(std::vector<std::string>(argv + 1, argv + argc), request, error))
-        return reportFailure(error);
-    if (request.help || request.version) {
-        std::fputs(request.help ? usage : programVersionText({"rtbench", ""}).c_str(), stdout);
-        return flushStandardOutput(error) ? exitOk : reportFailure(error);
-    }
+    int exitStatus = toolExitOk;
+    if (!startTool<BenchRequest>({"rtbench", parseBenchArguments, benchHelpText}, argc, argv,
+                                 request, exitStatus))
+        return exitStatus;
     fillDefaults(request);
-
-    // Signals end the tool from here on without leaving a temporary file; the offscreen
-    // OpenGL's threads, started later, keep them blocked.
-    startInterruptCleanup();
     // Every output is checked and opened first, so that a request that must fail writes
     // nothing and fails before any frame.
+    std::string error;
     BenchOutputs outputs;
     if (!openBenchOutputs(request, outputs, error))
         return reportFailure(error);
@@ -345,7 +297,7 @@ int main(int argc, char** argv)
     if (!runBenchmark(request, outputs, error) || !finishOutputFiles(outputs.all(), error) ||
         !publishOutputFiles(outputs.all(), error)) {
         discardOutputFiles(outputs.all());
-        return error.empty() ? exitFailure : reportFailure(error);
+        return error.empty() ? toolExitFailure : reportFailure(error);
     }
-    return exitOk;
+    return toolExitOk;
 }

@@ -9,47 +9,18 @@
 #include "shell/shell.h"
 #include "common/headless.h"
 #include "common/image.h"
-#include "common/interrupt_cleanup.h"
 #include "common/options.h"
 #include "common/output_file.h"
 #include "common/output_target.h"
+#include "common/tool_start.h"
 #include "rtshot/samples_file.h"
 #include "rtshot/shot_request.h"
 
 namespace {
 
-constexpr int exitOk = 0;
-constexpr int exitFailure = 2;
-
-const char* const usageHead =
-    "Usage: rtshot --scene boxes|spheres [OPTION]...\n"
-    "Renders the first frame after the scene's set-up without any display, as the\n"
-    "program's frame step draws it, and writes what it drew.\n"
-    "\n"
-    "Options:\n";
-
-const char* const usageTail =
-    "  --png FILE               the drawn frame as a PNG picture\n"
-    "  --samples FILE           every sample of the frame in creation order:\n"
-    "                           column, row, signature, red, green, blue (tab-separated)\n"
-    "  --stats                  ray counters, sample and quad counts, times in ms\n"
-    "  --sequence N             N frames one after the other, 1 to 300 (default 1), each\n"
-    "                           file numbered before its extension (shot-00.png ...);\n"
-    "                           a device or FIFO gets every frame in turn\n"
-    "  --tick-step MS           milliseconds from one frame of a sequence to the next,\n"
-    "                           0 to 4294967295 (default 40)\n"
-    "  --threads N              threads that sample the frame, 1 to 256 (default 1); with\n"
-    "                           more than 1 the samples file lists the samples row by row\n"
-    "  --draw mesh|image        how the picture is drawn: the mesh by OpenGL, or the image\n"
-    "                           filled by the sampling threads (default: the image where\n"
-    "                           OpenGL draws in software, else the mesh); the same picture\n"
-    "  --help                   this text\n"
-    "  --version                the name and version\n";
-
 int reportFailure(const std::string& problem)
 {
-    std::fprintf(stderr, "rtshot: %s\n", problem.c_str());
-    return exitFailure;
+    return reportToolFailure("rtshot", problem);
 }
 
 // The --stats lines of the frame just drawn.
@@ -117,29 +88,14 @@ bool renderFrames(const ShotRequest& request, ShotOutputs& outputs, std::string&
 
 int main(int argc, char** argv)
 {
-    // Before anything opens a file: a closed standard descriptor must not become a file's,
-    // or the tool's own messages would be written into its outputs.
-    if (!openClosedStandardDescriptors())
-        return reportFailure(standardDescriptorsFailure);
     ShotRequest request;
-    std::string error;
-    if (!parseShotArguments(std::vector<std::string>(argv + 1, argv + argc), request, error))
-        return reportFailure(error);
-    if (request.help) {
-        std::fputs(usageHead, stdout);
-        std::fputs(frameOptionsUsage, stdout);
-        std::fputs(usageTail, stdout);
-        return flushStandardOutput(error) ? exitOk : reportFailure(error);
-    }
-    if (request.version) {
-        std::fputs(programVersionText({"rtshot", ""}).c_str(), stdout);
-        return flushStandardOutput(error) ? exitOk : reportFailure(error);
-    }
-    // Signals end the tool from here on without leaving a temporary file; the offscreen
-    // OpenGL's threads, started later, keep them blocked.
-    startInterruptCleanup();
+    int exitStatus = toolExitOk;
+    if (!startTool<ShotRequest>({"rtshot", parseShotArguments, shotHelpText}, argc, argv, request,
+                                exitStatus))
+        return exitStatus;
     // Every output is checked and opened first, so that a request that must fail writes
     // nothing and fails before any rendering.
+    std::string error;
     ShotOutputs outputs;
     if (!openShotOutputs(request, outputs, error))
         return reportFailure(error);
@@ -153,14 +109,14 @@ int main(int argc, char** argv)
         requestDrawingPath(renderer, request.draw);
     if (!openHeadless(request.frame, error)) {
         discardOutputFiles(outputs.all());
-        return error.empty() ? exitFailure : reportFailure(error);
+        return error.empty() ? toolExitFailure : reportFailure(error);
     }
     std::string stats;
     bool written = renderFrames(request, outputs, stats, error);
     closeHeadless();
     stopSamplingThreads();
     bool finished = written && finishOutputFiles(outputs.all(), error);
-    // The statistics follow whatever went to standard output as a file (/dev/stdout), and
+    // The statistics follow whatever went to standard output as a file (/dev/stdout, -), and
     // reach it before any file takes its name: a failed request leaves no file behind.
     if (finished && request.stats)
         std::fputs(stats.c_str(), stdout);
@@ -168,5 +124,5 @@ int main(int argc, char** argv)
         discardOutputFiles(outputs.all());
         return reportFailure(error);
     }
-    return exitOk;
+    return toolExitOk;
 }

@@ -5,75 +5,149 @@
 
 #include "common/output_target.h"
 
-bool parseShotArguments(const std::vector<std::string>& arguments, ShotRequest& request,
-                        std::string& error)
+namespace {
+
+const char* const usageHead =
+    "Usage: rtshot --scene boxes|spheres [OPTION]...\n"
+    "Renders the first frame after the scene's set-up without any display, as the\n"
+    "program's frame step draws it, and writes what it drew.\n"
+    "\n"
+    "Options:\n";
+
+// --png and --samples: a file name, "-" for standard output.
+bool storeFileName(const std::string& name, const std::string& value, std::string& path,
+                   std::string& error)
 {
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& name = arguments[i];
-        if (name == "--stats") {
-            request.stats = true;
-            continue;
-        }
-        if (takeInformationOption(name, request.help, request.version))
-            continue;
-        bool takesValue = isFrameOption(name) || name == "--png" || name == "--samples" ||
-                          name == "--threads" || name == "--sequence" || name == "--tick-step" ||
-                          name == "--draw";
-        if (!takesValue) {
-            error = "unknown option \"" + name + "\" (see rtshot --help)";
-            return false;
-        }
-        if (i + 1 >= arguments.size()) {
-            error = name + " needs a value";
-            return false;
-        }
-        const std::string& value = arguments[++i];
-        if ((name == "--png" || name == "--samples") && value.empty()) {
-            error = name + " needs a file name, not an empty one";
-            return false;
-        }
-        if (name == "--draw") {
-            if (!parseDrawingPath(value.c_str(), request.draw)) {
-                error = "--draw \"" + value + "\": " + drawingPathRule;
-                return false;
-            }
-            request.drawGiven = true;
-        } else if (name == "--threads") {
-            if (!parseThreadCount(value.c_str(), request.threads)) {
-                error = "--threads \"" + value + "\": " + threadCountRule;
-                return false;
-            }
-        } else if (name == "--sequence") {
-            if (!parseCountFromTo(value, 1, maxSequence, request.sequence)) {
-                error = "--sequence \"" + value + "\": the frame count is 1 to " +
-                        std::to_string(maxSequence);
-                return false;
-            }
-        } else if (name == "--tick-step") {
-            if (!parseUnsigned32(value, request.tickStep)) {
-                error = "--tick-step \"" + value +
-                        "\": the step is a millisecond count from 0 to 4294967295";
-                return false;
-            }
-        } else if (name == "--png") {
-            request.pngPath = value;
-        } else if (name == "--samples") {
-            request.samplesPath = value;
-        } else if (parseFrameOption(name, value, request.frame, error) != OptionResult::accepted) {
-            return false;
-        }
-    }
-    if (request.help || request.version)
-        return true;
-    if (!request.frame.sceneGiven) {
-        error = "--scene boxes|spheres is required";
+    if (value.empty()) {
+        error = name + " needs a file name, not an empty one";
         return false;
     }
+    path = value;
+    return true;
+}
+
+bool storePng(const std::string& name, const std::string& value, ShotRequest& request,
+              std::string& error)
+{
+    return storeFileName(name, value, request.pngPath, error);
+}
+
+bool storeSamples(const std::string& name, const std::string& value, ShotRequest& request,
+                  std::string& error)
+{
+    return storeFileName(name, value, request.samplesPath, error);
+}
+
+bool storeStats(const std::string&, const std::string&, ShotRequest& request, std::string&)
+{
+    request.stats = true;
+    return true;
+}
+
+bool storeSequence(const std::string& name, const std::string& value, ShotRequest& request,
+                   std::string& error)
+{
+    if (!parseCountFromTo(value, 1, maxSequence, request.sequence))
+        return refuseValue(name, value, "the frame count is 1 to " + std::to_string(maxSequence),
+                           error);
+    return true;
+}
+
+bool storeTickStep(const std::string& name, const std::string& value, ShotRequest& request,
+                   std::string& error)
+{
+    if (!parseUnsigned32(value, request.tickStep))
+        return refuseValue(name, value, "the step is a millisecond count from 0 to 4294967295",
+                           error);
+    return true;
+}
+
+bool storeThreads(const std::string& name, const std::string& value, ShotRequest& request,
+                  std::string& error)
+{
+    if (!parseThreadCount(value.c_str(), request.threads))
+        return refuseValue(name, value, threadCountRule, error);
+    return true;
+}
+
+bool storeDraw(const std::string& name, const std::string& value, ShotRequest& request,
+               std::string& error)
+{
+    if (!parseDrawingPath(value.c_str(), request.draw))
+        return refuseValue(name, value, drawingPathRule, error);
+    request.drawGiven = true;
+    return true;
+}
+
+// The frame options, then rtshot's own, in the order --help lists them.
+OptionTable<ShotRequest> shotOptionRows()
+{
+    OptionTable<ShotRequest> rows = frameOptionsOf<ShotRequest>();
+    const OptionTable<ShotRequest> own = {
+        {"--png", "FILE", storePng, "the drawn frame as a PNG picture"},
+        {"--samples", "FILE", storeSamples,
+         "every sample of the frame in creation order:\n"
+         "column, row, signature, red, green, blue (tab-separated)"},
+        {"--stats", nullptr, storeStats, "ray counters, sample and quad counts, times in ms"},
+        {"--sequence", "N", storeSequence,
+         "N frames one after the other, 1 to 300 (default 1), each\n"
+         "file numbered before its extension (shot-00.png ...);\n"
+         "a device or FIFO gets every frame in turn"},
+        {"--tick-step", "MS", storeTickStep,
+         "milliseconds from one frame of a sequence to the next,\n"
+         "0 to 4294967295 (default 40)"},
+        {"--threads", "N", storeThreads,
+         "threads that sample the frame, 1 to 256 (default 1); with\n"
+         "more than 1 the samples file lists the samples row by row"},
+        {"--draw", "mesh|image", storeDraw,
+         "how the picture is drawn: the mesh by OpenGL, or the image\n"
+         "filled by the sampling threads (default: the image where\n"
+         "OpenGL draws in software, else the mesh); the same picture"},
+        helpOption<ShotRequest>,
+        versionOption<ShotRequest>,
+    };
+    rows.insert(rows.end(), own.begin(), own.end());
+    return rows;
+}
+
+bool sceneGiven(const ShotRequest& request, std::string& error)
+{
+    if (!request.frame.sceneGiven)
+        error = "--scene boxes|spheres is required";
+    return request.frame.sceneGiven;
+}
+
+bool distinctFiles(const ShotRequest& request, std::string& error)
+{
     if (!request.pngPath.empty() && request.pngPath == request.samplesPath) {
         error = "--png and --samples name the same file " + quotedName(request.pngPath);
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+const OptionTable<ShotRequest>& shotOptions()
+{
+    static const OptionTable<ShotRequest> rows = shotOptionRows();
+    return rows;
+}
+
+bool parseShotArguments(const std::vector<std::string>& arguments, ShotRequest& request,
+                        std::string& error)
+{
+    if (!parseToolOptions("rtshot", shotOptions(), arguments, request, error))
+        return false;
+    // --help and --version answer whatever else was asked for.
+    if (request.help || request.version)
+        return true;
+    return sceneGiven(request, error) && distinctFiles(request, error);
+}
+
+std::string shotHelpText()
+{
+    return usageHead + optionsHelp(shotOptions());
 }
 
 std::vector<OutputFile*> ShotOutputs::all()

@@ -27,11 +27,16 @@ struct ShotRequest {
     bool version = false;
 };
 
-// The arguments after the program's name, every one an option rtshot knows with its value.
+// rtshot's options: the frame options, then its own.
+const OptionTable<ShotRequest>& shotOptions();
+
+// The arguments after the program's name, every one an option of shotOptions() with its value.
 // Unless --help or --version is asked for, --scene is required and --png and --samples may
 // not be spelled the same. False with the message: one line, without the program's name.
 bool parseShotArguments(const std::vector<std::string>& arguments, ShotRequest& request,
                         std::string& error);
+// What rtshot --help prints.
+std::string shotHelpText();
 
 // The outputs that were asked for, each under its temporary name until all are complete: one
 // file of each kind for every frame of a sequence, or one device or FIFO for all of them.
