@@ -53,6 +53,8 @@ void plotSamplePoints(const FillWork& work, int firstQuad, int endQuad)
     }
 }
 
+// The processor's answers are asked once, by the first caller; the statics' initialisation
+// is thread-safe and nothing writes them after.
 bool processorFusesMultiplyAdd()
 {
     static const bool fused = __builtin_cpu_supports("fma");

@@ -16,6 +16,7 @@
 
 namespace {
 
+// Written by startSignalWatch before the watching thread starts, read only by that thread.
 sigset_t watchedSignals;
 void (*signalAction)(int) = nullptr;  // what the watching thread does with the first signal
 

@@ -182,6 +182,7 @@ void packObject(PackedScene& packed, int kind, int at, const SceneObject& object
 
 int widestPackedLanes()
 {
+    // Asked of the processor once, by the first caller; never written after.
     static const int lanes = __builtin_cpu_supports("avx2") ? 8 : 4;
     return lanes;
 }

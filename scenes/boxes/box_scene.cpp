@@ -7,12 +7,7 @@
 
 namespace boxes {
 
-// The objects live for the whole run; every set-up re-initialises these same ones, so a
-// full-screen switch allocates nothing.
-static Plane groundPlane;
-static Box boxStore[boxCount];
-Box* sceneBoxes[boxCount] = {&boxStore[0], &boxStore[1], &boxStore[2], &boxStore[3],
-                             &boxStore[4], &boxStore[5], &boxStore[6], &boxStore[7]};
+BoxScene boxScene;
 
 constexpr float cubeCentreHeight = 1.3f;
 constexpr float cornerOffset = 0.75f;
@@ -33,13 +28,13 @@ Vec3 boxCentre(int k)
                 sideOf(k, 2, cornerOffset)};
 }
 
-void buildScene(Scene& scene)
+void buildScene(BoxScene& objects, Scene& scene)
 {
     setSceneLights(scene);
     scene.objectCount = 0;
-    addGroundPlane(scene, groundPlane);
+    addGroundPlane(scene, objects.ground);
     for (int k = 0; k < boxCount; ++k) {
-        Box& box = *sceneBoxes[k];
+        Box& box = objects.boxes[k];
         box = Box();
         // A first geometry only; the first animateScene replaces it before anything is traced.
         box.setBox(Vec3{sideOf(k, 0, 1.0f), 2.0f + sideOf(k, 1, 1.0f), sideOf(k, 2, 1.0f)},
@@ -49,18 +44,28 @@ void buildScene(Scene& scene)
     }
 }
 
-void animateScene(float t)
+void animateScene(BoxScene& objects, float t)
 {
     for (int k = 0; k < boxCount; ++k) {
         float angle = (static_cast<float>(k) * pulseRateStep + 1.0f) * t;
         float s = static_cast<float>(meanHalfEdge + pulseHalfEdge * std::sin(static_cast<double>(angle)));
-        Box& box = *sceneBoxes[k];
+        Box& box = objects.boxes[k];
         box.setBox(boxCentre(k), Vec3{s, s, s});
         box.reflectivity = boxReflectivity;
         box.surfaceWeight = boxSurfaceWeight;
     }
 }
 
-const SceneHooks sceneHooks = {buildScene, animateScene, orbitRadius};
+static void setUpBoxScene(Scene& scene)
+{
+    buildScene(boxScene, scene);
+}
+
+static void animateBoxScene(float t)
+{
+    animateScene(boxScene, t);
+}
+
+const SceneHooks sceneHooks = {setUpBoxScene, animateBoxScene, orbitRadius};
 
 }  // namespace boxes

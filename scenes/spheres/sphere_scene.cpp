@@ -7,17 +7,7 @@
 
 namespace spheres {
 
-// The objects live for the whole run; every set-up re-initialises these same ones, so a
-// full-screen switch allocates nothing.
-static Plane groundPlane;
-static Sphere sphereStore[sphereCount];
-static Box boxStore[boxCount];
-Sphere* sceneSpheres[sphereCount] = {&sphereStore[0], &sphereStore[1], &sphereStore[2],
-                                     &sphereStore[3]};
-Box* sceneBoxes[boxCount] = {&boxStore[0], &boxStore[1], &boxStore[2],
-                             &boxStore[3], &boxStore[4], &boxStore[5]};
-
-uint32_t sceneRandom = 1;
+SphereScene sphereScene;
 
 struct BoxPlacement {
     Vec3 centre;
@@ -48,29 +38,29 @@ constexpr double orbitPhase = 1.5;  // puts the widest swing at the pillars
 constexpr float orbitHeight = 1.0f;
 constexpr float orbitingRadius = 0.5f;
 
-int drawSceneRandom()
+int drawSceneRandom(SphereScene& objects)
 {
-    sceneRandom = sceneRandom * 214013u + 2531011u;
-    return static_cast<int>((sceneRandom >> 16) & 0x7FFF);
+    objects.random = objects.random * 214013u + 2531011u;
+    return static_cast<int>((objects.random >> 16) & 0x7FFF);
 }
 
-void buildScene(Scene& scene)
+void buildScene(SphereScene& objects, Scene& scene)
 {
     setSceneLights(scene);
     scene.objectCount = 0;
-    addGroundPlane(scene, groundPlane);
+    addGroundPlane(scene, objects.ground);
     for (int k = 0; k < sphereCount; ++k) {
-        Sphere& sphere = *sceneSpheres[k];
+        Sphere& sphere = objects.spheres[k];
         sphere = Sphere();
         // The first draw is blue, the third red. The geometry comes with the first animateScene.
-        float blue = static_cast<float>(drawSceneRandom()) * randomScale;
-        float green = static_cast<float>(drawSceneRandom()) * randomScale;
-        float red = static_cast<float>(drawSceneRandom()) * randomScale;
+        float blue = static_cast<float>(drawSceneRandom(objects)) * randomScale;
+        float green = static_cast<float>(drawSceneRandom(objects)) * randomScale;
+        float red = static_cast<float>(drawSceneRandom(objects)) * randomScale;
         sphere.colour = Vec3{red, green, blue};
         addObject(scene, &sphere);
     }
     for (int k = 0; k < boxCount; ++k) {
-        Box& box = *sceneBoxes[k];
+        Box& box = objects.boxes[k];
         box = Box();
         box.setBox(pedestal[k].centre, pedestal[k].halfSize);
         box.colour = Vec3{1.0f, 1.0f, 1.0f};
@@ -78,9 +68,9 @@ void buildScene(Scene& scene)
     }
 }
 
-void animateScene(float t)
+void animateScene(SphereScene& objects, float t)
 {
-    Sphere& central = *sceneSpheres[centralSphere];
+    Sphere& central = objects.spheres[centralSphere];
     central.setSphere(centralCentre, centralRadius);
     central.colour = centralColour;
     central.reflectivity = centralReflectivity;
@@ -98,10 +88,20 @@ void animateScene(float t)
         double angle = static_cast<double>(a);
         Vec3 centre = {static_cast<float>(r * std::cos(angle)), orbitHeight,
                        static_cast<float>(r * std::sin(angle))};
-        sceneSpheres[k]->setSphere(centre, orbitingRadius);
+        objects.spheres[k].setSphere(centre, orbitingRadius);
     }
 }
 
-const SceneHooks sceneHooks = {buildScene, animateScene, orbitRadius};
+static void setUpSphereScene(Scene& scene)
+{
+    buildScene(sphereScene, scene);
+}
+
+static void animateSphereScene(float t)
+{
+    animateScene(sphereScene, t);
+}
+
+const SceneHooks sceneHooks = {setUpSphereScene, animateSphereScene, orbitRadius};
 
 }  // namespace spheres

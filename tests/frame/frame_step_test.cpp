@@ -252,13 +252,13 @@ TEST_F(FrameStep, WholeStepsTraceTheSceneAndReportThePreviousFrame)
     EXPECT_NE(standIn.titles[0].find(expected), std::string::npos) << standIn.titles[0];
     EXPECT_EQ(renderer.lastStatsTime, statsTick);
 
-    Vec3 seenHalfSize = boxes::sceneBoxes[7]->halfSize;
+    Vec3 seenHalfSize = boxes::boxScene.boxes[7].halfSize;
     Camera atFrameTick;
     updateCamera(atFrameTick, renderer.settings, boxes::orbitRadius, frameTick);
-    boxes::animateScene(animTime(frameTick));
+    boxes::animateScene(boxes::boxScene, animTime(frameTick));
     EXPECT_EQ(renderer.camera.eye.x, atFrameTick.eye.x);
     EXPECT_EQ(renderer.camera.eye.z, atFrameTick.eye.z);
-    EXPECT_EQ(seenHalfSize.x, boxes::sceneBoxes[7]->halfSize.x);
+    EXPECT_EQ(seenHalfSize.x, boxes::boxScene.boxes[7].halfSize.x);
 }
 
 // Keys pressed before a step take effect in that same step's picture.

@@ -15,7 +15,7 @@ namespace {
 
 const Vec3 white = {1.0f, 1.0f, 1.0f};
 
-void expectBuiltScene()
+void expectBuiltScene(const boxes::BoxScene& objects)
 {
     ASSERT_EQ(scene.objectCount, 9u);
     const Plane* plane = dynamic_cast<const Plane*>(scene.objects[0]);
@@ -26,8 +26,8 @@ void expectBuiltScene()
     EXPECT_EQ(plane->reflectivity, 0.0f);
     EXPECT_EQ(plane->surfaceWeight, 1.0f);
     for (int k = 0; k < boxes::boxCount; ++k) {
-        EXPECT_EQ(scene.objects[1 + k], boxes::sceneBoxes[k]) << "box " << k;
-        expectNear(boxes::sceneBoxes[k]->colour, white, 0.0f);
+        EXPECT_EQ(scene.objects[1 + k], &objects.boxes[k]) << "box " << k;
+        expectNear(objects.boxes[k].colour, white, 0.0f);
     }
 
     EXPECT_EQ(scene.lightCount, 2u);
@@ -39,57 +39,60 @@ void expectBuiltScene()
 
 TEST(BoxScene, BuildsPlaneBoxesAndLights)
 {
-    boxes::buildScene(scene);
-    expectBuiltScene();
+    boxes::BoxScene objects;
+    boxes::buildScene(objects, scene);
+    expectBuiltScene(objects);
     // The set-up geometry, which the first animateScene replaces.
-    expectNear(boxes::sceneBoxes[0]->centre, Vec3{1.0f, 3.0f, 1.0f}, 0.0f);
-    expectNear(boxes::sceneBoxes[3]->centre, Vec3{-1.0f, 1.0f, 1.0f}, 0.0f);
-    expectNear(boxes::sceneBoxes[6]->centre, Vec3{1.0f, 1.0f, -1.0f}, 0.0f);
-    expectNear(boxes::sceneBoxes[5]->halfSize, Vec3{0.25f, 0.25f, 0.25f}, 0.0f);
+    expectNear(objects.boxes[0].centre, Vec3{1.0f, 3.0f, 1.0f}, 0.0f);
+    expectNear(objects.boxes[3].centre, Vec3{-1.0f, 1.0f, 1.0f}, 0.0f);
+    expectNear(objects.boxes[6].centre, Vec3{1.0f, 1.0f, -1.0f}, 0.0f);
+    expectNear(objects.boxes[5].halfSize, Vec3{0.25f, 0.25f, 0.25f}, 0.0f);
 }
 
 // A full-screen switch builds the scene again: what the user or the tracer changed is reset,
 // and the same objects are reused, so memory stays flat however often it happens.
 TEST(BoxScene, RebuildingResetsTheSceneAndAllocatesNothing)
 {
-    boxes::buildScene(scene);
+    boxes::BoxScene objects;
+    boxes::buildScene(objects, scene);
     SceneObject* first[9];
     for (int i = 0; i < 9; ++i)
         first[i] = scene.objects[i];
 
-    boxes::animateScene(3.0f);
+    boxes::animateScene(objects, 3.0f);
     scene.lightCount = 1;
     scene.objectCount = 40;
-    boxes::sceneBoxes[2]->colour = Vec3{0.0f, 0.0f, 0.0f};
+    objects.boxes[2].colour = Vec3{0.0f, 0.0f, 0.0f};
 
     long before = allocationCount();
     for (int rebuild = 0; rebuild < 100; ++rebuild)
-        boxes::buildScene(scene);
+        boxes::buildScene(objects, scene);
     EXPECT_EQ(allocationCount(), before);
-    expectBuiltScene();
+    expectBuiltScene(objects);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(scene.objects[i], first[i]) << "object " << i;
-    EXPECT_EQ(boxes::sceneBoxes[2]->reflectivity, 0.0f);
+    EXPECT_EQ(objects.boxes[2].reflectivity, 0.0f);
 }
 
 TEST(BoxScene, AtTimeZeroEveryBoxHasTheMeanHalfEdge)
 {
-    boxes::buildScene(scene);
-    boxes::animateScene(0.0f);
+    boxes::BoxScene objects;
+    boxes::buildScene(objects, scene);
+    boxes::animateScene(objects, 0.0f);
     const Vec3 centres[boxes::boxCount] = {
         {0.75f, 2.05f, 0.75f},  {-0.75f, 2.05f, 0.75f},  {0.75f, 0.55f, 0.75f},  {-0.75f, 0.55f, 0.75f},
         {0.75f, 2.05f, -0.75f}, {-0.75f, 2.05f, -0.75f}, {0.75f, 0.55f, -0.75f}, {-0.75f, 0.55f, -0.75f},
     };
     for (int k = 0; k < boxes::boxCount; ++k) {
         SCOPED_TRACE("box " + std::to_string(k));
-        const Box& box = *boxes::sceneBoxes[k];
+        const Box& box = objects.boxes[k];
         expectNear(box.centre, centres[k], 1e-6f);
         expectNear(box.halfSize, Vec3{0.625f, 0.625f, 0.625f}, 0.0f);
         EXPECT_EQ(box.reflectivity, 0.5f);
         EXPECT_EQ(box.surfaceWeight, 0.5f);
         expectNear(box.colour, white, 0.0f);
     }
-    const Box& box0 = *boxes::sceneBoxes[0];
+    const Box& box0 = objects.boxes[0];
     Vec3 low = subtract(box0.centre, box0.halfSize);
     Vec3 high = add(box0.centre, box0.halfSize);
     expectNear(low, Vec3{0.125f, 1.425f, 0.125f}, 1e-6f);
@@ -100,18 +103,19 @@ TEST(BoxScene, AtTimeZeroEveryBoxHasTheMeanHalfEdge)
 // pulse after t = (pi / 2) / (1 + 0.15123123 k) it is largest, three quarters smallest.
 TEST(BoxScene, EachBoxPulsesAtItsOwnRate)
 {
-    boxes::buildScene(scene);
+    boxes::BoxScene objects;
+    boxes::buildScene(objects, scene);
     const double quarterTurn = std::acos(0.0);
     for (int k = 0; k < boxes::boxCount; ++k) {
         SCOPED_TRACE("box " + std::to_string(k));
         double rate = 1.0 + 0.15123123 * k;
-        boxes::animateScene(static_cast<float>(quarterTurn / rate));
-        EXPECT_NEAR(boxes::sceneBoxes[k]->halfSize.x, 1.0f, 1e-5f);
-        EXPECT_EQ(boxes::sceneBoxes[k]->halfSize.y, boxes::sceneBoxes[k]->halfSize.x);
-        EXPECT_EQ(boxes::sceneBoxes[k]->halfSize.z, boxes::sceneBoxes[k]->halfSize.x);
-        boxes::animateScene(static_cast<float>(3.0 * quarterTurn / rate));
-        EXPECT_NEAR(boxes::sceneBoxes[k]->halfSize.x, 0.25f, 1e-5f);
-        expectNear(boxes::sceneBoxes[k]->centre, boxes::boxCentre(k), 0.0f);
+        boxes::animateScene(objects, static_cast<float>(quarterTurn / rate));
+        EXPECT_NEAR(objects.boxes[k].halfSize.x, 1.0f, 1e-5f);
+        EXPECT_EQ(objects.boxes[k].halfSize.y, objects.boxes[k].halfSize.x);
+        EXPECT_EQ(objects.boxes[k].halfSize.z, objects.boxes[k].halfSize.x);
+        boxes::animateScene(objects, static_cast<float>(3.0 * quarterTurn / rate));
+        EXPECT_NEAR(objects.boxes[k].halfSize.x, 0.25f, 1e-5f);
+        expectNear(objects.boxes[k].centre, boxes::boxCentre(k), 0.0f);
     }
 }
 
@@ -128,28 +132,30 @@ TEST(BoxScene, HookGivesTheCameraItsOrbit)
     expectNear(camera.rowStep, Vec3{-0.002146f, 0.001788f, 0.0f}, 1e-6f);
 }
 
-// The hit index is the position in objectList plus one: the plane 1, sceneBoxes[k] k + 2.
+// The hit index is the position in the list plus one: the plane 1, box k k + 2.
 TEST(BoxScene, PrimaryRayOnTheFourthBoxReportsIndexFive)
 {
-    boxes::buildScene(scene);
-    boxes::animateScene(0.0f);
+    boxes::BoxScene objects;
+    boxes::buildScene(objects, scene);
+    boxes::animateScene(objects, 0.0f);
     // The eye near (-5, 2, 0), facing the boxes' -x faces.
     const Camera camera = orbitCamera(boxes::orbitRadius, 9425);
     Ray ray;
     Sample sample = tracePrimaryTowards(camera, Vec3{-1.375f, 0.9f, 0.75f}, ray);
-    EXPECT_EQ(ray.hitObject, boxes::sceneBoxes[3]);
+    EXPECT_EQ(ray.hitObject, &objects.boxes[3]);
     EXPECT_EQ(ray.hitIndex, 5);
     EXPECT_EQ(sample.signature & 63u, 5u);
 }
 
 TEST(BoxScene, HooksLeadToTheBoxScene)
 {
+    const boxes::BoxScene& objects = boxes::boxScene;
     scene.objectCount = 0;
     boxes::sceneHooks.setupScene(scene);
-    expectBuiltScene();
+    expectBuiltScene(objects);
     boxes::sceneHooks.animateScene(0.0f);
-    EXPECT_EQ(boxes::sceneBoxes[4]->halfSize.x, 0.625f);
-    expectNear(boxes::sceneBoxes[4]->centre, Vec3{0.75f, 2.05f, -0.75f}, 1e-6f);
+    EXPECT_EQ(objects.boxes[4].halfSize.x, 0.625f);
+    expectNear(objects.boxes[4].centre, Vec3{0.75f, 2.05f, -0.75f}, 1e-6f);
 }
 
 }  // namespace

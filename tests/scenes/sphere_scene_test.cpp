@@ -17,7 +17,7 @@ namespace {
 
 const Vec3 white = {1.0f, 1.0f, 1.0f};
 
-void expectBuiltScene()
+void expectBuiltScene(const spheres::SphereScene& objects)
 {
     ASSERT_EQ(scene.objectCount, 11u);
     const Plane* plane = dynamic_cast<const Plane*>(scene.objects[0]);
@@ -25,9 +25,9 @@ void expectBuiltScene()
     expectNear(plane->normal, Vec3{0.0f, 1.0f, 0.0f}, 0.0f);
     expectNear(plane->colour, Vec3{0.2f, 0.2f, 0.5f}, 0.0f);
     for (int k = 0; k < spheres::sphereCount; ++k) {
-        EXPECT_EQ(scene.objects[1 + k], spheres::sceneSpheres[k]) << "sphere " << k;
-        EXPECT_EQ(spheres::sceneSpheres[k]->reflectivity, 0.0f);
-        EXPECT_EQ(spheres::sceneSpheres[k]->surfaceWeight, 1.0f);
+        EXPECT_EQ(scene.objects[1 + k], &objects.spheres[k]) << "sphere " << k;
+        EXPECT_EQ(objects.spheres[k].reflectivity, 0.0f);
+        EXPECT_EQ(objects.spheres[k].surfaceWeight, 1.0f);
     }
 
     struct Placement {
@@ -40,7 +40,7 @@ void expectBuiltScene()
     };
     for (int k = 0; k < spheres::boxCount; ++k) {
         SCOPED_TRACE("box " + std::to_string(k));
-        const Box* box = spheres::sceneBoxes[k];
+        const Box* box = &objects.boxes[k];
         EXPECT_EQ(scene.objects[5 + k], box);
         expectNear(box->centre, placements[k].centre, 0.0f);
         expectNear(box->halfSize, placements[k].halfSize, 0.0f);
@@ -58,66 +58,68 @@ void expectBuiltScene()
 
 TEST(SphereScene, GeneratorGivesTheKnownSequence)
 {
-    spheres::sceneRandom = 1;
+    spheres::SphereScene objects;
     const int expected[12] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464, 5705, 28145};
     for (int draw : expected)
-        EXPECT_EQ(spheres::drawSceneRandom(), draw);
+        EXPECT_EQ(spheres::drawSceneRandom(objects), draw);
 }
 
 // The generator is never seeded again: each set-up colours the orbiting spheres with the next
 // draws, the first of each three blue and the third red.
 TEST(SphereScene, EverySetUpTakesTheNextColours)
 {
-    spheres::sceneRandom = 1;
+    spheres::SphereScene objects;
     const Vec3 firstSetUp[3] = {{0.1933f, 0.5636f, 0.0013f}, {0.4799f, 0.5850f, 0.8087f}, {0.8228f, 0.8959f, 0.3503f}};
     const Vec3 secondSetUp[3] = {{0.3040f, 0.5135f, 0.7105f}, {0.3644f, 0.0914f, 0.0150f}, {0.9885f, 0.1659f, 0.1473f}};
-    spheres::buildScene(scene);
-    expectBuiltScene();
+    spheres::buildScene(objects, scene);
+    expectBuiltScene(objects);
     for (int k = 0; k < 3; ++k)
-        expectNear(spheres::sceneSpheres[k]->colour, firstSetUp[k], 0.00005f);
-    expectNear(spheres::sceneSpheres[0]->colour, Vec3{6334 / 32768.0f, 18467 / 32768.0f, 41 / 32768.0f}, 0.0f);
+        expectNear(objects.spheres[k].colour, firstSetUp[k], 0.00005f);
+    expectNear(objects.spheres[0].colour, Vec3{6334 / 32768.0f, 18467 / 32768.0f, 41 / 32768.0f}, 0.0f);
 
-    spheres::animateScene(2.0f);
+    spheres::animateScene(objects, 2.0f);
     for (int k = 0; k < 3; ++k)
-        expectNear(spheres::sceneSpheres[k]->colour, firstSetUp[k], 0.00005f);
+        expectNear(objects.spheres[k].colour, firstSetUp[k], 0.00005f);
 
-    spheres::buildScene(scene);
+    spheres::buildScene(objects, scene);
     for (int k = 0; k < 3; ++k)
-        expectNear(spheres::sceneSpheres[k]->colour, secondSetUp[k], 0.00005f);
+        expectNear(objects.spheres[k].colour, secondSetUp[k], 0.00005f);
 }
 
 TEST(SphereScene, RebuildingResetsTheSceneAndAllocatesNothing)
 {
-    spheres::buildScene(scene);
+    spheres::SphereScene objects;
+    spheres::buildScene(objects, scene);
     SceneObject* first[11];
     for (int i = 0; i < 11; ++i)
         first[i] = scene.objects[i];
-    spheres::animateScene(1.0f);
+    spheres::animateScene(objects, 1.0f);
     scene.lightCount = 1;
     scene.objectCount = 3;
 
     long before = allocationCount();
     for (int rebuild = 0; rebuild < 100; ++rebuild)
-        spheres::buildScene(scene);
+        spheres::buildScene(objects, scene);
     EXPECT_EQ(allocationCount(), before);
-    expectBuiltScene();
+    expectBuiltScene(objects);
     for (int i = 0; i < 11; ++i)
         EXPECT_EQ(scene.objects[i], first[i]) << "object " << i;
     // The central sphere is reflective only once animateScene has made it so.
-    EXPECT_EQ(spheres::sceneSpheres[3]->reflectivity, 0.0f);
+    EXPECT_EQ(objects.spheres[3].reflectivity, 0.0f);
 }
 
 TEST(SphereScene, AtTimeZeroTheSpheresStandWhereExpected)
 {
-    spheres::buildScene(scene);
-    spheres::animateScene(0.0f);
+    spheres::SphereScene objects;
+    spheres::buildScene(objects, scene);
+    spheres::animateScene(objects, 0.0f);
     const Vec3 centres[3] = {{2.251879f, 1.0f, 0.0f}, {-1.710001f, 1.0f, 2.961812f}, {-1.664061f, 1.0f, -2.882233f}};
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE("sphere " + std::to_string(k));
-        expectNear(spheres::sceneSpheres[k]->centre, centres[k], 1e-6f);
-        EXPECT_EQ(spheres::sceneSpheres[k]->radius, 0.5f);
+        expectNear(objects.spheres[k].centre, centres[k], 1e-6f);
+        EXPECT_EQ(objects.spheres[k].radius, 0.5f);
     }
-    const Sphere& central = *spheres::sceneSpheres[3];
+    const Sphere& central = objects.spheres[3];
     expectNear(central.centre, Vec3{0.0f, 1.0f, 0.0f}, 0.0f);
     EXPECT_EQ(central.radius, 1.0f);
     expectNear(central.colour, Vec3{0.3f, 0.3f, 0.5f}, 0.0f);
@@ -170,14 +172,15 @@ const LargeTickCase largeTickCases[] = {
 
 TEST(SphereScene, AtLargeTicksTheOrbitIsWorkedOutInDoubleAfter4a)
 {
-    spheres::buildScene(scene);
+    spheres::SphereScene objects;
+    spheres::buildScene(objects, scene);
     for (const LargeTickCase& c : largeTickCases) {
         SCOPED_TRACE("tick " + std::to_string(c.tick));
         EXPECT_EQ(animTime(c.tick), c.animTime);
-        spheres::animateScene(animTime(c.tick));
+        spheres::animateScene(objects, animTime(c.tick));
         for (int k = 0; k < 3; ++k) {
             SCOPED_TRACE("sphere " + std::to_string(k));
-            const Vec3 centre = spheres::sceneSpheres[k]->centre;
+            const Vec3 centre = objects.spheres[k].centre;
             EXPECT_EQ(centre.x, c.centres[k].x);
             EXPECT_EQ(centre.y, c.centres[k].y);
             EXPECT_EQ(centre.z, c.centres[k].z);
@@ -189,7 +192,8 @@ TEST(SphereScene, AtLargeTicksTheOrbitIsWorkedOutInDoubleAfter4a)
 // a third of a turn apart, and none comes closer to a pillar than its own radius.
 TEST(SphereScene, OrbitingSpheresSwingAndClearThePillars)
 {
-    spheres::buildScene(scene);
+    spheres::SphereScene objects;
+    spheres::buildScene(objects, scene);
     const double turn = 2.0 * std::acos(-1.0);
     const double revolution = turn / 1.6;
     double nearestPillar = 1e9;
@@ -198,17 +202,17 @@ TEST(SphereScene, OrbitingSpheresSwingAndClearThePillars)
     const int steps = 20000;
     for (int step = 0; step < steps; ++step) {
         float t = static_cast<float>(revolution * step / steps);
-        spheres::animateScene(t);
+        spheres::animateScene(objects, t);
         double angles[3];
         for (int k = 0; k < 3; ++k) {
-            const Vec3 c = spheres::sceneSpheres[k]->centre;
+            const Vec3 c = objects.spheres[k].centre;
             ASSERT_EQ(c.y, 1.0f);
             double distance = std::hypot(c.x, c.z);
             smallest = std::min(smallest, distance);
             largest = std::max(largest, distance);
             angles[k] = std::atan2(c.z, c.x);
             for (int p = 2; p < spheres::boxCount; ++p) {
-                const Box& pillar = *spheres::sceneBoxes[p];
+                const Box& pillar = objects.boxes[p];
                 double dx = std::max(0.0, std::fabs(double(c.x) - pillar.centre.x) - pillar.halfSize.x);
                 double dz = std::max(0.0, std::fabs(double(c.z) - pillar.centre.z) - pillar.halfSize.z);
                 nearestPillar = std::min(nearestPillar, std::hypot(dx, dz));
@@ -238,37 +242,41 @@ TEST(SphereScene, HookGivesTheCameraItsWiderOrbit)
 
 TEST(SphereScene, PrimaryRayOnTheCentralSphereReportsIndexFive)
 {
-    spheres::buildScene(scene);
-    spheres::animateScene(0.0f);
+    spheres::SphereScene objects;
+    spheres::buildScene(objects, scene);
+    spheres::animateScene(objects, 0.0f);
     const Camera camera = orbitCamera(spheres::orbitRadius, 0);
     Vec3 towardsEye = subtract(camera.eye, Vec3{0.0f, 1.0f, 0.0f});
     normalise(towardsEye);
     Ray ray;
     Sample sample = tracePrimaryTowards(camera, add(Vec3{0.0f, 1.0f, 0.0f}, towardsEye), ray);
-    EXPECT_EQ(ray.hitObject, spheres::sceneSpheres[3]);
+    EXPECT_EQ(ray.hitObject, &objects.spheres[3]);
     EXPECT_EQ(ray.hitIndex, 5);
     EXPECT_EQ(sample.signature & 63u, 5u);
 }
 
 TEST(SphereScene, HooksLeadToTheSphereScene)
 {
+    const spheres::SphereScene& objects = spheres::sphereScene;
     scene.objectCount = 0;
     spheres::sceneHooks.setupScene(scene);
-    expectBuiltScene();
+    expectBuiltScene(objects);
     spheres::sceneHooks.animateScene(0.0f);
-    EXPECT_NEAR(spheres::sceneSpheres[0]->centre.x, 2.251879f, 1e-6f);
+    EXPECT_NEAR(objects.spheres[0].centre.x, 2.251879f, 1e-6f);
 }
 
 // A renderer can build one scene, then the other: the list then holds only the second's.
 TEST(BothScenes, CanBeBuiltOneAfterTheOtherInOneProgram)
 {
-    boxes::buildScene(scene);
+    spheres::SphereScene objects;
+    boxes::BoxScene boxObjects;
+    boxes::buildScene(boxObjects, scene);
     ASSERT_EQ(scene.objectCount, 9u);
-    spheres::buildScene(scene);
-    expectBuiltScene();
+    spheres::buildScene(objects, scene);
+    expectBuiltScene(objects);
     for (uint32_t i = 0; i < scene.objectCount; ++i)
         for (int k = 0; k < boxes::boxCount; ++k)
-            EXPECT_NE(scene.objects[i], boxes::sceneBoxes[k]);
+            EXPECT_NE(scene.objects[i], &boxObjects.boxes[k]);
 }
 
 }  // namespace
