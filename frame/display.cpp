@@ -90,7 +90,7 @@ static void setMeshGlState()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void setUpRenderingContext(Renderer& renderer, WindowState& window, int width, int height)
+bool setUpRenderingContext(Renderer& renderer, WindowState& window, int width, int height)
 {
     renderer.contextReady = true;
     beginImageContext(renderer.frameImage);
@@ -98,8 +98,9 @@ void setUpRenderingContext(Renderer& renderer, WindowState& window, int width, i
     applyDisplayMapping(renderer, window, width, height);
     setInitialGlState();
     setMeshGlState();
-    // A store that cannot be had leaves frames empty; the program still runs.
-    allocateSampleStore(*renderer.sampler, sampleCapacity);
+    // Without the store every frame would be empty: the caller gives up instead.
+    if (!allocateSampleStore(*renderer.sampler, sampleCapacity))
+        return false;
     // A fresh record: the texture of the previous context went with that context.
     const FrameServices& services = renderer.hooks.services;
     renderer.helpTexture = Texture();
@@ -107,6 +108,7 @@ void setUpRenderingContext(Renderer& renderer, WindowState& window, int width, i
     renderer.hooks.scene.setupScene(*renderer.scene);
     // The new scene's objects may be elsewhere: no cache may point at the last one's.
     forgetShadowCaches(*renderer.sampler);
+    return true;
 }
 
 void endRenderingContext(Renderer& renderer)

@@ -52,6 +52,15 @@ int slotsForCapacity(int capacity)
     return capacity + maxSamplingThreads * slotRunSize;
 }
 
+size_t sampleStoreBytes(int capacity)
+{
+    const size_t n = static_cast<size_t>(capacity);
+    const size_t slots = static_cast<size_t>(slotsForCapacity(capacity));
+    return slots * (sizeof(Sample) + sizeof(int32_t) * positionComponents +
+                    sizeof(float) * colourComponents + sizeof(uint8_t)) +
+           n * (sizeof(uint64_t) + sizeof(uint32_t) * cornersPerQuad);
+}
+
 // No entry of frame 0 is ever read as this frame's: frames count from 1.
 static void emptyPixelMap(SampleStore& store)
 {

@@ -33,6 +33,15 @@ static bool failOpen(const char* text)
     return false;
 }
 
+// Every frame needs the sample store: without it the window would only ever show the clear.
+static bool failSampleStore()
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "no memory for the sample store (%zu MB)",
+                  (sampleStoreBytes(sampleCapacity) + (1 << 20) - 1) >> 20);
+    return failOpen(text);
+}
+
 // The full-screen question. True to go on in a window (fullscreen is then false); false when
 // the user declined. A question that cannot be shown goes on in a window, its default.
 static bool continueInWindow()
@@ -166,7 +175,8 @@ bool openRenderWindow(const char* caption, int width, int height, int colourBits
     }
 
     // A missing help picture is reported by its loader, and the program goes on.
-    setUpRenderingContext(renderer, windowState, width, height);
+    if (!setUpRenderingContext(renderer, windowState, width, height))
+        return failSampleStore();
     return true;
 }
 

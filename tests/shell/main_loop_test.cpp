@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "shell/quit_signals.h"
@@ -218,6 +221,39 @@ TEST_F(MainLoopTest, FailedFirstOpenReturnsNonZero)
     EXPECT_EQ(fake.pollCount, 0);
     ASSERT_EQ(fake.boxes.size(), 1u);
     expectAllTornDown();
+}
+
+// In a child of its own, whose sampler has no store yet: the address space is limited to what
+// the process already uses and a little more, far below the store's size. Exits 0 when the
+// program ends as an open failure, with the one message and everything torn down.
+void runWithoutMemoryForTheStore()
+{
+    long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1)
+        std::exit(3);
+    std::fclose(statm);
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + (8 << 20);
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        std::exit(4);
+    fakeScriptClose();
+    ProgramOptions options;
+    options.threads = 1;
+    if (runProgram(testProgramHooks, options) != exitOpenFailed)
+        std::exit(5);
+    if (fake.boxes.size() != 1 || fake.boxes[0].caption != "Vexlar: Error" ||
+        fake.boxes[0].text.rfind("no memory for the sample store (", 0) != 0)
+        std::exit(6);
+    if (fake.pollCount != 0 || setupSceneCount != 0 || fake.windowExists || fake.contextExists)
+        std::exit(7);
+    std::exit(0);
+}
+
+TEST_F(MainLoopTest, NoMemoryForTheSampleStoreEndsAsAFailedOpen)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runWithoutMemoryForTheStore(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MainLoopTest, FailedClassRegistrationReturnsNonZero)

@@ -229,8 +229,9 @@ void requestAutomaticDrawingPath(Renderer& renderer);
 // Called by the shell once a new rendering context is current, with the client size: the
 // display mapping, the OpenGL state the frame draws with, the sample store, the help texture,
 // and then the scene's setupScene. A missing help picture is reported by the loader and
-// leaves a plain overlay; the rest goes on.
-void setUpRenderingContext(Renderer& renderer, WindowState& window, int width, int height);
+// leaves a plain overlay; the rest goes on. False, before the help texture and the scene's
+// set-up, when the sample store cannot be allocated.
+bool setUpRenderingContext(Renderer& renderer, WindowState& window, int width, int height);
 // Called by the shell before it releases the rendering context: OpenGL is not called again
 // until the next set-up.
 void endRenderingContext(Renderer& renderer);

@@ -2,6 +2,7 @@
 // of a frame on every core, the mesh it leaves, and its threads for other work between frames
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "trace/tracing.h"
@@ -47,6 +48,8 @@ constexpr int cornersPerQuad = 4;
 // same capacity) and empties the store. False when memory could not be had; the store then
 // has no arrays and frames sample and draw nothing.
 bool allocateSampleStore(Sampler& sampler, int capacity);
+// The bytes the arrays of a store of that capacity take.
+size_t sampleStoreBytes(int capacity);
 // The slots, and so the vertices, a store of that capacity holds.
 int slotsForCapacity(int capacity);
 
