@@ -14,7 +14,7 @@ static void sizeImageForWindow(Renderer& renderer)
     const DisplayMapping& mapping = renderer.mapping;
     if (renderer.pathInForce == imagePath &&
         !sizeFrameImage(renderer.frameImage, mapping.windowWidth, mapping.windowHeight,
-                        sampleCapacity, slotsForCapacity(sampleCapacity)))
+                        renderer.traceCapacity, slotsForCapacity(renderer.traceCapacity)))
         renderer.pathInForce = meshPath;
 }
 
@@ -93,13 +93,18 @@ static void setMeshGlState()
 bool setUpRenderingContext(Renderer& renderer, WindowState& window, int width, int height)
 {
     renderer.contextReady = true;
+    // Sized before anything is, so that no frame of the sizes the settings step through
+    // needs more.
+    const int capacity = traceCapacityOf(renderer.settings);
+    if (renderer.traceCapacity < capacity)
+        renderer.traceCapacity = capacity;
     beginImageContext(renderer.frameImage);
     renderer.pathInForce = pathToDrawBy(renderer);
     applyDisplayMapping(renderer, window, width, height);
     setInitialGlState();
     setMeshGlState();
     // Without the store every frame would be empty: the caller gives up instead.
-    if (!allocateSampleStore(*renderer.sampler, sampleCapacity))
+    if (!allocateSampleStore(*renderer.sampler, renderer.traceCapacity))
         return false;
     // A fresh record: the texture of the previous context went with that context.
     const FrameServices& services = renderer.hooks.services;

@@ -515,6 +515,11 @@ void traceFrame(Sampler& sampler, const Scene& scene, const Camera& view, int gr
     counts = RayCounters();
     if (sampler.store.pool == nullptr)
         return;
+    // A trace grid larger than the store was sized for leaves the frame empty.
+    if (static_cast<long>(view.traceWidth) * view.traceHeight > sampler.store.capacity) {
+        resetSampleStore(sampler.store, view.traceWidth);
+        return;
+    }
     const bool alone = samplingThreadCount() == 1;
     SamplingWorker& worker = beginSampling(sampler, scene, view);
     for (uint32_t i = 0; i < scene.objectCount; i++)

@@ -7,7 +7,7 @@
 // of the edge's midpoints; so the runs are coloured like a chessboard, all of one colour handed
 // out before the other's. A piece waits only for the pieces it needs: a run, for its row of
 // cells' two rows of grid points; a run of the second colour, also for its four neighbours.
-// Runs of one colour touch only at grid points. (At the programs' trace sizes a run is a whole
+// Runs of one colour touch only at grid points. (At the table's trace sizes a run is a whole
 // row of cells, and the colours are the even and the odd rows.) Whichever run makes a shared
 // midpoint, it is the same Sample, since it depends only on the edge's two ends; so are the
 // quads, since they depend only on Samples.
@@ -36,7 +36,7 @@
 namespace {
 
 // Trace pixels across one run of cells: a whole row of cells at every trace size of the
-// programs, so that each level of a run traces as many rays together as there are (narrower
+// table, so that each level of a run traces as many rays together as there are (narrower
 // runs, balanced more finely, measured slower at every thread count up to 15).
 constexpr int runWidth = 1024;
 // How long a thread out of work looks for more before it sleeps: longer than the drawing takes

@@ -105,6 +105,9 @@ int runProgram(const FrameHooks& hooks, const ProgramOptions& options)
 
     startThreads(options.threads);
     startDrawingPath(options);
+    // Before the first window, whose set-up sizes the store for it.
+    if (options.traceSize.width > 0)
+        selectTraceSize(renderer.settings, options.traceSize);
     shellState.vsyncWanted = options.vsync;
     shellState.vsyncRefusalTold = false;
     FramePacing pacing;

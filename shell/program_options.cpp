@@ -50,6 +50,11 @@ bool storeThreads(const char* value, ProgramOptions& options)
     return parseThreadCount(value, options.threads);
 }
 
+bool storeTraceSize(const char* value, ProgramOptions& options)
+{
+    return parseTraceSize(value, options.traceSize);
+}
+
 bool storeDraw(const char* value, ProgramOptions& options)
 {
     options.drawGiven = parseDrawingPath(value, options.draw);
@@ -79,6 +84,10 @@ const OptionRow optionRows[] = {
     {"--threads", "N", storeThreads, threadCountRule,
      "sample each frame on N threads, 1 to 256, whatever VEXLAR_THREADS says (default: "
      "every processor the program may use)"},
+    {"--trace-size", "WxH", storeTraceSize, traceSizeRule,
+     "trace W x H pixels from the start, even sides from 2 to 4096 (default 512x384); "
+     "keys H and L step from there through the sizes of the table, among which this one "
+     "stands by its pixel count"},
     {"--draw", "mesh|image", storeDraw, drawingPathRule,
      "how the frames are drawn, whatever VEXLAR_DRAW says: mesh, the quads handed to OpenGL, "
      "or image, the quads filled by the sampling threads and shown as one picture; the same "
@@ -112,8 +121,8 @@ const char* const keyRows[][2] = {
     {"B", "the object-rectangle overlay: each object's screen rectangle, outside which its "
           "primary rays are skipped"},
     {"Up, Down", "grid step doubled, halved (2 to 32; it starts at 4)"},
-    {"H, L", "trace resolution a row up, down: 160x120, 320x240, 512x384 (the start), "
-             "640x480, 800x600, 1024x768"},
+    {"H, L", "trace resolution a size up, down: 160x120, 320x240, 512x384 (the start), "
+             "640x480, 800x600, 1024x768, and the --trace-size among them"},
     {"X", "one light or two"},
     {"F8", "full screen (640x480) and back"},
     {"Esc", "end the program (so does closing the window)"},

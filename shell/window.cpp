@@ -38,7 +38,7 @@ static bool failSampleStore()
 {
     char text[128];
     std::snprintf(text, sizeof text, "no memory for the sample store (%zu MB)",
-                  (sampleStoreBytes(sampleCapacity) + (1 << 20) - 1) >> 20);
+                  (sampleStoreBytes(renderer.traceCapacity) + (1 << 20) - 1) >> 20);
     return failOpen(text);
 }
 

@@ -32,10 +32,16 @@ protected:
         changeRenderSettings(renderer.settings, resolutionIndex, step, false, false);
         applyDisplayMapping(renderer, window, width, height);
     }
+    void mapFor(Resolution trace, int step, int width, int height)
+    {
+        selectTraceSize(renderer.settings, trace);
+        selectGridStep(renderer.settings, step);
+        applyDisplayMapping(renderer, window, width, height);
+    }
 };
 
 struct MappingCase {
-    int resolutionIndex;
+    Resolution trace;
     int gridStep;
     int windowWidth;
     int windowHeight;  // 0: a minimised window, mapped as 1 row
@@ -43,7 +49,7 @@ struct MappingCase {
 
 void PrintTo(const MappingCase& m, std::ostream* out)
 {
-    const Resolution& r = resolutionTable[m.resolutionIndex];
+    const Resolution& r = m.trace;
     *out << r.width << " x " << r.height << " grid " << m.gridStep << " in " << m.windowWidth
          << " x " << m.windowHeight;
 }
@@ -61,7 +67,7 @@ TEST_P(MappingMatrix, ModelViewMapsTracePixelsToTheClientArea)
     glMatrixMode(GL_MODELVIEW);
     glTranslatef(7.0f, 1.0f, 0.0f);
     glMatrixMode(GL_TEXTURE);
-    mapFor(m.resolutionIndex, m.gridStep, m.windowWidth, m.windowHeight);
+    mapFor(m.trace, m.gridStep, m.windowWidth, m.windowHeight);
 
     const int height = m.windowHeight == 0 ? 1 : m.windowHeight;
     EXPECT_EQ(window.width, m.windowWidth);
@@ -80,7 +86,7 @@ TEST_P(MappingMatrix, ModelViewMapsTracePixelsToTheClientArea)
     EXPECT_EQ(viewport[2], m.windowWidth);
     EXPECT_EQ(viewport[3], height);
 
-    const Resolution& trace = resolutionTable[m.resolutionIndex];
+    const Resolution& trace = m.trace;
     const int shift = m.gridStep / 2;
     float expected[16] = {};  // column-major, as OpenGL returns it
     expected[0] = 2.0f / trace.width;
@@ -96,15 +102,20 @@ TEST_P(MappingMatrix, ModelViewMapsTracePixelsToTheClientArea)
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, MappingMatrix,
-                         ::testing::Values(MappingCase{2, 4, 640, 480}, MappingCase{2, 1, 640, 480},
-                                           MappingCase{0, 32, 640, 480},
-                                           MappingCase{5, 2, 800, 600},
-                                           MappingCase{4, 8, 1024, 768},
-                                           MappingCase{3, 16, 300, 700},
-                                           MappingCase{1, 8, 0, 0}));
+                         ::testing::Values(MappingCase{resolutionTable[2], 4, 640, 480}, MappingCase{resolutionTable[2], 1, 640, 480},
+                                           MappingCase{resolutionTable[0], 32, 640, 480},
+                                           MappingCase{resolutionTable[5], 2, 800, 600},
+                                           MappingCase{resolutionTable[4], 8, 1024, 768},
+                                           MappingCase{resolutionTable[3], 16, 300, 700},
+                                           MappingCase{resolutionTable[1], 8, 0, 0},
+                                           // Sizes off the table.
+                                           MappingCase{{1920, 1080}, 4, 1920, 1080},
+                                           MappingCase{{1366, 768}, 32, 1024, 768},
+                                           MappingCase{{2, 4096}, 2, 300, 700},
+                                           MappingCase{{4096, 2}, 16, 640, 480}));
 
 struct LandingCase {
-    int resolutionIndex;
+    Resolution trace;
     int gridStep;
     int windowWidth;
     int windowHeight;
@@ -127,7 +138,7 @@ class MappingLanding : public DisplayMapping, public ::testing::WithParamInterfa
 TEST_P(MappingLanding, VertexAtTracePixelLightsItsWindowPixel)
 {
     const LandingCase& l = GetParam();
-    mapFor(l.resolutionIndex, l.gridStep, l.windowWidth, l.windowHeight);
+    mapFor(l.trace, l.gridStep, l.windowWidth, l.windowHeight);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glPointSize(1.0f);
@@ -152,14 +163,22 @@ INSTANTIATE_TEST_SUITE_P(
     Points, MappingLanding,
     ::testing::Values(
         // 512 x 384 in 640 x 480, grid 4: the mesh's corners sit 2.5 pixels in from each edge.
-        LandingCase{2, 4, 640, 480, 0, 0, 2, 2},
-        LandingCase{2, 4, 640, 480, 508, 380, 637, 477},
+        LandingCase{resolutionTable[2], 4, 640, 480, 0, 0, 2, 2},
+        LandingCase{resolutionTable[2], 4, 640, 480, 508, 380, 637, 477},
         // Grid 1: no shift.
-        LandingCase{2, 1, 640, 480, 2, 2, 2, 2},
-        LandingCase{2, 1, 640, 480, 510, 382, 637, 477},
+        LandingCase{resolutionTable[2], 1, 640, 480, 2, 2, 2, 2},
+        LandingCase{resolutionTable[2], 1, 640, 480, 510, 382, 637, 477},
         // 160 x 120 in 400 x 300, grid 32: shifted by 16 trace pixels, 40 window pixels.
-        LandingCase{0, 32, 400, 300, 1, 1, 42, 42},
-        LandingCase{0, 32, 400, 300, 129, 97, 362, 282}));
+        LandingCase{resolutionTable[0], 32, 400, 300, 1, 1, 42, 42},
+        LandingCase{resolutionTable[0], 32, 400, 300, 129, 97, 362, 282},
+        // 1920 x 1080 in 960 x 540, grid 2: half a window pixel in from each edge.
+        LandingCase{{1920, 1080}, 2, 960, 540, 0, 0, 0, 0},
+        LandingCase{{1920, 1080}, 2, 960, 540, 1918, 1078, 959, 539},
+        // One side at its least, the other at its most.
+        LandingCase{{2, 4096}, 2, 3, 512, 0, 3, 1, 0},
+        LandingCase{{2, 4096}, 2, 3, 512, 0, 4091, 1, 511},
+        LandingCase{{4096, 2}, 1, 512, 1, 4, 1, 0, 0},
+        LandingCase{{4096, 2}, 1, 512, 1, 4092, 1, 511, 0}));
 
 // The shift is taken when the mapping is applied: a grid step changed since keeps the old one.
 TEST_F(DisplayMapping, GridStepChangeKeepsTheOldShiftUntilTheNextMapping)

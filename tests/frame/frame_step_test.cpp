@@ -86,6 +86,84 @@ TEST_F(FrameStep, HAndLChangeTheResolutionAndReapplyTheMapping)
     }
 }
 
+// A size off the table takes its place among the rows by its pixel count: H and L step
+// through the table with it there, H from the row below it reaching it, L from it the row
+// below, and the ends clamp as before.
+TEST_F(FrameStep, HAndLStepThroughTheTableWithTheExtraSizeInItsPlace)
+{
+    struct Case {
+        Resolution extra;
+        int key;
+        Resolution from;
+        Resolution to;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, 'L', {1920, 1080}, {1024, 768}},
+        {{1920, 1080}, 'H', {1024, 768}, {1920, 1080}},
+        {{1920, 1080}, 'H', {1920, 1080}, {1920, 1080}},
+        {{4096, 4096}, 'H', {1024, 768}, {4096, 4096}},
+        {{700, 500}, 'L', {700, 500}, {640, 480}},
+        {{700, 500}, 'H', {700, 500}, {800, 600}},
+        {{700, 500}, 'H', {640, 480}, {700, 500}},
+        {{700, 500}, 'L', {800, 600}, {700, 500}},
+        {{2, 4096}, 'L', {2, 4096}, {2, 4096}},
+        {{2, 4096}, 'H', {2, 4096}, {160, 120}},
+        {{4096, 2}, 'L', {160, 120}, {4096, 2}},
+        // As many pixels as a row: before it.
+        {{768, 1024}, 'H', {768, 1024}, {1024, 768}},
+        {{768, 1024}, 'L', {1024, 768}, {768, 1024}},
+        {{768, 1024}, 'L', {768, 1024}, {800, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(c.key)) + " from " +
+                     std::to_string(c.from.width) + "x" + std::to_string(c.from.height) +
+                     " with " + std::to_string(c.extra.width) + "x" +
+                     std::to_string(c.extra.height));
+        selectTraceSize(renderer.settings, c.extra);
+        for (int i = 0; i < traceSizeCount(renderer.settings); i++) {
+            const Resolution size = traceSizeAt(renderer.settings, i);
+            if (size.width == c.from.width && size.height == c.from.height)
+                selectResolution(renderer.settings, i);
+        }
+        ASSERT_EQ(renderer.settings.traceWidth, c.from.width);
+        ASSERT_EQ(renderer.settings.traceHeight, c.from.height);
+        glViewport(0, 0, 1, 1);
+        press(c.key);
+        EXPECT_EQ(renderer.settings.traceWidth, c.to.width);
+        EXPECT_EQ(renderer.settings.traceHeight, c.to.height);
+        EXPECT_TRUE(viewportIsWindow());
+    }
+    selectTraceSize(renderer.settings, resolutionTable[startResolutionIndex]);
+}
+
+// The sizes stepped through: seven with an extra size, ordered by pixels; the table alone
+// without one, or when the size asked for is a row.
+TEST_F(FrameStep, TraceSizesAreTheTableWithTheExtraSizeAmongThem)
+{
+    RenderSettings settings = startSettings;
+    EXPECT_EQ(traceSizeCount(settings), resolutionCount);
+    EXPECT_EQ(traceCapacityOf(settings), sampleCapacity);
+    selectTraceSize(settings, Resolution{640, 480});
+    EXPECT_EQ(traceSizeCount(settings), resolutionCount);
+    EXPECT_EQ(settings.resolutionIndex, 3);
+    EXPECT_EQ(settings.extraSize.width, 0);
+    selectTraceSize(settings, Resolution{1366, 768});
+    ASSERT_EQ(traceSizeCount(settings), resolutionCount + 1);
+    EXPECT_EQ(settings.resolutionIndex, 6);
+    EXPECT_EQ(settings.gridStep, startGridStep);
+    EXPECT_EQ(traceCapacityOf(settings), 1366 * 768);
+    long pixels = 0;
+    for (int i = 0; i < traceSizeCount(settings); i++) {
+        const Resolution size = traceSizeAt(settings, i);
+        EXPECT_GT(static_cast<long>(size.width) * size.height, pixels) << "at " << i;
+        pixels = static_cast<long>(size.width) * size.height;
+    }
+    selectTraceSize(settings, Resolution{320, 2});
+    EXPECT_EQ(settings.resolutionIndex, 0);
+    EXPECT_EQ(traceCapacityOf(settings), sampleCapacity);
+    EXPECT_EQ(traceSizeAt(settings, 1).width, 160);
+}
+
 TEST_F(FrameStep, UpAndDownLeaveTheMappingAlone)
 {
     glViewport(0, 0, 1, 1);

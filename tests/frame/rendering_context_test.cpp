@@ -99,6 +99,31 @@ TEST_F(RenderingContext, RepeatedSetUpKeepsMemoryFlat)
     EXPECT_EQ(scene.objectCount, 9u);
 }
 
+// A size off the table larger than its rows sizes the store for itself at the set-up, once:
+// its frames sample, and later set-ups keep the store. Settings that grow past the store
+// afterwards get empty frames, not a store written past its end.
+TEST_F(RenderingContext, ALargerExtraSizeSizesTheStoreOnceForItself)
+{
+    selectTraceSize(renderer.settings, Resolution{1920, 1080});
+    setUpRenderingContext(renderer, window, 640, 480);
+    EXPECT_EQ(renderer.traceCapacity, 1920 * 1080);
+    EXPECT_EQ(sampleStoreOf(sampler).capacity, 1920 * 1080);
+    selectGridStep(renderer.settings, 16);
+    renderFrame(renderer, 1234);
+    EXPECT_GT(sampleStoreOf(sampler).samplesUsed, (1920 / 16) * (1080 / 16));
+    EXPECT_GT(renderer.rayCounters.primaryRays, 0);
+    const long before = liveAllocationCount();
+    setUpRenderingContext(renderer, window, 640, 480);
+    EXPECT_EQ(liveAllocationCount(), before);
+
+    // Only a tool could do this: an extra size past the capacity after the set-up.
+    selectTraceSize(renderer.settings, Resolution{2048, 2048});
+    renderFrame(renderer, 1234);
+    EXPECT_EQ(sampleStoreOf(sampler).samplesUsed, 0);
+    EXPECT_EQ(frameMesh(sampler).quadIndexCount, 0);
+    EXPECT_EQ(renderer.rayCounters.primaryRays, 0);
+}
+
 // Without the picture the program runs on: the scene is built, the overlay is plain white.
 TEST_F(RenderingContext, MissingHelpPictureIsReportedAndSetUpGoesOn)
 {

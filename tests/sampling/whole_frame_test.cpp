@@ -167,6 +167,54 @@ TEST_F(SamplingSceneFrames, TracedSamplesAndTheStoreAreConsistentAtEveryResoluti
     EXPECT_EQ(setMapEntries(), 0);
 }
 
+// Sizes off the table follow the same rules: a display's sizes, a side just off the table's,
+// one side at its least and the other at its most. Where a side is no longer than the grid
+// step there is one grid point across it and no cell: the grid points are sampled and no
+// quad is made.
+TEST_F(SamplingSceneFrames, SizesOffTheTableFollowTheSameRules)
+{
+    struct SizeCase {
+        int width, height, gridStep;
+        uint32_t tick;
+    };
+    const SizeCase cases[] = {
+        {1920, 1080, 4, 9425}, {1366, 768, 2, 2300}, {1366, 768, 32, 16900},
+        {802, 602, 16, 5100},  {2, 4096, 1, 13700},  {4096, 2, 1, 7700},
+        {4096, 2, 4, 0},       {2, 4096, 8, 11300},
+    };
+    ASSERT_TRUE(allocateSampleStore(sampler, 1920 * 1080));
+    for (const SizeCase& c : cases) {
+        view = orbitView(c.tick, c.width, c.height);
+        gridStep = c.gridStep;
+        log.recording = true;
+        traceFrame(sampler, scene, view, gridStep, counts);
+        log.recording = false;
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " grid " << gridStep
+                                          << " tick " << c.tick);
+        EXPECT_EQ(log.mapEntriesAtStart, 0);
+        expectTracedSamplesReproduce();
+        if (c.width > gridStep && c.height > gridStep) {
+            for (const std::string& fault : storeFaults(view, gridStep, log.pixels, counts.primaryRays))
+                ADD_FAILURE() << fault;
+            EXPECT_GT(sampler.store.quadIndexCount, 0);
+        } else {
+            const int points = ((c.width + gridStep - 1) / gridStep) *
+                               ((c.height + gridStep - 1) / gridStep);
+            EXPECT_EQ(sampler.store.samplesUsed, points);
+            EXPECT_EQ(counts.primaryRays, points);
+            EXPECT_EQ(sampler.store.quadIndexCount, 0);
+        }
+    }
+    // Every eighth row of the largest, every row of the narrow ones.
+    for (const SizeCase& c : {cases[0], cases[4], cases[5]}) {
+        view = orbitView(c.tick + 700u, c.width, c.height);
+        for (uint32_t i = 0; i < scene.objectCount; i++)
+            scene.objects[i]->prepareFrame(view);
+        SCOPED_TRACE(::testing::Message() << "culling at " << c.width << "x" << c.height);
+        expectCullingInvisible(c.width == 1920 ? 8 : 1);
+    }
+}
+
 TEST_F(SamplingSceneFrames, ResetAfterTheLargestFrameEmptiesTheMap)
 {
     frameAt(5, 2, 4321);

@@ -19,7 +19,7 @@ namespace {
 
 struct FrameCase {
     bool spheres;
-    int resolutionIndex;
+    Resolution size;
     int gridStep;
     uint32_t tick;
 };
@@ -32,7 +32,8 @@ bool sameSample(const Sample& a, const Sample& b)
 
 class PackedFrames : public ::testing::TestWithParam<FrameCase> {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(allocateSampleStore(sampler, sampleCapacity)); }
+    // Room for the largest size of the cases.
+    static void SetUpTestSuite() { ASSERT_TRUE(allocateSampleStore(sampler, 1920 * 1080)); }
 };
 
 // The frame's traced slots hold their primary rays' samples; tracing the same rays from empty
@@ -41,7 +42,7 @@ protected:
 TEST_P(PackedFrames, SampleAndCountAsTheObjectsOwnTests)
 {
     const FrameCase& c = GetParam();
-    const Camera camera = setUpSceneFrame(c.spheres, c.resolutionIndex, c.tick);
+    const Camera camera = setUpSceneFrame(c.spheres, c.size, c.tick);
     RayCounters frameRays;
     traceFrame(sampler, scene, camera, c.gridStep, frameRays);
     ASSERT_NE(framePackedScene(sampler), nullptr) << "the scene was not packed";
@@ -109,23 +110,31 @@ std::vector<FrameCase> frameCases()
     std::vector<FrameCase> cases;
     for (bool spheres : {false, true})
         for (uint32_t tick : ticks) {
-            cases.push_back(FrameCase{spheres, 2, 4, tick});
-            cases.push_back(FrameCase{spheres, 1, 1, tick});
+            cases.push_back(FrameCase{spheres, resolutionTable[2], 4, tick});
+            cases.push_back(FrameCase{spheres, resolutionTable[1], 1, tick});
         }
     const int gridSteps[] = {2, 4, 8, 16, 32};
     for (bool spheres : {false, true})
         for (int k = 0; k < 24; k++)
-            cases.push_back(FrameCase{spheres, 0, gridSteps[k % 5], 18850u * k / 24 + 1});
-    cases.push_back(FrameCase{false, 5, 8, 777});
-    cases.push_back(FrameCase{true, 5, 2, 31337});
+            cases.push_back(FrameCase{spheres, resolutionTable[0], gridSteps[k % 5],
+                                      18850u * k / 24 + 1});
+    cases.push_back(FrameCase{false, resolutionTable[5], 8, 777});
+    cases.push_back(FrameCase{true, resolutionTable[5], 2, 31337});
+    // Sizes off the table.
+    cases.push_back(FrameCase{true, {1920, 1080}, 8, 9425});
+    cases.push_back(FrameCase{false, {1920, 1080}, 4, 2500});
+    cases.push_back(FrameCase{true, {1366, 768}, 2, 15000});
+    cases.push_back(FrameCase{false, {2, 4096}, 1, 4294967295u});
+    cases.push_back(FrameCase{true, {4096, 2}, 1, 123456});
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothScenes, PackedFrames, ::testing::ValuesIn(frameCases()),
                          [](const ::testing::TestParamInfo<FrameCase>& info) {
                              const FrameCase& c = info.param;
-                             return std::string(c.spheres ? "Spheres" : "Boxes") + "Resolution" +
-                                    std::to_string(c.resolutionIndex) + "Grid" +
+                             return std::string(c.spheres ? "Spheres" : "Boxes") + "Size" +
+                                    std::to_string(c.size.width) + "x" +
+                                    std::to_string(c.size.height) + "Grid" +
                                     std::to_string(c.gridStep) + "Tick" + std::to_string(c.tick);
                          });
 

@@ -346,6 +346,30 @@ TEST_F(MainLoopTest, SettingsSurviveTheSwitchAndTheSceneIsBuiltAgain)
     EXPECT_EQ(setupSceneCount, 2);
 }
 
+// --trace-size is the size of the first frame and stays across the switch; the store is
+// sized for it before the first frame, and L steps down to the table's largest row.
+TEST_F(MainLoopTest, TraceSizeOfTheOptionsHoldsFromTheStartAndAcrossTheSwitch)
+{
+    ProgramOptions options;
+    options.threads = 1;
+    options.traceSize = Resolution{1366, 768};
+    fakeScriptEmptyQueue();
+    fakeScriptKeyPress(vkF8);
+    fakeScriptEmptyQueue();
+    fakeScriptClose();
+    EXPECT_EQ(runProgram(testProgramHooks, options), 0);
+    EXPECT_EQ(renderer.settings.traceWidth, 1366);
+    EXPECT_EQ(renderer.settings.traceHeight, 768);
+    EXPECT_EQ(sampleStoreOf(sampler).capacity, 1366 * 768);
+    EXPECT_EQ(sampleStoreOf(sampler).traceWidth, 1366);
+    windowState.keyDown['L'] = true;
+    applyKeyCommands(renderer, windowState);
+    EXPECT_EQ(renderer.settings.traceWidth, 1024);
+    EXPECT_EQ(renderer.settings.traceHeight, 768);
+    selectTraceSize(renderer.settings, resolutionTable[startResolutionIndex]);
+    renderer.traceCapacity = sampleCapacity;
+}
+
 // VEXLAR_THREADS chooses the sampling threads; every hardware thread is the default, and a
 // value that is no count from 1 to 256 is named in one line on stderr, then the default used.
 TEST(SamplingThreadsWanted, FromTheEnvironmentOrEveryHardwareThread)

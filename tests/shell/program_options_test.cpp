@@ -74,6 +74,7 @@ TEST(ProgramOptions, RefusedArgumentsAreNamedInOneLine)
 {
     const std::string fps = "the frame rate is 0 to 1000 frames a second";
     const std::string threads = threadCountRule;
+    const std::string size = traceSizeRule;
     const RefusedCase cases[] = {
         {{"--bogus"}, "unknown option \"--bogus\""},
         {{"-h"}, "unknown option \"-h\""},
@@ -104,6 +105,14 @@ TEST(ProgramOptions, RefusedArgumentsAreNamedInOneLine)
         {"--max-fps", "fast", fps},
         {"--threads", nullptr, threads}, {"--threads", "0", threads}, {"--threads", "257", threads},
         {"--threads", "all", threads},
+        {"--trace-size", nullptr, size}, {"--trace-size", "", size},
+        {"--trace-size", "1920", size}, {"--trace-size", "1921x1080", size},
+        {"--trace-size", "1920x1081", size}, {"--trace-size", "0x480", size},
+        {"--trace-size", "4098x2", size}, {"--trace-size", "2x4098", size},
+        {"--trace-size", "1920X1080", size}, {"--trace-size", "1920x1080x", size},
+        {"--trace-size", "x1080", size}, {"--trace-size", "1920x", size},
+        {"--trace-size", "-2x2", size}, {"--trace-size", "+2x2", size},
+        {"--trace-size", " 2x2", size}, {"--trace-size", "99999999999999999998x2", size},
     };
     for (const BadValue& v : values) {
         std::vector<std::string> arguments = {v.option};
@@ -119,6 +128,31 @@ TEST(ProgramOptions, RefusedArgumentsAreNamedInOneLine)
     }
 }
 
+// Any even size from 2 to 4096 a side; the last one given holds, and without one the table's
+// start row stands (0 x 0).
+TEST(ProgramOptions, TraceSizeTakesEvenSidesUpTo4096)
+{
+    struct SizeCase {
+        std::vector<std::string> arguments;
+        Resolution size;
+    };
+    const SizeCase cases[] = {
+        {{}, {0, 0}},
+        {{"--trace-size", "1920x1080"}, {1920, 1080}},
+        {{"--trace-size", "2x4096"}, {2, 4096}},
+        {{"--trace-size", "4096x2"}, {4096, 2}},
+        {{"--trace-size", "0640x0480"}, {640, 480}},
+        {{"--trace-size", "1366x768", "--trace-size", "2x2"}, {2, 2}},
+    };
+    for (const SizeCase& c : cases) {
+        ProgramOptions options;
+        std::string error;
+        EXPECT_EQ(parseProgramOptions(c.arguments, options, error), OptionsVerdict::run) << error;
+        EXPECT_EQ(options.traceSize.width, c.size.width);
+        EXPECT_EQ(options.traceSize.height, c.size.height);
+    }
+}
+
 // What help2man makes the manual page of: the usage line first, the sections it knows, every
 // option and variable, and lines that fit a terminal.
 TEST(ProgramOptions, HelpTextNamesEverythingTheProgramTakesAndReads)
@@ -129,7 +163,8 @@ TEST(ProgramOptions, HelpTextNamesEverythingTheProgramTakesAndReads)
     EXPECT_EQ(lines[0], "Usage: testtrace [OPTION]...");
     EXPECT_NE(help.find(testIdentity.description), std::string::npos);
     for (const char* word : {"\nOptions:\n", "\nKeys:\n", "\nEnvironment:\n", "\nFiles:\n",
-                             "  --max-fps N ", "  --vsync ", "  --threads N ", "  --help ",
+                             "  --max-fps N ", "  --vsync ", "  --threads N ",
+                             "  --trace-size WxH ", "  --help ",
                              "  --version ", "  VEXLAR_THREADS ", "  ./data/keys.bmp ",
                              "../share/vexlar/keys.bmp", "  F1 ", "  F8 ", "  Esc "})
         EXPECT_NE(help.find(word), std::string::npos) << word;

@@ -5,8 +5,9 @@
 //
 //   thread_identity [--frames N] [--threads LIST] [--seed S]
 //
-// Frames at seeded random ticks, resolutions and grid steps, the scenes taking turns. The
-// short run is a ctest test; tests/soak/run_soaks.sh runs a long one. Exit status 0 when every
+// Frames at seeded random ticks, resolutions and grid steps, the scenes taking turns, then
+// frames at sizes off the resolution table. The short run is a ctest test;
+// tests/soak/run_soaks.sh runs a long one. Exit status 0 when every
 // frame matched, 1 at the first that did not (described on stderr), 2 for a bad option.
 #include <algorithm>
 #include <array>
@@ -181,7 +182,7 @@ std::string difference(const FrameResult& one, const FrameResult& many)
 
 struct FrameCase {
     bool spheres;
-    int resolutionIndex;
+    Resolution size;
     int gridStep;
     uint32_t tick;
 };
@@ -192,14 +193,24 @@ FrameCase caseFor(int frame, std::mt19937& random)
     static const int steps[] = {1, 2, 4, 8, 16, 32};
     FrameCase c;
     c.spheres = frame % 2 == 1;
-    c.resolutionIndex = static_cast<int>(random() % resolutionCount);
+    const int resolutionIndex = static_cast<int>(random() % resolutionCount);
+    c.size = resolutionTable[resolutionIndex];
     c.gridStep = steps[random() % 6];
     // Every pixel traced at the largest grids costs the most: rarer there.
-    if (c.gridStep == 1 && c.resolutionIndex >= 4)
+    if (c.gridStep == 1 && resolutionIndex >= 4)
         c.gridStep = 2;
     c.tick = frame / 2 < 4 ? specialTicks[frame / 2] : static_cast<uint32_t>(random());
     return c;
 }
+
+// A display's own sizes, one side at its least and the other at its most, and sides just off
+// the table's, in runs of cells wider than one run.
+const FrameCase sizesOffTheTable[] = {
+    {false, {1920, 1080}, 4, 9425},  {true, {1920, 1080}, 8, 2500},
+    {true, {1366, 768}, 8, 15000},   {false, {2, 4096}, 1, 4294967295u},
+    {true, {4096, 2}, 1, 7331},      {false, {4096, 2}, 2, 100},
+    {true, {1026, 770}, 16, 31337},
+};
 
 }  // namespace
 
@@ -208,15 +219,17 @@ int main(int argc, char** argv)
     Options options;
     if (!parseOptions(argc, argv, options))
         return 2;
-    if (!allocateSampleStore(sampler, sampleCapacity)) {
+    if (!allocateSampleStore(sampler, 1920 * 1080)) {
         std::fprintf(stderr, "thread_identity: no memory for the sample store\n");
         return 1;
     }
     std::mt19937 random(options.seed);
     long compared = 0;
-    for (int frame = 0; frame < options.frames; ++frame) {
-        const FrameCase c = caseFor(frame, random);
-        const Camera camera = setUpSceneFrame(c.spheres, c.resolutionIndex, c.tick);
+    const int offTheTable = static_cast<int>(sizeof sizesOffTheTable / sizeof sizesOffTheTable[0]);
+    for (int frame = 0; frame < options.frames + offTheTable; ++frame) {
+        const FrameCase c = frame < options.frames ? caseFor(frame, random)
+                                                   : sizesOffTheTable[frame - options.frames];
+        const Camera camera = setUpSceneFrame(c.spheres, c.size, c.tick);
 
         const FrameResult one = sampleOn(camera, 1, c.gridStep);
         if (!one.fault.empty()) {
@@ -232,8 +245,7 @@ int main(int argc, char** argv)
                              "thread_identity: frame %d (%s, %dx%d, grid %d, tick %u) on %d "
                              "threads: %s\n",
                              frame, c.spheres ? "spheres" : "boxes",
-                             resolutionTable[c.resolutionIndex].width,
-                             resolutionTable[c.resolutionIndex].height, c.gridStep, c.tick,
+                             c.size.width, c.size.height, c.gridStep, c.tick,
                              threads, problem.c_str());
                 return 1;
             }
@@ -245,6 +257,6 @@ int main(int argc, char** argv)
         counts += (counts.empty() ? "" : ", ") + std::to_string(threads);
     std::printf("thread_identity: %d frames of both scenes, each sampled on 1 thread and on %s: "
                 "%ld comparisons, all the same\n",
-                options.frames, counts.c_str(), compared);
+                options.frames + offTheTable, counts.c_str(), compared);
     return 0;
 }

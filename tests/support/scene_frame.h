@@ -9,17 +9,23 @@
 #include "scenes/boxes/box_scene.h"
 #include "scenes/spheres/sphere_scene.h"
 
-// The view to sample the frame with, at that row of the resolution table. The scene is built
-// into the process's scene record, and the sampler's shadow caches are forgotten.
-inline Camera setUpSceneFrame(bool spheres, int resolutionIndex, uint32_t tick)
+// The view to sample the frame with, at that trace size. The scene is built into the
+// process's scene record, and the sampler's shadow caches are forgotten.
+inline Camera setUpSceneFrame(bool spheres, Resolution size, uint32_t tick)
 {
     const SceneHooks& hooks = spheres ? spheres::sceneHooks : boxes::sceneHooks;
     hooks.setupScene(scene);
     forgetShadowCaches(sampler);
     hooks.animateScene(animTime(tick));
     RenderSettings settings = startSettings;
-    changeRenderSettings(settings, resolutionIndex, startGridStep, false, false);
+    selectTraceSize(settings, size);
     Camera camera = {};
     updateCamera(camera, settings, hooks.orbitRadius, tick);
     return camera;
+}
+
+// The same at that row of the resolution table.
+inline Camera setUpSceneFrame(bool spheres, int resolutionIndex, uint32_t tick)
+{
+    return setUpSceneFrame(spheres, resolutionTable[resolutionIndex], tick);
 }

@@ -1,7 +1,7 @@
 // image_path_test.cpp -- the same picture by both drawing paths: frames of both scenes drawn
 // offscreen through the mesh path (OpenGL's rasteriser) and the image path (the sampling
-// threads' fill), over every trace resolution, grid steps 1 to 32, several ticks and windows,
-// one and two lights, the overlays on and off
+// threads' fill), over every trace resolution of the table and sizes off it, grid steps 1 to
+// 32, several ticks and windows, one and two lights, the overlays on and off
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +15,7 @@ namespace {
 
 struct PathCase {
     SceneName scene;
-    int resolutionIndex;
+    Resolution traceSize;
     int gridStep;
     uint32_t tick;
     int windowWidth, windowHeight;
@@ -25,7 +25,7 @@ struct PathCase {
 
 void PrintTo(const PathCase& c, std::ostream* out)
 {
-    const Resolution& r = resolutionTable[c.resolutionIndex];
+    const Resolution& r = c.traceSize;
     *out << sceneNameText(c.scene) << " " << r.width << "x" << r.height << " grid " << c.gridStep
          << " tick " << c.tick << " in " << c.windowWidth << "x" << c.windowHeight << ", "
          << c.lights << (c.lights == 1 ? " light" : " lights") << (c.points ? ", points" : "")
@@ -45,7 +45,7 @@ std::vector<PathCase> pathCases()
             for (int step : {1, 2, 4, 8, 16, 32}) {
                 PathCase c;
                 c.scene = scene;
-                c.resolutionIndex = resolution;
+                c.traceSize = resolutionTable[resolution];
                 c.gridStep = step;
                 c.tick = ticks[n % 4];
                 c.windowWidth = windows[(n / 2) % 4][0];
@@ -57,8 +57,17 @@ std::vector<PathCase> pathCases()
                 n++;
             }
     // The smallest and largest windows.
-    cases.push_back({SceneName::boxes, startResolutionIndex, 4, 0, 1, 1, 2, true, true});
-    cases.push_back({SceneName::spheres, 0, 8, 900, 4096, 2048, 2, true, false});
+    cases.push_back({SceneName::boxes, resolutionTable[startResolutionIndex], 4, 0, 1, 1, 2,
+                     true, true});
+    cases.push_back({SceneName::spheres, resolutionTable[0], 8, 900, 4096, 2048, 2, true, false});
+    // Trace sizes off the table: a display's own, one side at its least, the other at its
+    // most, in windows of their size and of others.
+    cases.push_back({SceneName::boxes, {1920, 1080}, 8, 2500, 1920, 1080, 2, false, true});
+    cases.push_back({SceneName::spheres, {1366, 768}, 4, 11000, 1366, 768, 2, true, false});
+    cases.push_back({SceneName::spheres, {3840, 2160}, 32, 9425, 800, 600, 1, false, false});
+    cases.push_back({SceneName::boxes, {2, 4096}, 2, 400, 333, 250, 2, true, true});
+    cases.push_back({SceneName::spheres, {4096, 2}, 1, 7331, 1000, 700, 2, false, false});
+    cases.push_back({SceneName::boxes, {802, 602}, 16, 15000, 640, 480, 2, false, false});
     return cases;
 }
 
@@ -93,7 +102,7 @@ TEST_P(DrawingPaths, TheSamePicture)
     request.scene = c.scene;
     request.sceneGiven = true;
     request.tick = c.tick;
-    request.resolutionIndex = c.resolutionIndex;
+    request.traceSize = c.traceSize;
     request.gridStep = c.gridStep;
     request.lightCount = c.lights;
     request.windowWidth = c.windowWidth;

@@ -307,6 +307,32 @@ TEST(RtbenchThreads, MeasuresEveryCountAndTheirSpeedUps)
     EXPECT_EQ(lines[12].rfind("boxes    160x120      8       3", 0), 0u) << lines[12];
 }
 
+// Any size a program traces at: each measured with its per-pixel reference, the replay of its
+// rays matching, its width and height in the CSV.
+TEST(RtbenchSizes, MeasuresSizesOffTheTable)
+{
+    ScratchFolder scratch;
+    ToolRun run = runBench({"--scene", "spheres", "--resolution", "4096x6,6x4096", "--grid",
+                            "2", "--ticks", "1", "--csv", scratch.path + "/c.csv"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    std::vector<CsvRow> rows = readCsv(scratch.path + "/c.csv");
+    ASSERT_EQ(rows.size(), 4u);
+    const char* sizes[][2] = {{"4096", "6"}, {"6", "4096"}};
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const CsvRow& row = rows[k];
+        EXPECT_EQ(row.at("width"), sizes[k / 2][0]);
+        EXPECT_EQ(row.at("height"), sizes[k / 2][1]);
+        EXPECT_EQ(row.at("grid"), k % 2 == 0 ? "1" : "2");
+        EXPECT_EQ(row.at("replay_matches"), "1");
+        EXPECT_EQ(std::stod(row.at("primary_rays_p50")) > 0.0, true);
+    }
+    // Every pixel traced once for the reference.
+    EXPECT_EQ(std::stod(rows[0].at("primary_rays_p50")), 4096.0 * 6);
+    std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 2u + 4u) << run.out;
+    EXPECT_EQ(lines[2].rfind("spheres  4096x6       1", 0), 0u) << lines[2];
+}
+
 TEST(RtbenchTicks, FourTicksQuarterTheRevolution)
 {
     ScratchFolder scratch;

@@ -486,6 +486,68 @@ TEST_P(RtshotAdaptiveAgainstPerPixel, TracedSamplesAgreeAndPicturesDifferSlightl
 INSTANTIATE_TEST_SUITE_P(BothScenes, RtshotAdaptiveAgainstPerPixel,
                          ::testing::Values("boxes", "spheres"), sceneLabel);
 
+// At sizes off the table the adaptive frame keeps to the per-pixel one the same way, and the
+// picture has the window's size.
+struct OffTableCase {
+    const char* scene;
+    int width, height, gridStep;
+    const char* window;
+};
+
+void PrintTo(const OffTableCase& c, std::ostream* out)
+{
+    *out << c.scene << " " << c.width << "x" << c.height << " grid " << c.gridStep;
+}
+
+class RtshotOffTheTable : public ::testing::TestWithParam<OffTableCase> {};
+
+TEST_P(RtshotOffTheTable, TracedSamplesAreThePerPixelFramesAndTheMeshCoversTheGrid)
+{
+    const OffTableCase& c = GetParam();
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    ScratchFolder adaptiveFolder;
+    ScratchFolder referenceFolder;
+    Shot adaptive = takeShot({"--scene", c.scene, "--tick", "4321", "--resolution", size,
+                              "--grid", std::to_string(c.gridStep), "--window", c.window},
+                             adaptiveFolder);
+    Shot reference = takeShot({"--scene", c.scene, "--tick", "4321", "--resolution", size,
+                               "--grid", "1", "--window", c.window},
+                              referenceFolder);
+    ASSERT_TRUE(adaptive.problem.empty()) << adaptive.problem;
+    ASSERT_TRUE(reference.problem.empty()) << reference.problem;
+    EXPECT_EQ(reference.stats["samples"], c.width * c.height);
+    EXPECT_EQ(reference.stats["quads"], (c.width - 1) * (c.height - 1));
+    const int traced = checkSamplesAgainstReference(adaptive.samples, reference.samples,
+                                                    c.width, c.height, c.gridStep);
+    EXPECT_EQ(traced, adaptive.stats["primaryRays"]);
+    // The quads tile the grid's area, from the first grid column and row to the last.
+    const int columns = (c.width - 1) / c.gridStep * c.gridStep;
+    const int rows = (c.height - 1) / c.gridStep * c.gridStep;
+    EXPECT_GE(adaptive.stats["quads"], (columns / c.gridStep) * (rows / c.gridStep));
+    int lastColumn = 0;
+    int lastRow = 0;
+    for (const SampleRow& sample : adaptive.samples) {
+        lastColumn = std::max(lastColumn, sample.column);
+        lastRow = std::max(lastRow, sample.row);
+    }
+    EXPECT_EQ(lastColumn, columns);
+    EXPECT_EQ(lastRow, rows);
+    EXPECT_EQ(std::to_string(adaptive.picture.width) + "x" +
+                  std::to_string(adaptive.picture.height),
+              c.window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RtshotOffTheTable,
+    ::testing::Values(OffTableCase{"boxes", 130, 98, 4, "130x98"},
+                      OffTableCase{"spheres", 34, 1026, 8, "200x700"},
+                      OffTableCase{"spheres", 1026, 34, 16, "700x200"},
+                      OffTableCase{"boxes", 4096, 6, 2, "1024x64"}),
+    [](const ::testing::TestParamInfo<OffTableCase>& info) {
+        return std::string(info.param.scene) + std::to_string(info.param.width) + "x" +
+               std::to_string(info.param.height);
+    });
+
 // ---------------------------------------------------------------------------------------------
 // The statistics and the options that change the frame.
 

@@ -16,6 +16,8 @@ bool openHeadless(const FrameRequest& request, std::string& error)
     renderer.scene = &scene;
     renderer.sampler = &sampler;
     setOffscreenTicks(request.tick);
+    // The set-up sizes the store for the trace size in force.
+    selectTraceSize(renderer.settings, request.traceSize);
     int messagesBefore = offscreenMessageCount();
     if (!openRenderWindow(windowCaption, request.windowWidth, request.windowHeight,
                           startColourBits, 0)) {
@@ -33,7 +35,8 @@ bool openHeadless(const FrameRequest& request, std::string& error)
 
 void applyFrameSettings(const FrameRequest& request)
 {
-    changeRenderSettings(renderer.settings, request.resolutionIndex, request.gridStep,
+    selectTraceSize(renderer.settings, request.traceSize);
+    changeRenderSettings(renderer.settings, renderer.settings.resolutionIndex, request.gridStep,
                          request.samplePoints, request.objectRects);
     renderer.scene->lightCount = request.lightCount;
     applyDisplayMapping(renderer, windowState, windowState.width, windowState.height);

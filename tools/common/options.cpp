@@ -67,14 +67,6 @@ bool parseSize(const std::string& text, int& width, int& height)
     return true;
 }
 
-int findResolution(int width, int height)
-{
-    for (int i = 0; i < resolutionCount; ++i)
-        if (resolutionTable[i].width == width && resolutionTable[i].height == height)
-            return i;
-    return -1;
-}
-
 bool allowedGridStep(int step)
 {
     if (step == referenceGridStep)
@@ -83,18 +75,6 @@ bool allowedGridStep(int step)
         if (step == s)
             return true;
     return false;
-}
-
-static std::string resolutionList()
-{
-    std::string list;
-    for (int i = 0; i < resolutionCount; ++i) {
-        if (i > 0)
-            list += ", ";
-        list += std::to_string(resolutionTable[i].width) + "x" +
-                std::to_string(resolutionTable[i].height);
-    }
-    return list;
 }
 
 // A comma-separated list of the overlay names "points" and "rects"; repeats are harmless.
@@ -160,12 +140,8 @@ bool storeTick(const std::string& name, const std::string& value, FrameRequest& 
 bool storeResolution(const std::string& name, const std::string& value, FrameRequest& request,
                      std::string& error)
 {
-    int width = 0;
-    int height = 0;
-    int index = parseSize(value, width, height) ? findResolution(width, height) : -1;
-    if (index < 0)
-        return refuseValue(name, value, "the resolution is one of " + resolutionList(), error);
-    request.resolutionIndex = index;
+    if (!parseTraceSize(value.c_str(), request.traceSize))
+        return refuseValue(name, value, traceSizeRule, error);
     return true;
 }
 
@@ -222,8 +198,9 @@ const OptionTable<FrameRequest>& frameOptions()
          "the scene of boxtrace or of spheretrace (required)"},
         {"--tick", "MS", storeTick, "millisecond count of the frame, 0 to 4294967295 (default 0)"},
         {"--resolution", "WxH", storeResolution,
-         "trace resolution: 160x120, 320x240, 512x384, 640x480,\n"
-         "800x600 or 1024x768 (default 512x384)"},
+         "trace resolution, even sides from 2 to 4096 (default\n"
+         "512x384); the programs' table: 160x120, 320x240, 512x384,\n"
+         "640x480, 800x600, 1024x768"},
         {"--grid", "N", storeGrid,
          "grid step 2, 4, 8, 16 or 32, or 1 to trace every pixel\n"
          "(default 4)"},

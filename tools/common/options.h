@@ -17,8 +17,6 @@ bool parseCount(const std::string& text, int& value);
 bool parseCountFromTo(const std::string& text, int low, int high, int& value);
 // "WxH" with two positive counts and nothing before, between or after them.
 bool parseSize(const std::string& text, int& width, int& height);
-// The row of the resolution table with exactly this size, or -1.
-int findResolution(int width, int height);
 
 constexpr int referenceGridStep = 1;  // traces every trace pixel: the per-pixel reference
 // A grid step the sampler takes: 1 or a power of two from 2 to 32.
@@ -29,7 +27,7 @@ struct FrameRequest {
     SceneName scene = SceneName::boxes;
     bool sceneGiven = false;
     uint32_t tick = 0;
-    int resolutionIndex = startResolutionIndex;
+    Resolution traceSize = resolutionTable[startResolutionIndex];
     int gridStep = startGridStep;
     uint32_t lightCount = 2;
     int windowWidth = 640;

@@ -26,6 +26,11 @@ std::vector<std::string> splitList(const std::string& text)
     }
 }
 
+bool operator==(Resolution a, Resolution b)
+{
+    return a.width == b.width && a.height == b.height;
+}
+
 template <typename T>
 void addOnce(std::vector<T>& list, T item)
 {
@@ -93,7 +98,7 @@ bool storeList(const std::string& name, const std::string& value, BenchRequest& 
         if (name == "--scene") {
             addOnce(request.scenes, parsed.scene);
         } else if (name == "--resolution") {
-            addOnce(request.resolutionIndices, parsed.resolutionIndex);
+            addOnce(request.traceSizes, parsed.traceSize);
         } else {
             addOnce(request.gridSteps, parsed.gridStep);
         }
@@ -165,8 +170,9 @@ const OptionTable<BenchRequest>& benchOptions()
         {"--scene", "LIST", storeList,
          "boxes and/or spheres, comma-separated (default both)"},
         {"--resolution", "LIST", storeList,
-         "rows of the resolution table, e.g. 512x384,1024x768\n"
-         "(default all six: 160x120 to 1024x768)"},
+         "trace sizes, even sides from 2 to 4096, comma-separated,\n"
+         "e.g. 512x384,1920x1080 (default the programs' table, all\n"
+         "six rows: 160x120 to 1024x768)"},
         {"--grid", "LIST", storeList,
          "grid steps from 2, 4, 8, 16, 32 (default all); the\n"
          "per-pixel reference (grid 1) is always measured"},
@@ -213,12 +219,11 @@ void fillDefaults(BenchRequest& request)
 {
     if (request.scenes.empty())
         request.scenes = {SceneName::boxes, SceneName::spheres};
-    if (request.resolutionIndices.empty()) {
+    if (request.traceSizes.empty()) {
         if (request.quick)
-            request.resolutionIndices = {startResolutionIndex};
+            request.traceSizes = {resolutionTable[startResolutionIndex]};
         else
-            for (int i = 0; i < resolutionCount; ++i)
-                request.resolutionIndices.push_back(i);
+            request.traceSizes.assign(resolutionTable, resolutionTable + resolutionCount);
     }
     if (request.gridSteps.empty())
         request.gridSteps = request.quick ? quickGridSteps : allGridSteps;

@@ -12,7 +12,7 @@ constexpr int defaultTickCount = 32;
 
 struct BenchRequest {
     std::vector<SceneName> scenes;
-    std::vector<int> resolutionIndices;
+    std::vector<Resolution> traceSizes;
     std::vector<int> gridSteps;
     int tickCount = defaultTickCount;
     std::vector<int> threadCounts;  // each measured in turn; every configuration at each

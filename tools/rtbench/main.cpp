@@ -42,8 +42,8 @@ Configuration configurationFor(const FrameRequest& frame)
     Configuration c;
     c.threads = samplingThreadCount();
     c.scene = sceneNameText(frame.scene);
-    c.width = resolutionTable[frame.resolutionIndex].width;
-    c.height = resolutionTable[frame.resolutionIndex].height;
+    c.width = frame.traceSize.width;
+    c.height = frame.traceSize.height;
     c.gridStep = frame.gridStep;
     c.lights = frame.lightCount;
     c.windowWidth = frame.windowWidth;
@@ -77,7 +77,7 @@ bool measureResolution(const BenchRequest& request, FrameRequest frame,
                        std::vector<Configuration>& configurations, ProgressReporter& progress,
                        std::string& error)
 {
-    const Resolution& trace = resolutionTable[frame.resolutionIndex];
+    const Resolution& trace = frame.traceSize;
     const double work = frameWork(trace.width, trace.height);
     std::vector<uint32_t> ticks = ticksOverOneRevolution(request.tickCount);
     frame.gridStep = referenceGridStep;
@@ -157,10 +157,10 @@ void planProgress(const BenchRequest& request, ProgressReporter& progress)
     const size_t runs = request.threadCounts.size() * drawingRuns(request);
     for (size_t run = 0; run < runs; ++run)
         for (size_t scene = 0; scene < request.scenes.size(); ++scene)
-            for (int index : request.resolutionIndices) {
+            for (const Resolution& size : request.traceSizes) {
                 configurations += perResolution;
                 work += perResolution * static_cast<double>(request.tickCount) *
-                        frameWork(resolutionTable[index].width, resolutionTable[index].height);
+                        frameWork(size.width, size.height);
             }
     progress.plan(configurations, static_cast<long>(configurations) * request.tickCount, work);
 }
@@ -202,7 +202,7 @@ bool measureGroup(const BenchRequest& request, const FrameRequest& frame, BenchR
                   BenchOutputs& outputs, std::string& error)
 {
     const int group = static_cast<int>(request.gridSteps.size()) + 1;
-    const Resolution& trace = resolutionTable[frame.resolutionIndex];
+    const Resolution& trace = frame.traceSize;
     run.progress.beginGroup(run.configurationsBegun + 1, run.configurationsBegun + group,
                             std::string(sceneNameText(frame.scene)) + " " +
                                 std::to_string(trace.width) + "x" +
@@ -236,13 +236,16 @@ bool runBenchmark(const BenchRequest& request, BenchOutputs& outputs, std::strin
     if (!flushStandardOutput(error) || !writeText(outputs.csv, summaryCsvHeader(), error) ||
         !writeText(outputs.frames, framesCsvHeader(), error))
         return false;
+    // One store for every size of the run, made at the first set-up.
+    for (const Resolution& size : request.traceSizes)
+        renderer.traceCapacity = std::max(renderer.traceCapacity, size.width * size.height);
     // The thread counts and paths innermost, so that a scene and resolution are measured at
     // each close together in time, whatever the machine's speed does over the run.
     for (SceneName scene : request.scenes) {
         FrameRequest frame = request.frame;
         frame.scene = scene;
         frame.sceneGiven = true;
-        frame.resolutionIndex = request.resolutionIndices[0];
+        frame.traceSize = request.traceSizes[0];
         if (!openHeadless(frame, error))
             return false;
         if (!beginPresentationFloor(frame.windowWidth, frame.windowHeight)) {
@@ -250,8 +253,8 @@ bool runBenchmark(const BenchRequest& request, BenchOutputs& outputs, std::strin
             closeHeadless();
             return false;
         }
-        for (int index : request.resolutionIndices) {
-            frame.resolutionIndex = index;
+        for (const Resolution& size : request.traceSizes) {
+            frame.traceSize = size;
             for (int threads : request.threadCounts) {
                 if (!startSamplingThreads(threads)) {
                     error = std::to_string(threads) + " sampling threads could not be started";

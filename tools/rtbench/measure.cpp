@@ -224,7 +224,7 @@ static void windowSpan(int first, int last, int shift, int traceSide, int window
 
 PixelRect meshWindowRect(const FrameRequest& request)
 {
-    const Resolution& trace = resolutionTable[request.resolutionIndex];
+    const Resolution& trace = request.traceSize;
     int step = request.gridStep;
     int shift = step / 2;  // the display mapping's half grid step
     int lastColumn = (trace.width - 1) / step * step;

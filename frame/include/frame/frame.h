@@ -29,6 +29,15 @@ constexpr int maxTraceHeight = resolutionTable[resolutionCount - 1].height;
 // What the sample store holds: every row of the table fits without reallocation.
 constexpr int sampleCapacity = maxTraceWidth * maxTraceHeight;
 
+// A trace size beside the table's rows (--trace-size, the tools' --resolution): even sides,
+// so that the view's half sizes are whole, up to 4096 each.
+constexpr int minTraceSide = 2;
+constexpr int maxTraceSide = 4096;
+// "WxH" with such sides, and nothing before, between or after them.
+bool parseTraceSize(const char* text, Resolution& size);
+// What parseTraceSize takes, for messages.
+constexpr const char* traceSizeRule = "the trace size is WxH, even sides from 2 to 4096";
+
 // The programs start at 512 x 384 with grid step 4.
 constexpr int startResolutionIndex = 2;
 constexpr int startGridStep = 4;
@@ -43,6 +52,9 @@ struct RenderSettings {
     int gridStep;           // spacing of the coarse grid in trace pixels
     bool showSamplePoints;  // the sample-point overlay
     bool showObjectRects;   // the object-rectangle overlay
+    // A size that is no row of the table, which the index steps through among the rows by
+    // its pixel count; 0 x 0 for none, and the index is then a row of the table.
+    Resolution extraSize;
 };
 
 constexpr RenderSettings startSettings = {
@@ -52,12 +64,23 @@ constexpr RenderSettings startSettings = {
     startGridStep,
     false,
     false,
+    {0, 0},
 };
 
 // The only way settings change, so that the trace size always matches the index: the index
-// is clamped to the table and the trace size follows from it.
+// is clamped to the sizes the settings step through and the trace size follows from it.
 void changeRenderSettings(RenderSettings& settings, int resolutionIndex, int gridStep,
                           bool showSamplePoints, bool showObjectRects);
+
+// The sizes keys H and L step through: the table's rows, with the extra size, if any, after
+// every row of fewer pixels and before the rest.
+int traceSizeCount(const RenderSettings& settings);
+Resolution traceSizeAt(const RenderSettings& settings, int index);
+// Puts the size in force: a row of the table (no extra size then), or any other size, which
+// becomes the extra size. The grid step and the overlays stay.
+void selectTraceSize(RenderSettings& settings, Resolution size);
+// The trace pixels of the largest size the settings step through.
+int traceCapacityOf(const RenderSettings& settings);
 
 // ---- The orbiting camera ----
 
@@ -166,6 +189,11 @@ struct Renderer {
     // changeRenderSettings: by the key commands at the start of a frame step, and by the tools
     // before a frame. They keep their values when the rendering context is made anew.
     RenderSettings settings = startSettings;
+    // Trace pixels the sample store and the image's scratch are sized for: at least
+    // traceCapacityOf(settings), raised to it by each set-up of a rendering context; the tools
+    // raise it before the first set-up to hold every size they will ask for. A frame larger
+    // than the store samples nothing.
+    int traceCapacity = sampleCapacity;
     // The frame's view: written by updateCamera once per frame (beginFrame); read by the
     // frame's sampling.
     Camera camera = {};

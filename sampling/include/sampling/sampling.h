@@ -80,7 +80,8 @@ inline Ray primaryRayThrough(const Camera& view, int column, int row)
 // prepares every object for the view, then pass 1 over the grid points and pass 2 over the
 // cells, at the view's trace size and the grid step (1 traces every pixel), on as many of the
 // sampling threads as the frame's work pays for. The frame's rays are counted into counts,
-// which start from zero. Does nothing without a store.
+// which start from zero. Does nothing without a store, and leaves it empty for a trace grid
+// of more pixels than its capacity.
 //
 // The result does not depend on the number of threads: the same Samples at the same pixels,
 // the same quads, the same ray counts (only shadowCacheHits differ, since each thread keeps

@@ -22,6 +22,7 @@ struct ProgramOptions {
     int threads = 0;     // sampling threads; 0: as VEXLAR_THREADS says, or every hardware thread
     bool drawGiven = false;       // draw names the drawing path; else VEXLAR_DRAW, or the
     DrawingPath draw = meshPath;  // renderer's choice
+    Resolution traceSize = {0, 0};  // the trace size to start at; 0 x 0: the table's start row
 };
 
 // What --help and --version say of a program.
