@@ -223,6 +223,8 @@ TEST_F(MainLoopTest, FailedFirstOpenReturnsNonZero)
     expectAllTornDown();
 }
 
+// AddressSanitizer reserves its shadow memory as address space: no limit of it can be tested.
+#if !defined(__SANITIZE_ADDRESS__)
 // In a child of its own, whose sampler has no store yet: the address space is limited to what
 // the process already uses and a little more, far below the store's size. Exits 0 when the
 // program ends as an open failure, with the one message and everything torn down.
@@ -255,6 +257,7 @@ TEST_F(MainLoopTest, NoMemoryForTheSampleStoreEndsAsAFailedOpen)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(runWithoutMemoryForTheStore(), ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 TEST_F(MainLoopTest, FailedClassRegistrationReturnsNonZero)
 {
