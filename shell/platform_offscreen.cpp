@@ -9,6 +9,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <new>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -110,6 +111,32 @@ bool createFrameBuffer()
     }
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
+    return true;
+}
+
+// The pixels as OpenGL reads them, bottom row first, into rgba; false when memory for them
+// cannot be had or the read fails.
+bool readBottomUp(int width, int height, std::vector<unsigned char>& rgba, std::string& error)
+{
+    const size_t bytes = static_cast<size_t>(width) * 4 * static_cast<size_t>(height);
+    try {
+        rgba.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        error = "no memory for the frame's pixels (" + std::to_string((bytes + 1023) / 1024) +
+                " kB)";
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    // Only the read's own error counts: drop whatever the drawing left.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    if (glGetError() != GL_NO_ERROR) {
+        error = "glReadPixels failed";
+        return false;
+    }
     return true;
 }
 
@@ -344,24 +371,15 @@ bool readOffscreenPixels(int& width, int& height, std::vector<unsigned char>& rg
     }
     width = clientWidth;
     height = clientHeight;
-    size_t rowBytes = static_cast<size_t>(width) * 4;
-    std::vector<unsigned char> bottomUp(rowBytes * static_cast<size_t>(height));
-    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    // Only the read's own error counts: drop whatever the drawing left.
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    if (glGetError() != GL_NO_ERROR) {
-        error = "glReadPixels failed";
+    if (!readBottomUp(width, height, rgba, error))
         return false;
-    }
-    // OpenGL's rows start at the bottom of the picture.
-    rgba.resize(bottomUp.size());
-    for (int y = 0; y < height; ++y)
-        std::copy_n(bottomUp.data() + static_cast<size_t>(height - 1 - y) * rowBytes, rowBytes,
-                    rgba.data() + static_cast<size_t>(y) * rowBytes);
+    // OpenGL's rows start at the bottom of the picture: swapped in place, so that the read
+    // needs no second picture's memory.
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(rgba.data() + static_cast<size_t>(top) * rowBytes,
+                         rgba.data() + static_cast<size_t>(top + 1) * rowBytes,
+                         rgba.data() + static_cast<size_t>(bottom) * rowBytes);
     return true;
 }
 

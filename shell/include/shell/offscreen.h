@@ -9,7 +9,8 @@
 void setOffscreenTicks(uint32_t ticks);
 
 // Reads the drawn frame back: width x height RGBA bytes, rows from the top of the picture
-// down, as image files store them. False with a reason when no frame buffer exists.
+// down, as image files store them. False with a reason when no frame buffer exists or no
+// memory for the pixels can be had.
 bool readOffscreenPixels(int& width, int& height, std::vector<unsigned char>& rgba,
                          std::string& error);
 

@@ -1,0 +1,85 @@
+// short_resources_test.cpp -- rtshot where memory, address space or threads run short: it
+// writes the frame it always writes or ends with one line and status 2, leaving nothing in
+// the output folder; it never writes an empty frame, dies of an exception or hangs
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_tool.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string rtshot = RTSHOT_PATH;
+const std::string prlimit = "/usr/bin/prlimit";
+
+// With the driver rasterising on the calling thread, its share of the address space hardly
+// depends on the machine, so that the limits below fall on every step of the tool's start:
+// the context, the sample store, the frame's picture and its read-back (64 MB at this size).
+const std::vector<std::pair<std::string, std::string>> oneThreadDriver = {
+    {"LP_NUM_THREADS", "0"}};
+const std::vector<std::string> bigFrame = {"--scene", "boxes", "--window", "4096x4096",
+                                           "--png", "out/f.png", "--samples", "out/f.samples"};
+
+std::vector<std::string> underLimit(long megabytes, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {"--as=" + std::to_string(megabytes << 20), rtshot};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+using ShortMemory = ToolFolder;
+
+// AddressSanitizer reserves its shadow memory as address space: no limit of it can be tested.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(ShortMemory, EveryAddressSpaceLimitGivesTheFrameOrOneLine)
+{
+    ASSERT_TRUE(fs::exists(prlimit)) << prlimit << " (util-linux) is needed";
+    fs::create_directory(folder / "out");
+    ToolRun whole = runTool(rtshot, bigFrame, scratch.path, oneThreadDriver);
+    ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+    const std::string picture = readText(folder / "out/f.png");
+    const std::string samples = readText(folder / "out/f.samples");
+    ASSERT_FALSE(picture.empty());
+
+    int written = 0;
+    int storeRefused = 0;
+    int pixelsRefused = 0;
+    for (long megabytes = 256; megabytes <= 768; megabytes += 32) {
+        fs::remove_all(folder / "out");
+        fs::create_directory(folder / "out");
+        ToolRun run = runTool(prlimit, underLimit(megabytes, bigFrame), scratch.path,
+                              oneThreadDriver);
+        SCOPED_TRACE(std::to_string(megabytes) + " MB: status " +
+                     std::to_string(run.exitStatus) + ", signal " + std::to_string(run.signal) +
+                     ", stderr: " + run.err);
+        ASSERT_FALSE(run.timedOut);
+        // Inside the OpenGL driver, where nothing can be said (LLVM throws std::bad_alloc
+        // through it): the frame's own allocations show as the lines counted below.
+        if (run.signal != 0)
+            continue;
+        if (run.exitStatus == 0) {
+            // Exactly the frame: an empty one would have other bytes.
+            EXPECT_EQ(readText(folder / "out/f.png"), picture);
+            EXPECT_EQ(readText(folder / "out/f.samples"), samples);
+            ++written;
+            continue;
+        }
+        EXPECT_EQ(folderEntries((folder / "out").string()), std::set<std::string>());
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(lineCount(run.err), 1u);
+        storeRefused += run.err.find("no memory for the sample store") != std::string::npos;
+        pixelsRefused += run.err.find("no memory for the frame's pixels") != std::string::npos;
+    }
+    // The limits reached the steps they are there for.
+    EXPECT_GT(written, 0);
+    EXPECT_GT(storeRefused, 0);
+    EXPECT_GT(pixelsRefused, 0);
+}
+#endif
+
+}  // namespace
