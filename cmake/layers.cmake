@@ -36,13 +36,13 @@ function(rt_check_layer target folder)
   add_dependencies(check_layers ${target}_layers)
 endfunction()
 
-# rt_sealed_unit(TARGET SOURCE OFFERS LIBRARY OPTIONS...): SOURCE, a file of LIBRARY's folder,
-# compiled as LIBRARY's sources are but with OPTIONS (an instruction set the processor may
+# rt_sealed_unit(TARGET SOURCE OFFERS LIBRARY OPTIONS...): SOURCE, a file of LIBRARY's folder
+# (the folder's object library), compiled as LIBRARY's sources are but with OPTIONS (an instruction set the processor may
 # lack) as the object library TARGET, whose only name for
 # the linker may be OFFERS: were any other function or object of it visible, the linker could
 # pick its copy for every caller (an inline function of a header, say, that another unit also
-# compiled). The build fails if one is. Link it with target_sources(LIBRARY PRIVATE
-# $<TARGET_OBJECTS:TARGET>) and add_dependencies(LIBRARY TARGET_sealed).
+# compiled). The build fails if one is. Every archive that holds LIBRARY's objects links
+# TARGET directly as well, and add_dependencies(LIBRARY TARGET_sealed) runs the check first.
 function(rt_sealed_unit target source offers library)
   add_library(${target} OBJECT ${source})
   target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
