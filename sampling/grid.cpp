@@ -3,23 +3,15 @@
 
 #include <cstddef>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "internal.h"
 #include "sampling/sampling.h"
 
-// The frame's objects packed for the tracer, when they can be: read by every sampling thread.
-static PackedScene* const framePacked = newPackedScene();
-
-// The first slot of each row of grid points in this frame: pass 1 gives a row's points slots
-// in a row, left to right, so that pass 2 finds the corners of its cells without the pixel
-// map. Sized by the calling thread before pass 1; each row's entry written by its thread.
-static std::vector<int> gridRowSlots;
-// The signatures of the grid points, row after row, side by side so that pass 2 compares the
-// corners of several cells at once. Each row has room for a vector's reach past its last point,
-// so that no reach goes into a row that another thread may be writing.
-static std::vector<uint32_t> gridSignatures;
-static int gridSignatureRow = 0;
+// A row of grid points' signatures is read four cells at a time, up to this many entries
+// past its last point: the last group of a row is read from a copy (findSplitCells), so that
+// no read goes into a row that another thread may be writing.
 constexpr int signatureReach = 4;
 
 static inline bool cornersAgree(const Sample* c00, const Sample* c10, const Sample* c11,
@@ -43,8 +35,10 @@ static void commitGridRow(SamplingWorker& worker, int row, int gridStep, int fir
     int32_t* __restrict positions = &store.vertexPositions[firstSlot * positionComponents];
     float* __restrict colours = &store.vertexColours[firstSlot * colourComponents];
     std::memset(&store.traced[firstSlot], 1, static_cast<size_t>(count));
-    uint32_t* __restrict signatures = &gridSignatures[static_cast<size_t>(row / gridStep) *
-                                                      static_cast<size_t>(gridSignatureRow)];
+    const FrameShare& share = *worker.share;
+    uint32_t* __restrict signatures =
+        &share.gridSignatures[static_cast<size_t>(row / gridStep) *
+                              static_cast<size_t>(share.gridSignatureRow)];
     for (int k = 0; k < count; k++) {
         signatures[k] = samples[k].signature;
         positions[k * positionComponents] = k * gridStep;
@@ -66,7 +60,6 @@ void traceGridRow(SamplingWorker& worker, int row, int gridStep)
     const Camera& view = *worker.view;
     const int points = (view.traceWidth + gridStep - 1) / gridStep;
     const int firstSlot = takeSlots(worker, points);
-    gridRowSlots[static_cast<size_t>(row / gridStep)] = firstSlot;
     constexpr int chunk = 64;
     int32_t columns[chunk];
     int32_t rows[chunk];
@@ -119,43 +112,59 @@ struct Step {
 constexpr int quarterCorners[4][4] = {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}, {4, 5, 8, 7}};
 constexpr int quarterAt[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
 
-// A thread's plan, grown to the largest run before a run starts.
+// A worker's plan of a run, sized for the largest run when the worker is made: a run of at
+// most runWidth trace pixels of cells of at most maxSampledGridStep, or one cell (subdivideCell).
 struct Plan {
     SampleStore* store = nullptr;  // the store its slots are in
-    std::vector<Sample> samples;  // a traced point's once its ray is traced
-    std::vector<int32_t> columns;
-    std::vector<int32_t> rows;
-    std::vector<int32_t> pixels;  // pixel indices
-    std::vector<uint32_t> slots;  // once the walk made them
+    std::unique_ptr<Sample[]> samples;  // a traced point's once its ray is traced
+    std::unique_ptr<int32_t[]> columns;
+    std::unique_ptr<int32_t[]> rows;
+    std::unique_ptr<int32_t[]> pixels;  // pixel indices
+    std::unique_ptr<uint32_t[]> slots;  // once the walk made them
     uint32_t tracedCount = 0;
     uint32_t interpolatedFrom = 0;  // the lowest index of an interpolated point
-    std::vector<Step> steps;
+    std::unique_ptr<Step[]> steps;
     int stepCount = 0;
-    std::vector<uint64_t> splitCells;  // the run's cells whose corners disagree, as bits
+    std::unique_ptr<uint64_t[]> splitCells;  // the run's cells whose corners disagree, as bits
 };
 
-static thread_local Plan threadPlan;
+constexpr size_t planPoints =
+    static_cast<size_t>(runWidth + 1) * static_cast<size_t>(maxSampledGridStep + 1);
+constexpr size_t planCellWords = (runWidth + 63) / 64;
 
-// An empty plan in the store with room for every point of a region of that many pixels, and as
-// many cells.
-static Plan& emptyPlan(SampleStore& store, size_t points, size_t cells)
+Plan* newPlan()
 {
-    Plan& plan = threadPlan;
-    plan.store = &store;
-    if (plan.samples.size() < points) {
-        plan.samples.resize(points);
-        plan.columns.resize(points);
-        plan.rows.resize(points);
-        plan.pixels.resize(points);
-        plan.slots.resize(points);
-        plan.steps.resize(points);
-    }
+    std::unique_ptr<Plan> plan(new (std::nothrow) Plan);
+    if (!plan)
+        return nullptr;
+    plan->samples.reset(new (std::nothrow) Sample[planPoints]);
+    plan->columns.reset(new (std::nothrow) int32_t[planPoints]);
+    plan->rows.reset(new (std::nothrow) int32_t[planPoints]);
+    plan->pixels.reset(new (std::nothrow) int32_t[planPoints]);
+    plan->slots.reset(new (std::nothrow) uint32_t[planPoints]);
+    plan->steps.reset(new (std::nothrow) Step[planPoints]);
+    plan->splitCells.reset(new (std::nothrow) uint64_t[planCellWords]);
+    if (!plan->samples || !plan->columns || !plan->rows || !plan->pixels || !plan->slots ||
+        !plan->steps || !plan->splitCells)
+        return nullptr;
+    return plan.release();
+}
+
+void PlanRelease::operator()(Plan* plan) const
+{
+    delete plan;
+}
+
+// The worker's plan emptied, in the store, for every point of a region of that many pixels (at
+// most planPoints), and as many cells (at most runWidth).
+static Plan& emptyPlan(SamplingWorker& worker, size_t cells)
+{
+    Plan& plan = *worker.plan;
+    plan.store = worker.store;
     plan.tracedCount = 0;
-    plan.interpolatedFrom = static_cast<uint32_t>(plan.samples.size());
+    plan.interpolatedFrom = static_cast<uint32_t>(planPoints);
     plan.stepCount = 0;
     const size_t words = (cells + 63) / 64;
-    if (plan.splitCells.size() < words)
-        plan.splitCells.resize(words);
     for (size_t w = 0; w < words; w++)
         plan.splitCells[w] = 0;
     return plan;
@@ -179,11 +188,11 @@ static inline uint32_t slotOf(const Plan& plan, uint32_t point)
 // Samples. What is written is held in locals, apart from everything it could be taken to alias.
 static void planLevel(Plan& plan, int levelStart, int levelEnd, int size)
 {
-    Sample* __restrict samples = plan.samples.data();
-    int32_t* __restrict columns = plan.columns.data();
-    int32_t* __restrict rows = plan.rows.data();
-    int32_t* __restrict pixels = plan.pixels.data();
-    Step* __restrict steps = plan.steps.data();
+    Sample* __restrict samples = plan.samples.get();
+    int32_t* __restrict columns = plan.columns.get();
+    int32_t* __restrict rows = plan.rows.get();
+    int32_t* __restrict pixels = plan.pixels.get();
+    Step* __restrict steps = plan.steps.get();
     const SampleStore& store = *plan.store;
     const Sample* __restrict pool = store.pool;
     uint64_t* __restrict entries = store.pixelEntry;
@@ -311,11 +320,11 @@ static void walkStep(SamplingWorker& worker, Plan& plan, const Step& step)
         float* __restrict colours = store.vertexColours;
         uint64_t* __restrict entries = store.pixelEntry;
         const uint64_t frame = static_cast<uint64_t>(store.frame) << 32;
-        const Sample* __restrict samples = plan.samples.data();
-        const int32_t* __restrict columns = plan.columns.data();
-        const int32_t* __restrict rows = plan.rows.data();
-        const int32_t* __restrict pixels = plan.pixels.data();
-        uint32_t* __restrict slots = plan.slots.data();
+        const Sample* __restrict samples = plan.samples.get();
+        const int32_t* __restrict columns = plan.columns.get();
+        const int32_t* __restrict rows = plan.rows.get();
+        const int32_t* __restrict pixels = plan.pixels.get();
+        uint32_t* __restrict slots = plan.slots.get();
         const uint32_t tracedCount = plan.tracedCount;
         // Sampling alone the slots come one after the other; with several threads the run of
         // slots may end on the way.
@@ -384,8 +393,7 @@ void subdivideCell(SamplingWorker& worker, int column, int row, int size)
         emitQuad(worker, c00, c10, c11, c01);
         return;
     }
-    const size_t side = static_cast<size_t>(size) + 1;
-    Plan& plan = emptyPlan(store, side * side, 1);
+    Plan& plan = emptyPlan(worker, 1);
     addStep(plan, column, row, vertexOf(store, c00), vertexOf(store, c10), vertexOf(store, c11),
             vertexOf(store, c01));
     traceAhead(worker, plan, size);
@@ -404,24 +412,39 @@ void traceGridPoint(SamplingWorker& worker, int column, int row)
     commitSample(worker, column, row, sample, true);
 }
 
-// The cells from the grid point at first on whose corners disagree, as bits set in split:
-// four at a time, from the rows of signatures above and below them.
-static void findSplitCells(const uint32_t* upper, const uint32_t* lower, int cells,
-                           std::vector<uint64_t>& split)
+// Whether the cells k to k + 3 from upper and lower on disagree, as bits.
+static inline unsigned splitOfFour(const uint32_t* upper, const uint32_t* lower, int k)
 {
-    for (int k = 0; k < cells; k += 4) {
-        const __m128i u0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + k));
-        const __m128i u1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + k + 1));
-        const __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + k));
-        const __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + k + 1));
-        const __m128i agree = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(u0, u1),
-                                                          _mm_cmpeq_epi32(u1, l0)),
-                                            _mm_cmpeq_epi32(l0, l1));
-        const int held = cells - k < 4 ? cells - k : 4;
-        const uint64_t bits = static_cast<unsigned>(~_mm_movemask_ps(_mm_castsi128_ps(agree)) &
-                                                    ((1 << held) - 1));
-        split[static_cast<size_t>(k) >> 6] |= bits << (k & 63);
-    }
+    const __m128i u0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + k));
+    const __m128i u1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + k + 1));
+    const __m128i l0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + k));
+    const __m128i l1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + k + 1));
+    const __m128i agree = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(u0, u1),
+                                                      _mm_cmpeq_epi32(u1, l0)),
+                                        _mm_cmpeq_epi32(l0, l1));
+    return static_cast<unsigned>(~_mm_movemask_ps(_mm_castsi128_ps(agree))) & 15u;
+}
+
+// The cells from the grid point at first on whose corners disagree, as bits set in split:
+// four at a time, from the rows of signatures above and below them. A row holds cells + 1
+// signatures from there; the last four cells, whose reads would go past them, are read from
+// copies.
+static void findSplitCells(const uint32_t* upper, const uint32_t* lower, int cells,
+                           uint64_t* split)
+{
+    int k = 0;
+    for (; k + signatureReach <= cells; k += 4)
+        split[static_cast<size_t>(k) >> 6] |= static_cast<uint64_t>(splitOfFour(upper, lower, k))
+                                              << (k & 63);
+    if (k == cells)
+        return;
+    uint32_t upperEnd[2 * signatureReach] = {};
+    uint32_t lowerEnd[2 * signatureReach] = {};
+    std::memcpy(upperEnd, upper + k, sizeof(uint32_t) * static_cast<size_t>(cells - k + 1));
+    std::memcpy(lowerEnd, lower + k, sizeof(uint32_t) * static_cast<size_t>(cells - k + 1));
+    const unsigned held = (1u << (cells - k)) - 1;
+    split[static_cast<size_t>(k) >> 6] |=
+        static_cast<uint64_t>(splitOfFour(upperEnd, lowerEnd, 0) & held) << (k & 63);
 }
 
 // Pass 2 over the cells of one row that start at firstColumn up to endColumn. Every corner is
@@ -435,17 +458,22 @@ void examineCellRun(SamplingWorker& worker, int row, int firstColumn, int endCol
     const int cells = (endColumn - firstColumn + gridStep - 1) / gridStep;
     const size_t gridRow = static_cast<size_t>(row / gridStep);
     const int firstCell = firstColumn / gridStep;
-    const uint32_t top = static_cast<uint32_t>(gridRowSlots[gridRow] + firstCell);
-    const uint32_t bottom = static_cast<uint32_t>(gridRowSlots[gridRow + 1] + firstCell);
-    Plan& plan = emptyPlan(*worker.store, static_cast<size_t>(cells * gridStep + 1) *
-                               static_cast<size_t>(gridStep + 1),
-                           static_cast<size_t>(cells));
+    // The grid points' slots, as pass 1 entered them in the pixel map: a row's come in a row.
+    const SampleStore& store = *worker.store;
+    const uint32_t top = static_cast<uint32_t>(store.pixelEntry[pixelIndex(store, 0, row)]) +
+                         static_cast<uint32_t>(firstCell);
+    const uint32_t bottom =
+        static_cast<uint32_t>(store.pixelEntry[pixelIndex(store, 0, row + gridStep)]) +
+        static_cast<uint32_t>(firstCell);
+    Plan& plan = emptyPlan(worker, static_cast<size_t>(cells));
     if (gridStep > 1) {
+        const FrameShare& share = *worker.share;
         const uint32_t* signatures =
-            &gridSignatures[gridRow * static_cast<size_t>(gridSignatureRow) +
-                            static_cast<size_t>(firstCell)];
-        findSplitCells(signatures, signatures + gridSignatureRow, cells, plan.splitCells);
-        for (size_t w = 0; w < plan.splitCells.size() && 64 * w < static_cast<size_t>(cells); w++)
+            &share.gridSignatures[gridRow * static_cast<size_t>(share.gridSignatureRow) +
+                                  static_cast<size_t>(firstCell)];
+        findSplitCells(signatures, signatures + share.gridSignatureRow, cells,
+                       plan.splitCells.get());
+        for (size_t w = 0; 64 * w < static_cast<size_t>(cells); w++)
             for (uint64_t bits = plan.splitCells[w]; bits != 0; bits &= bits - 1) {
                 const uint32_t k = static_cast<uint32_t>(64 * w + __builtin_ctzll(bits));
                 addStep(plan, firstColumn + static_cast<int>(k) * gridStep, row, top + k,
@@ -468,24 +496,11 @@ void examineCellRun(SamplingWorker& worker, int row, int firstColumn, int endCol
                      bottom + static_cast<uint32_t>(done), cells - done);
 }
 
-// The rows of grid points of a frame at the view's trace size and the grid step.
-static void sizeGridRows(const Camera& view, int gridStep)
-{
-    const size_t rows = static_cast<size_t>((view.traceHeight + gridStep - 1) / gridStep);
-    gridSignatureRow = (view.traceWidth + gridStep - 1) / gridStep + signatureReach;
-    if (gridRowSlots.size() < rows)
-        gridRowSlots.resize(rows);
-    const size_t signatures = rows * static_cast<size_t>(gridSignatureRow);
-    if (gridSignatures.size() < signatures)
-        gridSignatures.resize(signatures);
-}
-
-
 SamplingWorker& beginSampling(Sampler& sampler, const Scene& scene, const Camera& view)
 {
     SamplingWorker& worker = sampler.callingWorker;
-    resetSampleStore(sampler.store, view.traceWidth);
-    beginWorkerFrame(worker, sampler.store, scene, view, true);
+    resetSampleStore(sampler.store, sampler.share, view.traceWidth);
+    beginWorkerFrame(worker, sampler.store, sampler.share, scene, view, true);
     // Its caller prepares the objects, and the tracer asks them: no packed scene of an
     // earlier frame may stand in for them.
     worker.tracing.packed = nullptr;
@@ -495,18 +510,33 @@ SamplingWorker& beginSampling(Sampler& sampler, const Scene& scene, const Camera
 void endSampling(SamplingWorker& worker)
 {
     endWorkerFrame(worker);
-    completeStore(*worker.store, worker.samplesMade, &worker);
+    completeStore(*worker.store, *worker.share, worker.samplesMade, &worker);
 }
 
 // Both passes on the calling thread: grid rows in order, then the cells row by row, so that
-// the slots and quads come in the order the Samples and cells are made.
+// the slots and quads come in the order the Samples and cells are made. A row of cells wider
+// than a run (never at the table's sizes) is examined run by run, left to right, which makes
+// the same Samples in the same order.
 static void sampleAlone(SamplingWorker& worker, const Camera& view, int gridStep)
 {
     for (int row = 0; row < view.traceHeight; row += gridStep)
         traceGridRow(worker, row, gridStep);
     const int cellsEnd = view.traceWidth - gridStep;
+    const int runSpan = runCellsFor(gridStep) * gridStep;
     for (int row = 0; row < view.traceHeight - gridStep; row += gridStep)
-        examineCellRun(worker, row, 0, cellsEnd, gridStep);
+        for (int first = 0; first < cellsEnd; first += runSpan)
+            examineCellRun(worker, row, first, first + runSpan < cellsEnd ? first + runSpan
+                                                                         : cellsEnd,
+                           gridStep);
+}
+
+// Whether the sampler's arrays hold a frame of the view at the grid step.
+static bool frameFits(const Sampler& sampler, const Camera& view, int gridStep)
+{
+    return sampler.callingWorker.plan != nullptr && gridStep >= 1 && gridStep <= maxSampledGridStep && view.traceWidth >= 0 &&
+           view.traceHeight >= 0 && view.traceWidth <= maxSampledSide &&
+           view.traceHeight <= maxSampledSide &&
+           static_cast<long>(view.traceWidth) * view.traceHeight <= sampler.store.capacity;
 }
 
 void traceFrame(Sampler& sampler, const Scene& scene, const Camera& view, int gridStep,
@@ -515,18 +545,20 @@ void traceFrame(Sampler& sampler, const Scene& scene, const Camera& view, int gr
     counts = RayCounters();
     if (sampler.store.pool == nullptr)
         return;
-    // A trace grid larger than the store was sized for leaves the frame empty.
-    if (static_cast<long>(view.traceWidth) * view.traceHeight > sampler.store.capacity) {
-        resetSampleStore(sampler.store, view.traceWidth);
+    // A frame larger than the store and its plans were sized for is left empty.
+    if (!frameFits(sampler, view, gridStep)) {
+        resetSampleStore(sampler.store, sampler.share, view.traceWidth);
         return;
     }
     const bool alone = samplingThreadCount() == 1;
     SamplingWorker& worker = beginSampling(sampler, scene, view);
     for (uint32_t i = 0; i < scene.objectCount; i++)
         scene.objects[i]->prepareFrame(view);
-    const PackedScene* packed = packScene(*framePacked, scene, view) ? framePacked : nullptr;
+    FrameShare& share = sampler.share;
+    const PackedScene* packed =
+        packScene(*share.packed, scene, view) ? share.packed.get() : nullptr;
     worker.tracing.packed = packed;
-    sizeGridRows(view, gridStep);
+    share.gridSignatureRow = (view.traceWidth + gridStep - 1) / gridStep;
     if (alone) {
         sampleAlone(worker, view, gridStep);
         endSampling(worker);

@@ -2,7 +2,9 @@
 // thread's part of a frame, the per-sample steps, and the frame's steps around the passes
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "sampling/sampling.h"
 
@@ -11,12 +13,61 @@ constexpr int quadBatchSize = 1024;
 // Slots a thread takes from the store at a time when several sample.
 constexpr int slotRunSize = 256;
 
-// One thread's part of sampling a frame: the store it fills, the frame's view, whose eye every
-// primary ray starts from, the tracing state it counts into and keeps its shadow caches in
-// from frame to frame, the run of slots it fills, and its batch of quads. Each on cache lines
-// of its own, since its thread writes it for every ray.
+// Trace pixels across one run of cells of pass 2: a whole row of cells at every trace size of
+// the table, so that each level of a run traces as many rays together as there are (narrower
+// runs, balanced more finely, measured slower at every thread count up to 15).
+constexpr int runWidth = 1024;
+// The cells of a run at the grid step.
+inline int runCellsFor(int gridStep)
+{
+    return runWidth / gridStep > 0 ? runWidth / gridStep : 1;
+}
+
+// What the threads sampling a frame share beside the store, all sized with it: where the next
+// run of slots and the next batch of quads go, the signatures of the grid points side by
+// side, the objects packed for the tracer, and which rows of grid points and runs of cells are
+// done. Written by the frame's threads while it is sampled (traceFrame); sized by
+// allocateSampleStore.
+struct FrameShare {
+    std::atomic<int> freeSlot{0};
+    std::atomic<int> freeQuadIndex{0};
+    // By grid point, row after row (pass 1); gridSignatureRow entries a row. Room for a grid
+    // point of every pixel of the store's capacity.
+    std::unique_ptr<uint32_t[]> gridSignatures;
+    int gridSignatureRow = 0;
+    // Made once, with the store: read by every sampling thread.
+    struct PackedRelease {
+        void operator()(PackedScene* packed) const { deletePackedScene(packed); }
+    };
+    std::unique_ptr<PackedScene, PackedRelease> packed;
+    // By row of grid points, and by run of cells: the number of the work that last finished
+    // it (workers.cpp).
+    std::unique_ptr<std::atomic<uint32_t>[]> rowDone;
+    std::unique_ptr<std::atomic<uint32_t>[]> runDone;
+};
+
+// The largest trace side and grid step whose frames the sampler's arrays hold; a frame beyond
+// them samples nothing, as one beyond the store's capacity.
+constexpr int maxSampledSide = 4096;
+constexpr int maxSampledGridStep = 32;
+
+// A thread's plan of a run of cells (grid.cpp), sized for the largest run when its worker is
+// made.
+struct Plan;
+struct PlanRelease {
+    void operator()(Plan* plan) const;
+};
+// A plan with room for the largest run, or null when memory could not be had.
+Plan* newPlan();
+
+// One thread's part of sampling a frame: the store it fills and what its threads share, the
+// frame's view, whose eye every primary ray starts from, the tracing state it counts into and
+// keeps its shadow caches in from frame to frame, the run of slots it fills, its batch of
+// quads and its plan of a run. Each on cache lines of its own, since its thread writes it for
+// every ray.
 struct alignas(64) SamplingWorker {
     SampleStore* store = nullptr;
+    FrameShare* share = nullptr;
     const Camera* view = nullptr;
     TraceState tracing;
     int nextSlot = 0;    // the next slot it fills ...
@@ -27,6 +78,7 @@ struct alignas(64) SamplingWorker {
     int quadCount = 0;          // entries written there
     int quadRoom = 0;
     uint32_t* quadBatch = nullptr;  // its own batch, made with the sampling threads
+    std::unique_ptr<Plan, PlanRelease> plan;  // made with the store or the sampling threads
 };
 
 struct Sampler {
@@ -34,6 +86,8 @@ struct Sampler {
     // (each set-up of a rendering context); emptied and filled by traceFrame's passes on the
     // sampling threads; read by the drawing (frameMesh) and the tools (sampleStoreOf).
     SampleStore store;
+    // What the threads share while they sample the store's frame: sized with the store.
+    FrameShare share;
     // The calling thread's part of each frame, with the tracing state it keeps from frame to
     // frame (its shadow caches; the packed scene and the counts of the last frame): written by
     // traceFrame on the calling thread (beginSampling for the tests); the caches forgotten by
@@ -59,8 +113,9 @@ inline uint32_t vertexOf(const SampleStore& store, const Sample* sample)
     return static_cast<uint32_t>(sample - store.pool);
 }
 
-// A new frame of traceWidth columns in the store; the pixel map is empty again.
-void resetSampleStore(SampleStore& store, int traceWidth);
+// A new frame of traceWidth columns in the store; the pixel map is empty again, and no slots
+// or quads are handed out.
+void resetSampleStore(SampleStore& store, FrameShare& share, int traceWidth);
 
 // ---- A thread's part of a frame ----
 
@@ -73,22 +128,23 @@ void endSampling(SamplingWorker& worker);
 // A worker's frame starts with no slots, no quads and its counts at zero; alone, the store's
 // arrays are its own. At its end the worker hands its quads over and leaves the rest of its
 // run of slots marked empty.
-void beginWorkerFrame(SamplingWorker& worker, SampleStore& store, const Scene& scene,
-                      const Camera& view, bool alone);
+void beginWorkerFrame(SamplingWorker& worker, SampleStore& store, FrameShare& share,
+                      const Scene& scene, const Camera& view, bool alone);
 void endWorkerFrame(SamplingWorker& worker);
 // The store's counts once every worker of the frame has ended: the Samples they made, and
 // the slots and quads of the one worker that sampled alone, or of all that shared the store.
-void completeStore(SampleStore& store, int samplesMade, const SamplingWorker* alone);
+void completeStore(SampleStore& store, const FrameShare& share, int samplesMade,
+                   const SamplingWorker* alone);
 
-// The per-sample steps, defined here so that the sampler's passes compile them in place.
 // A worker's slots come in runs it takes from the store, and its quads in a batch it hands
-// over when full; sampling alone, both are the store's own arrays.
+// over when full; sampling alone, both are the store's own arrays (store.cpp).
 void takeSlotRun(SamplingWorker& worker);
 void handOverQuads(SamplingWorker& worker);
 // count slots in a row, apart from the worker's run (sampling alone, the next ones): the
 // first of them.
 int takeSlots(SamplingWorker& worker, int count);
 
+// The per-sample steps, defined here so that the sampler's passes compile them in place.
 // The next slot of the worker's run, for a pixel that has no Sample yet, and its Sample.
 inline uint32_t takeSlot(SamplingWorker& worker)
 {
@@ -165,6 +221,6 @@ void examineCellRun(SamplingWorker& worker, int row, int firstColumn, int endCol
                     int gridStep);
 
 // Both passes of a frame on every sampling thread; the store is reset, the calling thread's
-// worker begun alone, the objects prepared and packed (or not: scene is null).
+// worker begun alone, the objects prepared and packed (or not: packed is null).
 void sampleOnThreads(Sampler& sampler, const Scene& scene, const Camera& view, int gridStep,
                      const PackedScene* packed, RayCounters& counts);

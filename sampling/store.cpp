@@ -9,9 +9,12 @@
 
 Sampler sampler;
 
-// Where the next run of slots and the next batch of quads go, while several threads sample.
-static std::atomic<int> freeSlot{0};
-static std::atomic<int> freeQuadIndex{0};
+static void releaseShare(FrameShare& share)
+{
+    share.gridSignatures.reset();
+    share.rowDone.reset();
+    share.runDone.reset();
+}
 
 static void releaseArrays(SampleStore& store)
 {
@@ -68,13 +71,30 @@ static void emptyPixelMap(SampleStore& store)
     store.frame = 1;
 }
 
-static void emptyCounts(SampleStore& store)
+static void emptyCounts(SampleStore& store, FrameShare& share)
 {
     store.slotsUsed = 0;
     store.samplesUsed = 0;
     store.quadIndexCount = 0;
-    freeSlot.store(0, std::memory_order_relaxed);
-    freeQuadIndex.store(0, std::memory_order_relaxed);
+    share.freeSlot.store(0, std::memory_order_relaxed);
+    share.freeQuadIndex.store(0, std::memory_order_relaxed);
+}
+
+// What the threads share for frames of up to capacity pixels: a signature per grid point, a
+// flag per row of grid points and per run of cells (a row of cells has at most
+// maxSampledSide / runWidth + 1 runs, since each but the last spans runWidth pixels or more).
+// The flags start at 0, the number of no work.
+static bool allocateShare(FrameShare& share, int capacity)
+{
+    const size_t points = static_cast<size_t>(capacity);
+    const size_t rows = maxSampledSide;
+    const size_t runs = rows * (maxSampledSide / runWidth + 1);
+    share.gridSignatures.reset(new (std::nothrow) uint32_t[points]);
+    share.rowDone.reset(new (std::nothrow) std::atomic<uint32_t>[rows]());
+    share.runDone.reset(new (std::nothrow) std::atomic<uint32_t>[runs]());
+    if (share.packed == nullptr)
+        share.packed.reset(newPackedScene());
+    return share.gridSignatures && share.rowDone && share.runDone && share.packed != nullptr;
 }
 
 // The capacity never changes in a run, so the arrays of the first call serve every later
@@ -82,29 +102,47 @@ static void emptyCounts(SampleStore& store)
 bool allocateSampleStore(Sampler& sampler, int capacity)
 {
     SampleStore& store = sampler.store;
-    if (store.pool != nullptr && store.capacity != capacity)
+    if (store.pool != nullptr && store.capacity != capacity) {
         releaseArrays(store);
-    if (store.pool == nullptr && (capacity <= 0 || !allocateArrays(store, capacity)))
-        return false;
+        releaseShare(sampler.share);
+    }
+    if (store.pool == nullptr) {
+        if (capacity <= 0 || !allocateArrays(store, capacity))
+            return false;
+        if (!allocateShare(sampler.share, capacity)) {
+            releaseArrays(store);
+            releaseShare(sampler.share);
+            return false;
+        }
+    }
+    if (sampler.callingWorker.plan == nullptr) {
+        sampler.callingWorker.plan.reset(newPlan());
+        if (sampler.callingWorker.plan == nullptr) {
+            releaseArrays(store);
+            releaseShare(sampler.share);
+            return false;
+        }
+    }
     emptyPixelMap(store);
-    emptyCounts(store);
+    emptyCounts(store, sampler.share);
     return true;
 }
 
 // A new frame number leaves every entry of the map behind at once, whatever resolution the
 // last frame ran at. When the number comes round to 0 the map is emptied for real.
-void resetSampleStore(SampleStore& store, int traceWidth)
+void resetSampleStore(SampleStore& store, FrameShare& share, int traceWidth)
 {
     if (++store.frame == 0)
         emptyPixelMap(store);
-    emptyCounts(store);
+    emptyCounts(store, share);
     store.traceWidth = traceWidth;
 }
 
-void beginWorkerFrame(SamplingWorker& worker, SampleStore& store, const Scene& scene,
-                      const Camera& view, bool alone)
+void beginWorkerFrame(SamplingWorker& worker, SampleStore& store, FrameShare& share,
+                      const Scene& scene, const Camera& view, bool alone)
 {
     worker.store = &store;
+    worker.share = &share;
     worker.view = &view;
     worker.tracing.scene = &scene;
     worker.tracing.counters = RayCounters();
@@ -126,7 +164,7 @@ void beginWorkerFrame(SamplingWorker& worker, SampleStore& store, const Scene& s
 
 void takeSlotRun(SamplingWorker& worker)
 {
-    worker.nextSlot = freeSlot.fetch_add(slotRunSize, std::memory_order_relaxed);
+    worker.nextSlot = worker.share->freeSlot.fetch_add(slotRunSize, std::memory_order_relaxed);
     worker.slotEnd = worker.nextSlot + slotRunSize;
 }
 
@@ -137,12 +175,12 @@ int takeSlots(SamplingWorker& worker, int count)
         worker.nextSlot += count;
         return first;
     }
-    return freeSlot.fetch_add(count, std::memory_order_relaxed);
+    return worker.share->freeSlot.fetch_add(count, std::memory_order_relaxed);
 }
 
 void handOverQuads(SamplingWorker& worker)
 {
-    int at = freeQuadIndex.fetch_add(worker.quadCount, std::memory_order_relaxed);
+    int at = worker.share->freeQuadIndex.fetch_add(worker.quadCount, std::memory_order_relaxed);
     std::memcpy(worker.store->quadIndices + at, worker.quads,
                 sizeof(uint32_t) * static_cast<size_t>(worker.quadCount));
     worker.quadCount = 0;
@@ -162,15 +200,16 @@ void endWorkerFrame(SamplingWorker& worker)
     worker.nextSlot = worker.slotEnd;
 }
 
-void completeStore(SampleStore& store, int samplesMade, const SamplingWorker* alone)
+void completeStore(SampleStore& store, const FrameShare& share, int samplesMade,
+                   const SamplingWorker* alone)
 {
     store.samplesUsed = samplesMade;
     if (alone != nullptr) {
         store.slotsUsed = alone->nextSlot;
         store.quadIndexCount = alone->quadCount;
     } else {
-        store.slotsUsed = freeSlot.load(std::memory_order_relaxed);
-        store.quadIndexCount = freeQuadIndex.load(std::memory_order_relaxed);
+        store.slotsUsed = share.freeSlot.load(std::memory_order_relaxed);
+        store.quadIndexCount = share.freeQuadIndex.load(std::memory_order_relaxed);
     }
 }
 

@@ -35,10 +35,6 @@
 
 namespace {
 
-// Trace pixels across one run of cells: a whole row of cells at every trace size of the
-// table, so that each level of a run traces as many rays together as there are (narrower
-// runs, balanced more finely, measured slower at every thread count up to 15).
-constexpr int runWidth = 1024;
 // How long a thread out of work looks for more before it sleeps: longer than the drawing takes
 // to hand out the fill after a frame, short enough to leave the processors to the rasteriser's
 // threads soon after.
@@ -84,6 +80,7 @@ uint32_t* futexWord(Bed& bed)
 // What the frame's pieces are, set by the calling thread before it hands them out.
 struct FramePlan {
     SampleStore* store = nullptr;
+    FrameShare* share = nullptr;
     const Scene* scene = nullptr;
     const Camera* view = nullptr;
     const PackedScene* packed = nullptr;
@@ -108,11 +105,6 @@ struct Work {
     std::atomic<int> donePieces{0};
     std::atomic<uint64_t> entry{0};
     std::atomic<int> finished{0};
-    // The work's number once a row of grid points, or a run, is done.
-    std::unique_ptr<std::atomic<uint32_t>[]> rowDone;
-    std::unique_ptr<std::atomic<uint32_t>[]> runDone;
-    size_t rowRoom = 0;
-    size_t runRoom = 0;
 };
 
 constexpr uint64_t closedBit = static_cast<uint64_t>(1) << 31;
@@ -128,22 +120,25 @@ struct Pool {
     std::atomic<uint32_t> number{0};            // of the work handed out last
     std::atomic<bool> stopping{false};
     Work work;
+    // The threads that sample a frame, the calling one included: written by
+    // startSamplingThreads and stopSamplingThreads, while no work is handed out.
+    int threadCount = 1;
+    // The rays and Samples of the last frame sampled on several threads, for the next one's
+    // share: written by the calling thread at the end of each such frame.
+    int lastFrameWork = INT_MAX;
 };
 
 // Never destroyed: the process may end by exit() from anywhere (Xlib's handler of a lost
 // display calls it) while the threads still run or sleep, and destroying a std::thread that
 // was not joined calls std::terminate. Whatever is left ends with the process.
 Pool& pool = *new Pool;
-int threadCount = 1;
-// The rays and Samples of the last frame sampled on several threads, for the next one's share.
-int lastFrameWork = INT_MAX;
 
 // The threads a frame is handed to, the calling one included, by the work of the frame before:
 // its pieces are much alike from one frame to the next.
 int threadsFor(int work)
 {
     const int paying = work / workPerThread + 1;
-    return paying < threadCount ? paying : threadCount;
+    return paying < pool.threadCount ? paying : pool.threadCount;
 }
 
 void wake(int thread)
@@ -160,7 +155,7 @@ void wakeChildren(int thread)
 {
     const int participants = pool.work.participants.load(std::memory_order_relaxed);
     for (int child = 2 * thread + 1; child <= 2 * thread + 2; child++)
-        if (child < participants && child < threadCount)
+        if (child < participants && child < pool.threadCount)
             wake(child);
 }
 
@@ -190,10 +185,11 @@ uint32_t awaitWork(int thread, uint32_t seen)
     }
 }
 
-void planFrame(FramePlan& plan, SampleStore& store, const Scene& scene, const Camera& view,
-               int gridStep, const PackedScene* packed)
+void planFrame(FramePlan& plan, SampleStore& store, FrameShare& share, const Scene& scene,
+               const Camera& view, int gridStep, const PackedScene* packed)
 {
     plan.store = &store;
+    plan.share = &share;
     plan.scene = &scene;
     plan.view = &view;
     plan.packed = packed;
@@ -206,22 +202,9 @@ void planFrame(FramePlan& plan, SampleStore& store, const Scene& scene, const Ca
                         ? (view.traceHeight - gridStep + gridStep - 1) / gridStep
                         : 0;
     plan.cellsEnd = view.traceWidth - gridStep;
-    plan.runCells = runWidth / gridStep > 0 ? runWidth / gridStep : 1;
+    plan.runCells = runCellsFor(gridStep);
     plan.runsPerRow = (cellColumns + plan.runCells - 1) / plan.runCells;
     plan.pairsPerRow = (plan.runsPerRow + 1) / 2;
-}
-
-// Room for the frame's flags; the threads use them only while a frame is sampled.
-void sizeFlags(Work& work, size_t rows, size_t runs)
-{
-    if (work.rowRoom < rows) {
-        work.rowDone.reset(new std::atomic<uint32_t>[rows]());
-        work.rowRoom = rows;
-    }
-    if (work.runRoom < runs) {
-        work.runDone.reset(new std::atomic<uint32_t>[runs]());
-        work.runRoom = runs;
-    }
 }
 
 bool done(const std::atomic<uint32_t>& flag, uint32_t number)
@@ -243,9 +226,10 @@ bool runOfPiece(const FramePlan& plan, int piece, int colour, int& cellRow, int&
 void awaitRunNeeds(const Work& work, int cellRow, int run, int colour, uint32_t number)
 {
     const FramePlan& plan = work.plan;
+    const FrameShare& share = *plan.share;
     waitUntil([&] {
-        return done(work.rowDone[static_cast<size_t>(cellRow)], number) &&
-               done(work.rowDone[static_cast<size_t>(cellRow + 1)], number);
+        return done(share.rowDone[static_cast<size_t>(cellRow)], number) &&
+               done(share.rowDone[static_cast<size_t>(cellRow + 1)], number);
     });
     if (colour == 0)
         return;
@@ -255,7 +239,7 @@ void awaitRunNeeds(const Work& work, int cellRow, int run, int colour, uint32_t 
         if (n[0] < 0 || n[0] >= plan.cellRows || n[1] < 0 || n[1] >= plan.runsPerRow)
             continue;
         const std::atomic<uint32_t>& flag =
-            work.runDone[static_cast<size_t>(n[0] * plan.runsPerRow + n[1])];
+            share.runDone[static_cast<size_t>(n[0] * plan.runsPerRow + n[1])];
         waitUntil([&] { return done(flag, number); });
     }
 }
@@ -266,7 +250,7 @@ void doFramePiece(SamplingWorker& worker, Work& work, int piece, uint32_t number
     const int step = plan.gridStep;
     if (piece < plan.gridRows) {
         traceGridRow(worker, piece * step, step);
-        work.rowDone[static_cast<size_t>(piece)].store(number, std::memory_order_release);
+        plan.share->rowDone[static_cast<size_t>(piece)].store(number, std::memory_order_release);
         return;
     }
     const int perColour = plan.cellRows * plan.pairsPerRow;
@@ -278,7 +262,7 @@ void doFramePiece(SamplingWorker& worker, Work& work, int piece, uint32_t number
     const int first = run * plan.runCells * step;
     const int end = first + plan.runCells * step;
     examineCellRun(worker, cellRow * step, first, end < plan.cellsEnd ? end : plan.cellsEnd, step);
-    work.runDone[static_cast<size_t>(cellRow * plan.runsPerRow + run)].store(
+    plan.share->runDone[static_cast<size_t>(cellRow * plan.runsPerRow + run)].store(
         number, std::memory_order_release);
 }
 
@@ -287,11 +271,10 @@ void doFramePiece(SamplingWorker& worker, Work& work, int piece, uint32_t number
 void doJobShare(const Work& work, int piece)
 {
     const ThreadJob& job = *work.job;
-    const int phase = piece / threadCount;
-    waitUntil([&] {
-        return work.donePieces.load(std::memory_order_acquire) >= phase * threadCount;
-    });
-    job.run(job.data, phase, piece % threadCount, threadCount);
+    const int threads = pool.threadCount;
+    const int phase = piece / threads;
+    waitUntil([&] { return work.donePieces.load(std::memory_order_acquire) >= phase * threads; });
+    job.run(job.data, phase, piece % threads, threads);
 }
 
 // Takes pieces of the work while there are any.
@@ -321,7 +304,8 @@ void takePart(int thread, uint32_t number)
     pool.joined[static_cast<size_t>(thread)] = number;
     SamplingWorker* worker = pool.workers[static_cast<size_t>(thread)];
     if (work.job == nullptr) {
-        beginWorkerFrame(*worker, *work.plan.store, *work.plan.scene, *work.plan.view, false);
+        beginWorkerFrame(*worker, *work.plan.store, *work.plan.share, *work.plan.scene,
+                         *work.plan.view, false);
         worker->tracing.packed = work.plan.packed;
     }
     takePieces(worker, work, number);
@@ -400,16 +384,16 @@ bool parseThreadCount(const char* text, int& count)
 
 int samplingThreadCount()
 {
-    return threadCount;
+    return pool.threadCount;
 }
 
 void stopSamplingThreads()
 {
     if (!pool.threads.empty()) {
         pool.stopping.store(true, std::memory_order_release);
-        pool.work.participants.store(threadCount, std::memory_order_relaxed);
+        pool.work.participants.store(pool.threadCount, std::memory_order_relaxed);
         pool.number.store(pool.number.load() + 1, std::memory_order_seq_cst);
-        for (int thread = 1; thread < threadCount; thread++)
+        for (int thread = 1; thread < pool.threadCount; thread++)
             wake(thread);
         for (std::thread& thread : pool.threads)
             thread.join();
@@ -422,7 +406,7 @@ void stopSamplingThreads()
     pool.stopping.store(false, std::memory_order_relaxed);
     pool.work.participants.store(1, std::memory_order_relaxed);
     pool.quadBatches.reset();
-    threadCount = 1;
+    pool.threadCount = 1;
 }
 
 bool startSamplingThreads(int count)
@@ -435,6 +419,13 @@ bool startSamplingThreads(int count)
     const size_t batch = static_cast<size_t>(quadBatchSize) * cornersPerQuad;
     const size_t threads = static_cast<size_t>(count);
     pool.own.reset(new SamplingWorker[threads - 1]);
+    for (size_t i = 0; i + 1 < threads; i++) {
+        pool.own[i].plan.reset(newPlan());
+        if (pool.own[i].plan == nullptr) {
+            pool.own.reset();
+            return false;
+        }
+    }
     pool.quadBatches.reset(new uint32_t[batch * threads]);
     pool.beds.reset(new Bed[threads]);
     pool.joined.reset(new uint32_t[threads]());
@@ -445,12 +436,12 @@ bool startSamplingThreads(int count)
         worker->quadBatch = pool.quadBatches.get() + batch * static_cast<size_t>(i);
         pool.workers.push_back(worker);
     }
-    threadCount = count;
+    pool.threadCount = count;
     try {
         for (int i = 1; i < count; i++)
             pool.threads.emplace_back(threadLoop, i, pool.number.load(std::memory_order_relaxed));
     } catch (const std::system_error&) {
-        threadCount = static_cast<int>(pool.threads.size()) + 1;
+        pool.threadCount = static_cast<int>(pool.threads.size()) + 1;
         stopSamplingThreads();
         return false;
     }
@@ -467,14 +458,14 @@ void forgetShadowCaches(Sampler& sampler)
 
 void runOnSamplingThreads(const ThreadJob& job)
 {
-    if (threadCount == 1) {
+    if (pool.threadCount == 1) {
         for (int phase = 0; phase < job.phases; phase++)
             job.run(job.data, phase, 0, 1);
         return;
     }
     Work& work = pool.work;
     work.job = &job;
-    const uint32_t number = handOut(work, job.phases * threadCount, threadCount);
+    const uint32_t number = handOut(work, job.phases * pool.threadCount, pool.threadCount);
     finishWork(nullptr, work, number);
     work.job = nullptr;
 }
@@ -484,27 +475,25 @@ void sampleOnThreads(Sampler& sampler, const Scene& scene, const Camera& view, i
 {
     SamplingWorker& callingWorker = sampler.callingWorker;
     callingWorker.quadBatch = pool.quadBatches.get();
-    beginWorkerFrame(callingWorker, sampler.store, scene, view, false);
+    beginWorkerFrame(callingWorker, sampler.store, sampler.share, scene, view, false);
     callingWorker.tracing.packed = packed;
     Work& work = pool.work;
     FramePlan& plan = work.plan;
-    planFrame(plan, sampler.store, scene, view, gridStep, packed);
-    sizeFlags(work, static_cast<size_t>(plan.gridRows),
-              static_cast<size_t>(plan.cellRows) * static_cast<size_t>(plan.runsPerRow));
+    planFrame(plan, sampler.store, sampler.share, scene, view, gridStep, packed);
     const int pieces = plan.gridRows + 2 * plan.cellRows * plan.pairsPerRow;
-    const uint32_t number = handOut(work, pieces, threadsFor(lastFrameWork));
+    const uint32_t number = handOut(work, pieces, threadsFor(pool.lastFrameWork));
     finishWork(&callingWorker, work, number);
     endWorkerFrame(callingWorker);
 
     int samples = callingWorker.samplesMade;
     addRayCounters(counts, callingWorker.tracing.counters);
-    for (int thread = 1; thread < threadCount; thread++) {
+    for (int thread = 1; thread < pool.threadCount; thread++) {
         if (pool.joined[static_cast<size_t>(thread)] != number)
             continue;
         const SamplingWorker& worker = *pool.workers[static_cast<size_t>(thread)];
         addRayCounters(counts, worker.tracing.counters);
         samples += worker.samplesMade;
     }
-    completeStore(sampler.store, samples, nullptr);
-    lastFrameWork = counts.raysTotal + samples;
+    completeStore(sampler.store, sampler.share, samples, nullptr);
+    pool.lastFrameWork = counts.raysTotal + samples;
 }

@@ -5,6 +5,7 @@
 
 #include "sampling/sampling.h"
 #include "tests/sampling/sampling_fixtures.h"
+#include "tests/support/allocations.h"
 
 namespace {
 
@@ -260,6 +261,85 @@ TEST_F(SamplingSceneFrames, CullingNeverChangesThePicture)
             // two largest, for time.
             expectCullingInvisible(round == 1 && resolution >= 4 ? 3 : 1);
         }
+}
+
+}  // namespace
+
+namespace {
+
+// Every frame the store holds, at every grid step, on one thread or several, allocates
+// nothing once the store and the threads are made: not even the first frame of a size or a
+// step.
+TEST_F(SamplingSceneFrames, FramesAllocateNothingAtAnySizeOrStep)
+{
+    const int steps[] = {1, 2, 4, 8, 16, 32};
+    log.recording = false;
+    for (int threads : {1, 4}) {
+        ASSERT_TRUE(startSamplingThreads(threads));
+        for (int resolution = gridSizeCount - 1; resolution >= 0; resolution--)
+            for (int step : steps) {
+                view = orbitView(9425, gridSizes[resolution].width, gridSizes[resolution].height);
+                const long before = allocationCount();
+                traceFrame(sampler, scene, view, step, counts);
+                EXPECT_EQ(allocationCount(), before)
+                    << threads << " threads, " << view.traceWidth << "x" << view.traceHeight
+                    << " grid " << step;
+            }
+        view = orbitView(9425, 2048, 384);
+        const long before = allocationCount();
+        traceFrame(sampler, scene, view, 1, counts);
+        EXPECT_EQ(allocationCount(), before) << threads << " threads, wider than a run";
+    }
+    stopSamplingThreads();
+}
+
+// A frame wider than a run of cells, which one thread examines run by run: the store as the
+// rules make it, and the same Samples at the same pixels as on several threads.
+TEST_F(SamplingSceneFrames, FramesWiderThanARunSampleAsOnSeveralThreads)
+{
+    for (int step : {2, 8}) {
+        SCOPED_TRACE(::testing::Message() << "grid " << step);
+        std::vector<Sample> alone, shared;
+        for (int threads : {1, 4}) {
+            ASSERT_TRUE(startSamplingThreads(threads));
+            view = orbitView(13700, 2048, 384);
+            gridStep = step;
+            // The log records the rays of one thread only.
+            log.recording = threads == 1;
+            traceFrame(sampler, scene, view, gridStep, counts);
+            log.recording = false;
+            if (threads == 1)
+                for (const std::string& fault :
+                     storeFaults(view, gridStep, log.pixels, counts.primaryRays))
+                    ADD_FAILURE() << fault;
+            std::vector<Sample>& samples = threads == 1 ? alone : shared;
+            for (int row = 0; row < view.traceHeight; row++)
+                for (int column = 0; column < view.traceWidth; column++) {
+                    const Sample* s = sampleAt(sampler.store, column, row);
+                    samples.push_back(s ? *s : Sample{0xffffffffu, Vec3{-1.0f, -1.0f, -1.0f}});
+                }
+        }
+        ASSERT_EQ(alone.size(), shared.size());
+        int differing = 0;
+        for (size_t k = 0; k < alone.size(); k++)
+            differing += sameSample(alone[k], shared[k]) ? 0 : 1;
+        EXPECT_EQ(differing, 0);
+    }
+    stopSamplingThreads();
+}
+
+// Frames the store cannot hold sample nothing, as without a store.
+TEST_F(SamplingSceneFrames, FramesBeyondTheStoreSampleNothing)
+{
+    const struct {
+        int width, height, step;
+    } beyond[] = {{1024, 770, 4}, {4098, 100, 4}, {512, 384, 64}, {512, 384, 0}};
+    for (const auto& b : beyond) {
+        view = orbitView(0, b.width, b.height);
+        counts.primaryRays = 7;
+        traceFrame(sampler, scene, view, b.step, counts);
+        EXPECT_EQ(counts.primaryRays, 0) << b.width << "x" << b.height << " grid " << b.step;
+    }
 }
 
 }  // namespace

@@ -45,8 +45,10 @@ constexpr int colourComponents = 3;    // red, green, blue: GL_FLOAT
 constexpr int cornersPerQuad = 4;
 
 // Allocates the arrays for capacity trace pixels (or reuses those of an earlier call for the
-// same capacity) and empties the store. False when memory could not be had; the store then
-// has no arrays and frames sample and draw nothing.
+// same capacity), with what the sampling threads share while they sample a frame of it and
+// the calling thread's plan of a run of cells, and empties the store: nothing more is
+// allocated for a frame. False when memory could not be had; the store then has no arrays and
+// frames sample and draw nothing.
 bool allocateSampleStore(Sampler& sampler, int capacity);
 // The bytes the arrays of a store of that capacity take.
 size_t sampleStoreBytes(int capacity);
@@ -80,8 +82,8 @@ inline Ray primaryRayThrough(const Camera& view, int column, int row)
 // prepares every object for the view, then pass 1 over the grid points and pass 2 over the
 // cells, at the view's trace size and the grid step (1 traces every pixel), on as many of the
 // sampling threads as the frame's work pays for. The frame's rays are counted into counts,
-// which start from zero. Does nothing without a store, and leaves it empty for a trace grid
-// of more pixels than its capacity.
+// which start from zero. Does nothing without a store, and leaves it empty for a frame it
+// cannot hold: more pixels than its capacity, a side over 4096 or a grid step over 32.
 //
 // The result does not depend on the number of threads: the same Samples at the same pixels,
 // the same quads, the same ray counts (only shadowCacheHits differ, since each thread keeps
