@@ -182,19 +182,78 @@ std::string framesCsvRows(const Configuration& configuration)
     return rows;
 }
 
+namespace {
+
+// A column of the table: the two lines of its heading, its width, and whether its values
+// stand at its left (else at its right).
+struct TableColumn {
+    const char* top;
+    const char* bottom;
+    int width;
+    bool left;
+};
+
+const TableColumn tableColumns[] = {
+    {"scene", "", 8, true},
+    {"trace", "", 9, true},
+    {"grid", "", 4, false},
+    {"thr", "", 4, false},
+    {"draw", "", 5, false},
+    {"rays", "p50", 9, false},
+    {"rays/", "ref", 7, false},
+    {"sampling ms", "p50 / p90", 17, false},
+    {"time/", "ref", 7, false},
+    {"ns/", "ray", 6, false},
+    {"books", "keep", 6, false},
+    {"drawing ms", "p50 / p90", 15, false},
+    {"fill", "ms p50", 6, false},
+    {"upload", "ms p50", 6, false},
+    {"draw", "ms p50", 6, false},
+    {"frame", "ms p50", 8, false},
+    {"floor", "ms p50", 6, false},
+    {"quads", "p50", 8, false},
+    {"PSNR dB", "p50/p10", 8, false},
+    {">8/255", "p50", 7, false},
+};
+
+// One line of the table: each cell padded to its column's width, a space between columns.
+void printCells(std::FILE* stream, const std::vector<std::string>& cells)
+{
+    std::string line;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const TableColumn& column = tableColumns[i];
+        std::string padding(std::max<size_t>(column.width, cells[i].size()) - cells[i].size(),
+                            ' ');
+        line += (i > 0 ? " " : "") + (column.left ? cells[i] + padding : padding + cells[i]);
+    }
+    std::fprintf(stream, "%s", line.c_str());
+}
+
+}  // namespace
+
+std::vector<std::string> tableColumnNames()
+{
+    std::vector<std::string> names;
+    for (const TableColumn& column : tableColumns) {
+        std::string top = column.top;
+        std::string gap = top.back() == '/' || *column.bottom == '\0' ? "" : " ";
+        names.push_back(top + gap + column.bottom);
+    }
+    return names;
+}
+
 void printTableHeader(std::FILE* stream)
 {
-    std::fprintf(stream,
-                 "%-8s %-9s %4s %4s %5s %9s %7s %17s %7s %6s %6s %15s %6s %6s %6s %8s %6s %8s "
-                 "%8s %7s\n",
-                 "scene", "trace", "grid", "thr", "draw", "rays", "rays/", "sampling ms", "time/",
-                 "ns/", "books", "drawing ms", "fill", "upload", "draw", "frame", "floor",
-                 "quads", "PSNR dB", ">8/255");
-    std::fprintf(stream,
-                 "%-8s %-9s %4s %4s %5s %9s %7s %17s %7s %6s %6s %15s %6s %6s %6s %8s %6s %8s "
-                 "%8s %7s\n",
-                 "", "", "", "", "", "p50", "ref", "p50 / p90", "ref", "ray", "keep", "p50 / p90",
-                 "ms p50", "ms p50", "ms p50", "ms p50", "ms p50", "p50", "p50/p10", "p50");
+    std::vector<std::string> tops;
+    std::vector<std::string> bottoms;
+    for (const TableColumn& column : tableColumns) {
+        tops.push_back(column.top);
+        bottoms.push_back(column.bottom);
+    }
+    printCells(stream, tops);
+    std::fprintf(stream, "\n");
+    printCells(stream, bottoms);
+    std::fprintf(stream, "\n");
 }
 
 void printTableRow(std::FILE* stream, const Configuration& c)
@@ -212,16 +271,17 @@ void printTableRow(std::FILE* stream, const Configuration& c)
     std::string drawing = format("%.2f", at(c, "drawing_ms", median)) + " / " +
                           format("%.2f", at(c, "drawing_ms", upperTail));
     std::string books = format("%.1f%%", 100.0 * shownBookkeepingShare(c));
-    std::fprintf(stream,
-                 "%-8s %-9s %4d %4d %5s %9.0f %7s %17s %7s %6.1f %6s %15s %6.2f %6.2f %6.2f "
-                 "%8.2f %6.2f %8.0f %8s %7s%s\n",
-                 c.scene.c_str(), resolutionText(c.width, c.height).c_str(), c.gridStep,
-                 c.threads, c.draw.c_str(), at(c, "rays_total", median), ratio.c_str(),
-                 sampling.c_str(), timeRatio.c_str(), at(c, "ns_per_ray", median), books.c_str(),
-                 drawing.c_str(), at(c, "fill_ms", median), at(c, "upload_ms", median),
-                 at(c, "draw_ms", median), at(c, "frame_ms", median),
-                 at(c, "floor_ms", median), at(c, "quads", median),
-                 psnr.c_str(), share.c_str(), allReplaysMatch(c) ? "" : "  (replay differs)");
+    printCells(stream, {c.scene, resolutionText(c.width, c.height), std::to_string(c.gridStep),
+                        std::to_string(c.threads), c.draw,
+                        format("%.0f", at(c, "rays_total", median)), ratio, sampling, timeRatio,
+                        format("%.1f", at(c, "ns_per_ray", median)), books, drawing,
+                        format("%.2f", at(c, "fill_ms", median)),
+                        format("%.2f", at(c, "upload_ms", median)),
+                        format("%.2f", at(c, "draw_ms", median)),
+                        format("%.2f", at(c, "frame_ms", median)),
+                        format("%.2f", at(c, "floor_ms", median)),
+                        format("%.0f", at(c, "quads", median)), psnr, share});
+    std::fprintf(stream, "%s\n", allReplaysMatch(c) ? "" : "  (replay differs)");
     std::fflush(stream);
 }
 

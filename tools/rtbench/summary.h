@@ -35,6 +35,8 @@ std::string framesCsvHeader();
 std::string framesCsvRows(const Configuration& configuration);
 
 // The aligned table: a header, then one line per configuration.
+// The names of its columns, each heading's two lines in one: "ns/ray", "frame ms p50".
+std::vector<std::string> tableColumnNames();
 void printTableHeader(std::FILE* stream);
 void printTableRow(std::FILE* stream, const Configuration& configuration);
 
