@@ -692,6 +692,43 @@ void PrintTo(const SignalCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// A sequence whose folder is renamed while the tool runs. The tool holds at its first picture,
+// written to a FIFO of one page that the test reads only once the folder has moved, so the
+// move always comes after the temporary files exist and before they are published. The
+// publication then fails; the temporary files go all the same, from the folder where it is.
+TEST_F(OutputFolder, TemporaryFilesGoWhenTheirFolderMovesDuringASequence)
+{
+    fs::create_directory(folder / "out");
+    ASSERT_EQ(mkfifo((folder / "pictures").c_str(), 0644), 0);
+    int reader = open((folder / "pictures").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+    ToolProcess process = startTool(
+        rtshot, shotOf({"--sequence", "3", "--png", "pictures", "--samples", "out/f.samples"}),
+        folder.string());
+    auto ended = [&process] {
+        siginfo_t info{};
+        return waitid(P_PID, id_t(process.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == process.pid;
+    };
+    while (strayEntries(folder / "out", {}).size() < 3 && !ended())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    fs::rename(folder / "out", folder / "moved");
+    fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+    std::string pictures;
+    char buffer[65536];
+    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;)
+        pictures.append(buffer, size_t(got));
+    close(reader);
+    ToolRun run = finishTool(process);
+    ASSERT_FALSE(run.timedOut);
+
+    EXPECT_TRUE(isPng(pictures));
+    EXPECT_EQ(run.exitStatus, exitBadUse);
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    EXPECT_EQ(folderEntries(folder / "moved"), std::set<std::string>{}) << run.err;
+}
+
 class OutputSignal : public OutputFolder, public ::testing::WithParamInterface<SignalCase> {};
 
 // The largest frame traced at every pixel: a samples file of about 36 MB, written for about a

@@ -1,6 +1,7 @@
 // interrupt_cleanup.cpp -- no temporary file left behind by a signal
 #include "common/interrupt_cleanup.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,13 +17,21 @@ namespace {
 // What the clean-up after a signal removes, and the lock that keeps it from coming between a
 // file's creation and its registration, or between the renames. The list and the lock are
 // never destroyed: a signal may come while the tool is already exiting.
+struct TemporaryFile {
+    int folder;  // a descriptor of the folder the file was made in
+    std::string name;
+    bool operator==(const TemporaryFile& other) const
+    {
+        return folder == other.folder && name == other.name;
+    }
+};
 std::mutex& registryLock = *new std::mutex;
-std::vector<std::string>& temporaryFiles = *new std::vector<std::string>;  // under the lock
+std::vector<TemporaryFile>& temporaryFiles = *new std::vector<TemporaryFile>;  // under the lock
 
 void removeTemporaryFiles()
 {
-    for (const std::string& path : temporaryFiles)
-        unlink(path.c_str());
+    for (const TemporaryFile& file : temporaryFiles)
+        unlinkat(file.folder, file.name.c_str(), 0);
     temporaryFiles.clear();
 }
 
@@ -51,14 +60,15 @@ CleanupHold::~CleanupHold()
     registryLock.unlock();
 }
 
-void registerTemporaryFile(const std::string& path)
+void registerTemporaryFile(int folder, const std::string& name)
 {
-    temporaryFiles.push_back(path);
+    temporaryFiles.push_back({folder, name});
 }
 
-void forgetTemporaryFile(const std::string& path)
+void forgetTemporaryFile(int folder, const std::string& name)
 {
-    temporaryFiles.erase(std::remove(temporaryFiles.begin(), temporaryFiles.end(), path),
+    const TemporaryFile file{folder, name};
+    temporaryFiles.erase(std::remove(temporaryFiles.begin(), temporaryFiles.end(), file),
                          temporaryFiles.end());
 }
 

@@ -21,9 +21,11 @@ public:
     CleanupHold& operator=(const CleanupHold&) = delete;
 };
 
-// Under a CleanupHold: a temporary file the clean-up removes, and one it no longer may.
-void registerTemporaryFile(const std::string& path);
-void forgetTemporaryFile(const std::string& path);
+// Under a CleanupHold: a temporary file the clean-up removes, and one it no longer may. Each is
+// named within the folder that the descriptor holds, so that it is found wherever that folder
+// has been moved to since.
+void registerTemporaryFile(int folder, const std::string& name);
+void forgetTemporaryFile(int folder, const std::string& name);
 
 // For a write that failed with code: when the reader of a pipe went away (EPIPE), removes the
 // temporary files and ends the process by SIGPIPE, silently, as a tool at the head of a

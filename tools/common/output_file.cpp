@@ -15,7 +15,7 @@ namespace {
 
 // Fixed and short, so that any name the system allows for the target fits beside it; the six
 // X are made random.
-constexpr const char* temporaryPattern = "/.rt-XXXXXX";
+constexpr const char* temporaryPattern = ".rt-XXXXXX";
 
 std::string cannotBeWritten(const OutputFile& file, int code)
 {
@@ -46,7 +46,7 @@ bool checkDistinct(const std::vector<OutputFile*>& files, std::string& error)
 // new, with the given mode (less the umask, or as the folder's default ACL has it). mkostemp
 // would make every file 0600, and widening that for a new file would need the umask, which
 // can be read only by changing it for every thread of the process.
-int createUnderRandomName(std::string& name, mode_t mode)
+int createUnderRandomName(int folder, std::string& name, mode_t mode)
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr size_t randomCharacters = 6;
@@ -58,7 +58,7 @@ int createUnderRandomName(std::string& name, mode_t mode)
             return -1;
         for (size_t i = 0; i < randomCharacters; ++i)
             name[first + i] = letters[random[i] % (sizeof letters - 1)];
-        int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        int descriptor = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (descriptor >= 0 || errno != EEXIST)
             return descriptor;
     }
@@ -66,24 +66,45 @@ int createUnderRandomName(std::string& name, mode_t mode)
     return -1;
 }
 
+// A descriptor of the folder, opened once for all the outputs in it and kept to the end: the
+// temporary files are removed through it even when the folder is renamed or moved meanwhile.
+int folderDescriptor(const std::string& folder)
+{
+    static std::vector<std::pair<std::string, int>>& opened =
+        *new std::vector<std::pair<std::string, int>>;
+    for (const auto& entry : opened)
+        if (entry.first == folder)
+            return entry.second;
+    int descriptor = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0)
+        opened.emplace_back(folder, descriptor);
+    return descriptor;
+}
+
 bool createTemporaryFile(OutputFile& file, std::string& error)
 {
     // A new file is made as any program makes one; one that replaces a file starts private
     // and then takes its predecessor's owner (where allowed) and permission bits.
     const bool replacing = file.target.kind == TargetKind::regularFile;
-    std::string name = file.target.folder + temporaryPattern;
+    const int folder = folderDescriptor(file.target.folder);
+    if (folder < 0) {
+        error = cannotBeWritten(file, errno);
+        return false;
+    }
+    std::string name = temporaryPattern;
     int descriptor;
     {
         CleanupHold hold;
-        descriptor = createUnderRandomName(name, replacing ? 0600 : 0666);
+        descriptor = createUnderRandomName(folder, name, replacing ? 0600 : 0666);
         if (descriptor >= 0)
-            registerTemporaryFile(name);
+            registerTemporaryFile(folder, name);
     }
     if (descriptor < 0) {
         error = cannotBeWritten(file, errno);
         return false;
     }
-    file.tempPath = name;
+    file.tempName = name;
+    file.tempFolder = folder;
     if (replacing) {
         if (fchown(descriptor, file.target.owner, file.target.group) != 0) {
             // Only the superuser may give a file away; the permission bits still carry over.
@@ -156,11 +177,11 @@ void discardOutputFile(OutputFile& file)
         std::fclose(file.stream);
         file.stream = nullptr;
     }
-    if (!file.tempPath.empty()) {
+    if (!file.tempName.empty()) {
         CleanupHold hold;
-        unlink(file.tempPath.c_str());
-        forgetTemporaryFile(file.tempPath);
-        file.tempPath.clear();
+        unlinkat(file.tempFolder, file.tempName.c_str(), 0);
+        forgetTemporaryFile(file.tempFolder, file.tempName);
+        file.tempName.clear();
     }
 }
 
@@ -205,7 +226,7 @@ bool finishOutputFiles(const std::vector<OutputFile*>& files, std::string& error
             code = errno;
         else if (std::ferror(file->stream) != 0)
             code = EIO;  // an earlier write failed, and its cause is gone
-        if (code == 0 && !file->tempPath.empty() && fsync(fileno(file->stream)) != 0)
+        if (code == 0 && !file->tempName.empty() && fsync(fileno(file->stream)) != 0)
             code = errno;
         if (std::fclose(file->stream) != 0 && code == 0)
             code = errno;
@@ -222,14 +243,16 @@ bool publishOutputFiles(const std::vector<OutputFile*>& files, std::string& erro
 {
     CleanupHold hold;
     for (OutputFile* file : askedFor(files)) {
-        if (file->tempPath.empty())
+        if (file->tempName.empty())
             continue;
-        if (std::rename(file->tempPath.c_str(), file->target.filePath.c_str()) != 0) {
+        // The target by its path: a folder moved meanwhile is no longer where it was asked for.
+        if (renameat(file->tempFolder, file->tempName.c_str(), AT_FDCWD,
+                     file->target.filePath.c_str()) != 0) {
             error = cannotBeWritten(*file, errno);
             return false;
         }
-        forgetTemporaryFile(file->tempPath);
-        file->tempPath.clear();
+        forgetTemporaryFile(file->tempFolder, file->tempName);
+        file->tempName.clear();
     }
     return true;
 }

@@ -14,7 +14,10 @@ struct OutputFile {
     const char* option = nullptr;  // the option that named it, for messages
     std::string path;              // as given; empty when the file was not asked for
     OutputTarget target;
-    std::string tempPath;          // the temporary file until it is renamed or removed
+    // The temporary file until it is renamed or removed: its name in the target's folder, and
+    // a descriptor of that folder (shared by the outputs in one folder, open to the end).
+    std::string tempName;
+    int tempFolder = -1;
     std::FILE* stream = nullptr;   // where the tool writes, between open and finish
 };
 
