@@ -8,8 +8,8 @@
 #include <string>
 
 #include "frame/frame.h"
-#include "scenes/boxes/box_scene.h"
 #include "tests/frame/frame_fixture.h"
+#include "tests/frame/frame_scene.h"
 
 namespace {
 
@@ -303,7 +303,7 @@ TEST_F(FrameStep, RateStaysRightThroughTheWrap)
     EXPECT_EQ(renderer.lastStatsTime, 1500u);
 }
 
-// A whole frame step in the box scene: the 21st shows the 20th frame's counters, and the
+// A whole frame step in the tests' scene: the 21st shows the 20th frame's counters, and the
 // camera and the animation share the one tick read per frame.
 TEST_F(FrameStep, WholeStepsTraceTheSceneAndReportThePreviousFrame)
 {
@@ -330,13 +330,14 @@ TEST_F(FrameStep, WholeStepsTraceTheSceneAndReportThePreviousFrame)
     EXPECT_NE(standIn.titles[0].find(expected), std::string::npos) << standIn.titles[0];
     EXPECT_EQ(renderer.lastStatsTime, statsTick);
 
-    Vec3 seenHalfSize = boxes::boxScene.boxes[7].halfSize;
+    Vec3 seenHalfSize = frameScene.boxes[3].halfSize;
     Camera atFrameTick;
-    updateCamera(atFrameTick, renderer.settings, boxes::orbitRadius, frameTick);
-    boxes::animateScene(boxes::boxScene, animTime(frameTick));
+    updateCamera(atFrameTick, renderer.settings, frameSceneOrbitRadius, frameTick);
+    EXPECT_EQ(frameScene.animatedAt, animTime(frameTick));
+    frameSceneHooks.animateScene(animTime(frameTick));
     EXPECT_EQ(renderer.camera.eye.x, atFrameTick.eye.x);
     EXPECT_EQ(renderer.camera.eye.z, atFrameTick.eye.z);
-    EXPECT_EQ(seenHalfSize.x, boxes::boxScene.boxes[7].halfSize.x);
+    EXPECT_EQ(seenHalfSize.x, frameScene.boxes[3].halfSize.x);
 }
 
 // Keys pressed before a step take effect in that same step's picture.

@@ -1,60 +1,43 @@
 // help_overlay_test.cpp -- the help texture's loading and the overlay quad, drawn offscreen
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "frame/frame.h"
-#include "shell/shell.h"
-#include "tests/support/bmp_file.h"
-#include "tests/support/fake_platform.h"
+#include "tests/frame/frame_fixture.h"
 #include "tests/support/gl_context.h"
 
 namespace {
 
-// Writes a 24-bit uncompressed BMP whose pixel (x, y), y counted from the bottom, is colourAt.
+// Gives the stand-in loader a picture whose pixel (x, y), y counted from the bottom, is colourAt.
 void writeBitmap(const std::string& path, int width, int height,
                  const std::function<Rgb(int, int)>& colourAt)
 {
-    writeBmp(path, width, height, 24, false,
-             [&colourAt, height](int x, int y) { return colourAt(x, height - 1 - y); });
+    standIn.pictures[path] = pictureOf(width, height, colourAt);
 }
 
 constexpr int surfaceWidth = 1024;
 constexpr int surfaceHeight = 768;
 
-// A fresh texture record, read by the shell's loader, and a folder for the pictures.
+// A fresh texture record, read by the stand-in loader, whose pictures are the test's.
 class HelpOverlay : public ::testing::Test {
 protected:
-    std::string directory;
     Texture helpTexture;
 
     void SetUp() override
     {
         std::string reason;
         ASSERT_TRUE(makeTestContext(surfaceWidth, surfaceHeight, reason)) << reason;
-        fakeReset();
-        char pattern[] = "/tmp/frame_overlay_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
+        standIn = StandInServices();
     }
 
-    void TearDown() override
+    static std::string file(const char* name)
     {
-        std::string command = "rm -rf '" + directory + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-
-    std::string file(const char* name) const
-    {
-        return directory + "/" + name;
+        return std::string("pictures/") + name;
     }
 
     // A window of the given client size, cleared to grey level `background`, with the overlay.
@@ -85,12 +68,12 @@ bool isGrey(Rgb c, int level)
 TEST_F(HelpOverlay, MissingImageLeavesANameAndAWhiteQuad)
 {
     std::string missing = file("absent.bmp");
-    EXPECT_FALSE(helpTexture.load(missing.c_str(), loadBitmapImage));
+    EXPECT_FALSE(helpTexture.load(missing.c_str(), standInLoadPicture));
     EXPECT_NE(helpTexture.name, 0u);
     EXPECT_EQ(helpTexture.width, 0);
     EXPECT_EQ(helpTexture.height, 0);
-    ASSERT_EQ(fake.boxes.size(), 1u);
-    EXPECT_NE(fake.boxes[0].text.find(missing), std::string::npos) << fake.boxes[0].text;
+    ASSERT_EQ(standIn.refusedPictures.size(), 1u);
+    EXPECT_EQ(standIn.refusedPictures[0], missing);
 
     drawOverlayInWindow(640, 480, 0);
     EXPECT_TRUE(isGrey(pixel(384, 0), 255));
@@ -101,12 +84,13 @@ TEST_F(HelpOverlay, MissingImageLeavesANameAndAWhiteQuad)
     EXPECT_TRUE(isGrey(pixel(100, 100), 0));
 }
 
+// A picture refused after its size was read leaves the record without a size.
 TEST_F(HelpOverlay, TruncatedImageIsRefusedWithoutHarm)
 {
     std::string path = file("short.bmp");
     writeBitmap(path, 8, 8, [](int, int) { return Rgb{255, 255, 255}; });
-    truncate(path.c_str(), 60);
-    EXPECT_FALSE(helpTexture.load(path.c_str(), loadBitmapImage));
+    standIn.pictures[path].pixels.resize(60);
+    EXPECT_FALSE(helpTexture.load(path.c_str(), standInLoadPicture));
     EXPECT_NE(helpTexture.name, 0u);
     EXPECT_EQ(helpTexture.width, 0);
 }
@@ -127,7 +111,7 @@ TEST_F(HelpOverlay, QuadHugsTheBottomRightCornerForAnyWindowShape)
     };
     std::string white = file("white.bmp");
     writeBitmap(white, 8, 8, [](int, int) { return Rgb{255, 255, 255}; });
-    ASSERT_TRUE(helpTexture.load(white.c_str(), loadBitmapImage));
+    ASSERT_TRUE(helpTexture.load(white.c_str(), standInLoadPicture));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         drawOverlayInWindow(c.width, c.height, 0);
@@ -148,7 +132,7 @@ TEST_F(HelpOverlay, PictureStandsUprightAndBlendsAdditively)
 {
     std::string path = file("halves.bmp");
     writeBitmap(path, 16, 16, [](int, int y) { return y < 8 ? Rgb{0, 0, 128} : Rgb{0, 0, 0}; });
-    ASSERT_TRUE(helpTexture.load(path.c_str(), loadBitmapImage));
+    ASSERT_TRUE(helpTexture.load(path.c_str(), standInLoadPicture));
     EXPECT_EQ(helpTexture.width, 16);
     EXPECT_EQ(helpTexture.height, 16);
 
@@ -177,7 +161,7 @@ TEST_F(HelpOverlay, WidthNotAMultipleOfFourKeepsItsRows)
             Rgb c = rowColours[y];
             return Rgb{c.r, c.g, static_cast<unsigned char>(c.b ^ x)};
         });
-        ASSERT_TRUE(helpTexture.load(path.c_str(), loadBitmapImage));
+        ASSERT_TRUE(helpTexture.load(path.c_str(), standInLoadPicture));
         EXPECT_EQ(helpTexture.width, size.width);
 
         GLint alignment = 0;
@@ -211,7 +195,7 @@ TEST_F(HelpOverlay, RestoresMatricesAndDrawingState)
 {
     std::string path = file("white.bmp");
     writeBitmap(path, 8, 8, [](int, int) { return Rgb{255, 255, 255}; });
-    ASSERT_TRUE(helpTexture.load(path.c_str(), loadBitmapImage));
+    ASSERT_TRUE(helpTexture.load(path.c_str(), standInLoadPicture));
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -250,8 +234,8 @@ TEST_F(HelpOverlay, ReloadingReplacesTheHeldPicture)
     std::string large = file("large.bmp");
     writeBitmap(small, 4, 4, [](int, int) { return Rgb{1, 2, 3}; });
     writeBitmap(large, 32, 16, [](int, int) { return Rgb{4, 5, 6}; });
-    ASSERT_TRUE(helpTexture.load(small.c_str(), loadBitmapImage));
-    ASSERT_TRUE(helpTexture.load(large.c_str(), loadBitmapImage));
+    ASSERT_TRUE(helpTexture.load(small.c_str(), standInLoadPicture));
+    ASSERT_TRUE(helpTexture.load(large.c_str(), standInLoadPicture));
     EXPECT_EQ(helpTexture.width, 32);
     EXPECT_EQ(helpTexture.height, 16);
     GLint bound = -1;
@@ -264,37 +248,12 @@ TEST_F(HelpOverlay, EmptyRecordBindsTheDefaultTexture)
     std::string path = file("white.bmp");
     writeBitmap(path, 8, 8, [](int, int) { return Rgb{255, 255, 255}; });
     Texture other;
-    ASSERT_TRUE(other.load(path.c_str(), loadBitmapImage));
+    ASSERT_TRUE(other.load(path.c_str(), standInLoadPicture));
     Texture empty;
     empty.bind();
     GLint bound = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(bound, 0);
-}
-
-// The picture both programs read: 24-bit, uncompressed, a width OpenGL takes row by row.
-TEST(KeysPicture, IsATrueColourBitmapThatFitsTheOverlay)
-{
-    EXPECT_STREQ(helpImagePath, "./data/keys.bmp");
-    std::ifstream in(helpImagePath, std::ios::binary);
-    ASSERT_TRUE(in) << "run from the repository root";
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GE(bytes.size(), 54u);
-    EXPECT_EQ(bytes[28] | bytes[29] << 8, 24);
-    EXPECT_EQ(bytes[30] | bytes[31] << 8 | bytes[32] << 16 | bytes[33] << 24, 0);
-
-    RgbImage image;
-    std::string error;
-    ASSERT_TRUE(decodeBitmap(bytes.data(), bytes.size(), image, error)) << error;
-    EXPECT_EQ(image.width, 256);
-    EXPECT_EQ(image.height, 192);
-    EXPECT_EQ(image.width % 4, 0);
-    // White text on black: the corner is black and some pixels are bright.
-    int bright = 0;
-    for (size_t i = 0; i + 2 < image.pixels.size(); i += 3)
-        bright += image.pixels[i] > 200 && image.pixels[i + 1] > 200 && image.pixels[i + 2] > 200;
-    EXPECT_GT(bright, 500);
-    EXPECT_EQ(image.pixels[0] + image.pixels[1] + image.pixels[2], 0);
 }
 
 }  // namespace

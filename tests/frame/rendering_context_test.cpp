@@ -12,7 +12,7 @@
 #include "sampling/internal.h"
 #include "tests/frame/frame_fixture.h"
 #include "tests/support/allocations.h"
-#include "tests/support/fake_platform.h"
+#include "tests/frame/frame_scene.h"
 #include "tests/support/gl_context.h"
 
 namespace {
@@ -67,9 +67,9 @@ TEST_F(RenderingContext, SetsTheDrawingStateStoreHelpPictureAndScene)
     EXPECT_NE(renderer.helpTexture.name, 0u);
     EXPECT_EQ(renderer.helpTexture.width, 256);
     EXPECT_EQ(renderer.helpTexture.height, 192);
-    EXPECT_TRUE(fake.boxes.empty());
-    // The scene of this binary is boxtrace's: the plane and eight boxes, two lights again.
-    EXPECT_EQ(scene.objectCount, 9u);
+    EXPECT_TRUE(standIn.refusedPictures.empty());
+    // The scene of the renderer's hooks: the plane and four boxes, two lights again.
+    EXPECT_EQ(scene.objectCount, frameSceneObjectCount);
     EXPECT_EQ(scene.lightCount, 2u);
 }
 
@@ -96,7 +96,7 @@ TEST_F(RenderingContext, RepeatedSetUpKeepsMemoryFlat)
     for (int setUp = 0; setUp < 5; ++setUp)
         setUpRenderingContext(renderer, window, 640, 480);
     EXPECT_EQ(liveAllocationCount(), before);
-    EXPECT_EQ(scene.objectCount, 9u);
+    EXPECT_EQ(scene.objectCount, frameSceneObjectCount);
 }
 
 // A size off the table larger than its rows sizes the store for itself at the set-up, once:
@@ -127,21 +127,15 @@ TEST_F(RenderingContext, ALargerExtraSizeSizesTheStoreOnceForItself)
 // Without the picture the program runs on: the scene is built, the overlay is plain white.
 TEST_F(RenderingContext, MissingHelpPictureIsReportedAndSetUpGoesOn)
 {
-    char original[4096];
-    ASSERT_NE(getcwd(original, sizeof original), nullptr);
-    char pattern[] = "/tmp/frame_context_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    ASSERT_EQ(chdir(pattern), 0);
+    standIn.pictures.clear();
     scene.objectCount = 0;
     setUpRenderingContext(renderer, window, 640, 480);
-    ASSERT_EQ(chdir(original), 0);
-    rmdir(pattern);
 
     EXPECT_NE(renderer.helpTexture.name, 0u);
     EXPECT_EQ(renderer.helpTexture.width, 0);
-    ASSERT_EQ(fake.boxes.size(), 1u);
-    EXPECT_NE(fake.boxes[0].text.find("./data/keys.bmp"), std::string::npos) << fake.boxes[0].text;
-    EXPECT_EQ(scene.objectCount, 9u);
+    ASSERT_EQ(standIn.refusedPictures.size(), 1u);
+    EXPECT_EQ(standIn.refusedPictures[0], "./data/keys.bmp");
+    EXPECT_EQ(scene.objectCount, frameSceneObjectCount);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -157,6 +159,31 @@ void expectRefused(const std::vector<unsigned char>& bytes, const char* what)
     std::string error;
     EXPECT_FALSE(decode(bytes, image, error)) << what;
     EXPECT_FALSE(error.empty()) << what;
+}
+
+// The picture both programs read: 24-bit, uncompressed, a width OpenGL takes row by row.
+TEST(KeysPicture, IsATrueColourBitmapThatFitsTheOverlay)
+{
+    EXPECT_STREQ(helpImagePath, "./data/keys.bmp");
+    std::ifstream in(helpImagePath, std::ios::binary);
+    ASSERT_TRUE(in) << "run from the repository root";
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 54u);
+    EXPECT_EQ(bytes[28] | bytes[29] << 8, 24);
+    EXPECT_EQ(bytes[30] | bytes[31] << 8 | bytes[32] << 16 | bytes[33] << 24, 0);
+
+    RgbImage image;
+    std::string error;
+    ASSERT_TRUE(decodeBitmap(bytes.data(), bytes.size(), image, error)) << error;
+    EXPECT_EQ(image.width, 256);
+    EXPECT_EQ(image.height, 192);
+    EXPECT_EQ(image.width % 4, 0);
+    // White text on black: the corner is black and some pixels are bright.
+    int bright = 0;
+    for (size_t i = 0; i + 2 < image.pixels.size(); i += 3)
+        bright += image.pixels[i] > 200 && image.pixels[i + 1] > 200 && image.pixels[i + 2] > 200;
+    EXPECT_GT(bright, 500);
+    EXPECT_EQ(image.pixels[0] + image.pixels[1] + image.pixels[2], 0);
 }
 
 }  // namespace
