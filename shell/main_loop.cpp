@@ -109,6 +109,7 @@ int runProgram(const FrameHooks& hooks, const ProgramOptions& options)
     if (options.traceSize.width > 0)
         selectTraceSize(renderer.settings, options.traceSize);
     shellState.vsyncWanted = options.vsync;
+    shellState.fullscreenDesktop = options.fullscreenDesktop;
     shellState.vsyncRefusalTold = false;
     FramePacing pacing;
     pacing.maxFps = options.maxFps;

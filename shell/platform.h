@@ -60,7 +60,14 @@ bool platformChangeDisplayMode(int width, int height, int bits);
 void platformRestoreDisplayMode();
 void platformShowCursor(bool visible);
 
-// Created hidden; client area width x height; position (0, 0).
+// How a window is made: framed, full screen at the display mode changed for it, or full
+// screen over the display at the mode it has (which needs no change).
+enum WindowMode { framedWindow = 0, fullscreenWindow = 1, desktopWindow = 2 };
+
+// The size of the display's current mode; false where it cannot be read.
+bool platformDesktopSize(int& width, int& height);
+
+// Created hidden; client area width x height; position (0, 0); fullscreenMode a WindowMode.
 bool platformCreateWindow(const char* caption, int width, int height, int fullscreenMode);
 bool platformDestroyWindow();
 bool platformGetDeviceContext();

@@ -169,6 +169,11 @@ bool platformChangeDisplayMode(int, int, int)
 
 void platformRestoreDisplayMode() {}
 
+bool platformDesktopSize(int&, int&)
+{
+    return false;
+}
+
 void platformShowCursor(bool) {}
 
 bool platformCreateWindow(const char*, int width, int height, int)

@@ -9,6 +9,9 @@
 // | change display mode   | an exact width x height mode of >= 24 bpp is kept  | the display lists no such mode   |
 // |                       | for the window; SDL switches when it is shown     |                                   |
 // | fullscreen honoured   | current display mode and drawable both w x h      | the display did not follow        |
+// | desktop size          | SDL_GetDesktopDisplayMode of the first display    | no display mode to read           |
+// | create window         | full screen over the desktop:                     |                                   |
+// |                       | SDL_WINDOW_FULLSCREEN_DESKTOP, no mode change     |                                   |
 // | create window         | SDL_CreateWindow, hidden, at (0, 0), no visual yet | SDL cannot make a window          |
 // | device context        | SDL_GetWindowWMInfo: the native X handles         | no native handles                 |
 // | choose pixel format   | SDL_GL_SetAttribute for the request, then a hidden | no GL library, no matching visual |
@@ -306,6 +309,16 @@ bool platformChangeDisplayMode(int width, int height, int)
     return false;
 }
 
+bool platformDesktopSize(int& width, int& height)
+{
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(firstDisplay, &mode) != 0 || mode.w <= 0 || mode.h <= 0)
+        return false;
+    width = mode.w;
+    height = mode.h;
+    return true;
+}
+
 void platformRestoreDisplayMode()
 {
     fullscreenModeFound = false;
@@ -326,7 +339,9 @@ bool platformCreateWindow(const char* caption, int width, int height, int fullsc
     createdCaption = caption;
     clientWidth = width;
     clientHeight = height;
-    modeFlags = fullscreenMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE;
+    modeFlags = fullscreenMode == desktopWindow    ? SDL_WINDOW_FULLSCREEN_DESKTOP
+                : fullscreenMode == fullscreenWindow ? SDL_WINDOW_FULLSCREEN
+                                                     : SDL_WINDOW_RESIZABLE;
     window = makeWindow(0);
     if (window == nullptr) {
         reportSdlFailure("SDL_CreateWindow");

@@ -55,6 +55,14 @@ bool storeTraceSize(const char* value, ProgramOptions& options)
     return parseTraceSize(value, options.traceSize);
 }
 
+bool storeFullscreen(const char* value, ProgramOptions& options)
+{
+    if (std::strcmp(value, "desktop") != 0 && std::strcmp(value, "640x480") != 0)
+        return false;
+    options.fullscreenDesktop = std::strcmp(value, "desktop") == 0;
+    return true;
+}
+
 bool storeDraw(const char* value, ProgramOptions& options)
 {
     options.drawGiven = parseDrawingPath(value, options.draw);
@@ -88,6 +96,10 @@ const OptionRow optionRows[] = {
      "trace W x H pixels from the start, even sides from 2 to 4096 (default 512x384); "
      "keys H and L step from there through the sizes of the table, among which this one "
      "stands by its pixel count"},
+    {"--fullscreen", "desktop|640x480", storeFullscreen, "the full screen is desktop or 640x480",
+     "what F8's full screen is: desktop covers the whole display at the mode it has, changing "
+     "nothing, so no question comes; 640x480, the default, switches the display to 640 x 480 "
+     "and asks whether to go on in a window where it cannot"},
     {"--draw", "mesh|image", storeDraw, drawingPathRule,
      "how the frames are drawn, whatever VEXLAR_DRAW says: mesh, the quads handed to OpenGL, "
      "or image, the quads filled by the sampling threads and shown as one picture; the same "
@@ -124,7 +136,7 @@ const char* const keyRows[][2] = {
     {"H, L", "trace resolution a size up, down: 160x120, 320x240, 512x384 (the start), "
              "640x480, 800x600, 1024x768, and the --trace-size among them"},
     {"X", "one light or two"},
-    {"F8", "full screen (640x480) and back"},
+    {"F8", "full screen (640x480, or the whole display with --fullscreen desktop) and back"},
     {"Esc", "end the program (so does closing the window)"},
 };
 

@@ -13,6 +13,9 @@ struct ShellState {
     // The display mode asked for: written by the window's open (a refused mode goes back to a
     // window) and by the main loop (F8).
     bool fullscreen = false;
+    // --fullscreen desktop: full screen covers the display at its current mode, which nothing
+    // changes; else it switches the display to the window's size. Set by runProgram.
+    bool fullscreenDesktop = false;
 
     // What exists of the open window, written by the window's open and close; each is
     // forgotten once its release has been attempted.

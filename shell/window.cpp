@@ -100,6 +100,13 @@ static void askForVsync()
     shellState.vsyncRefusalTold = true;
 }
 
+static int windowModeInForce()
+{
+    if (!shellState.fullscreen)
+        return framedWindow;
+    return shellState.fullscreenDesktop ? desktopWindow : fullscreenWindow;
+}
+
 // Window, device context, pixel format and a current rendering context, then the window is
 // shown. False after tearing down and reporting.
 static bool createWindowWithContext(const char* caption, int width, int height, int colourBits)
@@ -109,7 +116,7 @@ static bool createWindowWithContext(const char* caption, int width, int height, 
         shellState.cursorHidden = true;
     }
     // The platform sizes the window by its client area, which must be width x height.
-    if (!platformCreateWindow(caption, width, height, shellState.fullscreen)) {
+    if (!platformCreateWindow(caption, width, height, windowModeInForce())) {
         closeRenderWindow();
         return false;
     }
@@ -152,7 +159,16 @@ bool openRenderWindow(const char* caption, int width, int height, int colourBits
     }
     shellState.classRegistered = true;
 
-    if (shellState.fullscreen) {
+    // Over the desktop nothing is switched, so nothing can be refused: the window takes the
+    // display's size at its current mode (or, where that cannot be read, the one asked for,
+    // and the window system's size event tells the real one).
+    const bool overDesktop = shellState.fullscreen && shellState.fullscreenDesktop;
+    if (overDesktop && platformDesktopSize(width, height)) {
+        windowState.width = width;
+        windowState.height = height;
+    }
+
+    if (shellState.fullscreen && !overDesktop) {
         if (platformChangeDisplayMode(width, height, colourBits))
             shellState.displayModeSet = true;
         else if (!continueInWindow())
@@ -165,7 +181,7 @@ bool openRenderWindow(const char* caption, int width, int height, int colourBits
     // Some systems accept the mode request and still leave the display as it was; that only
     // shows once the full-screen window is up. It counts as a refusal: back to the desktop
     // first, then the same question.
-    if (shellState.fullscreen && !platformFullscreenHonoured(width, height)) {
+    if (shellState.fullscreen && !overDesktop && !platformFullscreenHonoured(width, height)) {
         releaseWindowAndContext();
         shellState.fullscreen = false;
         if (!continueInWindow())

@@ -279,6 +279,45 @@ run_fullscreen_no() {
   pass "No to the full-screen question ends the program with status 0"
 }
 
+# The program's window, whichever it is now, has this size.
+program_window_is() {
+  has_program_window && window_is "$1"
+}
+
+# The program's window covers the whole screen from its top-left corner.
+window_covers_screen() {
+  has_program_window || return 1
+  local info
+  info=$(xwininfo -id "$app_window" 2>/dev/null)
+  [ "$(window_size "$app_window")" = "$(screen_size)" ] &&
+    grep -q "Absolute upper-left X:  *0$" <<<"$info" &&
+    grep -q "Absolute upper-left Y:  *0$" <<<"$info"
+}
+
+# --fullscreen desktop: F8 covers the screen at its own mode without a question (Xvfb cannot
+# change modes, so 640 x 480 would have asked); with --trace-size 1024x768 the frames trace
+# the screen's size. F8 again gives the framed window back.
+run_fullscreen_desktop() {
+  start_program "$repository" --fullscreen desktop --trace-size 1024x768
+  wait_for "the window" has_program_window
+  wait_for "the statistics title" has_stats_title
+  press F8
+  wait_for "a window that covers the screen" window_covers_screen
+  wait_for "frames in full screen" has_stats_title
+  local first
+  first=$(stats_field "$(fresh_stats_title)" 4)
+  has_no_message_box "Vexlar: OpenGL" || fail "the full-screen question was asked"
+  # Grid 4 over 1024 x 768: 256 x 192 grid points, and more where cells are refined.
+  [ "$first" -gt 49152 ] || fail "full screen traced $first primary rays, not 1024x768's"
+  press F8
+  wait_for "the ${width}x${height} window" program_window_is "${width}x${height}"
+  wait_for "frames in a window" has_stats_title
+  has_no_message_box "Vexlar: OpenGL" || fail "the full-screen question was asked"
+  press Escape
+  expect_exit 0
+  pass "--fullscreen desktop: F8 covers the $(screen_size) screen without a question, F8 again a window"
+}
+
 run_without_help_picture() {
   mkdir -p "$work/empty"
   start_program "$work/empty"
@@ -435,6 +474,7 @@ run_without_opengl
 run_main
 run_close_request
 run_fullscreen_no
+run_fullscreen_desktop
 run_without_help_picture
 run_with_descriptors_closed
 run_max_fps

@@ -373,6 +373,29 @@ TEST_F(MainLoopTest, TraceSizeOfTheOptionsHoldsFromTheStartAndAcrossTheSwitch)
     renderer.traceCapacity = sampleCapacity;
 }
 
+// --fullscreen desktop: F8 opens the full screen over the display at its size, and F8 again
+// the framed window at 640 x 480.
+TEST_F(MainLoopTest, DesktopFullScreenOfTheOptionsCoversTheDisplayAndComesBack)
+{
+    ProgramOptions options;
+    options.threads = 1;
+    options.fullscreenDesktop = true;
+    fakeScriptEmptyQueue();
+    fakeScriptKeyPress(vkF8);
+    fakeScriptEmptyQueue();
+    fakeScriptKeyPress(vkF8);
+    fakeScriptEmptyQueue();
+    fakeScriptClose();
+    EXPECT_EQ(runProgram(testProgramHooks, options), 0);
+    EXPECT_EQ(fakeCallCount("platformCreateWindow"), 3);
+    EXPECT_EQ(fakeCallCount("platformChangeDisplayMode"), 0);
+    EXPECT_EQ(fakeCallCount("platformDesktopSize"), 1);
+    EXPECT_TRUE(fake.boxes.empty());
+    EXPECT_EQ(fake.windowMode, 0);
+    EXPECT_EQ(fake.windowClientWidth, 640);
+    EXPECT_EQ(fake.windowClientHeight, 480);
+}
+
 // VEXLAR_THREADS chooses the sampling threads; every hardware thread is the default, and a
 // value that is no count from 1 to 256 is named in one line on stderr, then the default used.
 TEST(SamplingThreadsWanted, FromTheEnvironmentOrEveryHardwareThread)

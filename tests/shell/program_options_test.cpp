@@ -75,6 +75,7 @@ TEST(ProgramOptions, RefusedArgumentsAreNamedInOneLine)
     const std::string fps = "the frame rate is 0 to 1000 frames a second";
     const std::string threads = threadCountRule;
     const std::string size = traceSizeRule;
+    const std::string fullscreen = "the full screen is desktop or 640x480";
     const RefusedCase cases[] = {
         {{"--bogus"}, "unknown option \"--bogus\""},
         {{"-h"}, "unknown option \"-h\""},
@@ -113,6 +114,9 @@ TEST(ProgramOptions, RefusedArgumentsAreNamedInOneLine)
         {"--trace-size", "x1080", size}, {"--trace-size", "1920x", size},
         {"--trace-size", "-2x2", size}, {"--trace-size", "+2x2", size},
         {"--trace-size", " 2x2", size}, {"--trace-size", "99999999999999999998x2", size},
+        {"--fullscreen", nullptr, fullscreen}, {"--fullscreen", "", fullscreen},
+        {"--fullscreen", "Desktop", fullscreen}, {"--fullscreen", "1920x1080", fullscreen},
+        {"--fullscreen", "640x480 ", fullscreen},
     };
     for (const BadValue& v : values) {
         std::vector<std::string> arguments = {v.option};
@@ -153,6 +157,19 @@ TEST(ProgramOptions, TraceSizeTakesEvenSidesUpTo4096)
     }
 }
 
+TEST(ProgramOptions, FullscreenIsDesktopOr640x480)
+{
+    for (const auto& [value, desktop] :
+         {std::pair<const char*, bool>{"desktop", true}, {"640x480", false}}) {
+        ProgramOptions options;
+        options.fullscreenDesktop = !desktop;
+        std::string error;
+        EXPECT_EQ(parseProgramOptions({"--fullscreen", value}, options, error), OptionsVerdict::run);
+        EXPECT_EQ(options.fullscreenDesktop, desktop) << value;
+    }
+    EXPECT_FALSE(ProgramOptions().fullscreenDesktop);
+}
+
 // What help2man makes the manual page of: the usage line first, the sections it knows, every
 // option and variable, and lines that fit a terminal.
 TEST(ProgramOptions, HelpTextNamesEverythingTheProgramTakesAndReads)
@@ -164,7 +181,8 @@ TEST(ProgramOptions, HelpTextNamesEverythingTheProgramTakesAndReads)
     EXPECT_NE(help.find(testIdentity.description), std::string::npos);
     for (const char* word : {"\nOptions:\n", "\nKeys:\n", "\nEnvironment:\n", "\nFiles:\n",
                              "  --max-fps N ", "  --vsync ", "  --threads N ",
-                             "  --trace-size WxH ", "  --help ",
+                             "  --trace-size WxH ", "  --fullscreen desktop|640x480\n",
+                             "  --help ",
                              "  --version ", "  VEXLAR_THREADS ", "  ./data/keys.bmp ",
                              "../share/vexlar/keys.bmp", "  F1 ", "  F8 ", "  Esc "})
         EXPECT_NE(help.find(word), std::string::npos) << word;

@@ -56,6 +56,60 @@ TEST_F(WindowTest, FullScreenOpenChangesTheModeFirstAndHidesTheCursor)
     expectAllTornDown();
 }
 
+// Full screen over the desktop changes no mode and asks nothing, whatever a mode change would
+// have said: the window covers the display at the size of its current mode, and the frame is
+// set up for that size.
+TEST_F(WindowTest, DesktopFullScreenCoversTheDisplayWithoutAModeChangeOrQuestion)
+{
+    shellState.fullscreenDesktop = true;
+    fakeFail("platformChangeDisplayMode");
+    fakeFail("platformFullscreenHonoured");
+    fake.answers.push_back(answerNo);
+    ASSERT_TRUE(openWindow(1));
+    EXPECT_TRUE(shellState.fullscreen);
+    EXPECT_EQ(fake.windowMode, 2);
+    EXPECT_EQ(fake.windowClientWidth, 1920);
+    EXPECT_EQ(fake.windowClientHeight, 1080);
+    EXPECT_EQ(windowState.width, 1920);
+    EXPECT_EQ(windowState.height, 1080);
+    EXPECT_EQ(renderer.mapping.windowWidth, 1920);
+    EXPECT_EQ(renderer.mapping.windowHeight, 1080);
+    EXPECT_TRUE(fake.boxes.empty());
+    EXPECT_EQ(fakeCallCount("platformChangeDisplayMode"), 0);
+    EXPECT_EQ(fakeCallCount("platformFullscreenHonoured"), 0);
+    EXPECT_FALSE(fake.displayModeChanged);
+    EXPECT_EQ(fake.cursorHidden, 1);
+    EXPECT_LT(fakeCallIndex("platformDesktopSize"), fakeCallIndex("platformCreateWindow"));
+    EXPECT_EQ(setupSceneCount, 1);
+
+    fake.calls.clear();
+    closeRenderWindow();
+    EXPECT_EQ(fakeCallCount("platformRestoreDisplayMode"), 0);
+    expectAllTornDown();
+
+    // A window is framed as ever, at the size asked for.
+    ASSERT_TRUE(openWindow(0));
+    EXPECT_EQ(fake.windowMode, 0);
+    EXPECT_EQ(fake.windowClientWidth, 640);
+    EXPECT_EQ(fake.windowClientHeight, 480);
+    closeRenderWindow();
+}
+
+// Where the display's size cannot be read, the window is made at the size asked for and still
+// covers the display; the window system's size event brings the real size.
+TEST_F(WindowTest, DesktopFullScreenWithoutTheDisplaysSizeTakesTheSizeAskedFor)
+{
+    shellState.fullscreenDesktop = true;
+    fakeFail("platformDesktopSize");
+    ASSERT_TRUE(openWindow(1));
+    EXPECT_EQ(fake.windowMode, 2);
+    EXPECT_EQ(fake.windowClientWidth, 640);
+    EXPECT_EQ(fake.windowClientHeight, 480);
+    EXPECT_TRUE(fake.boxes.empty());
+    closeRenderWindow();
+    expectAllTornDown();
+}
+
 struct OpenFailure {
     const char* call;
     const char* text;

@@ -103,6 +103,15 @@ bool platformChangeDisplayMode(int, int, int)
     return true;
 }
 
+bool platformDesktopSize(int& width, int& height)
+{
+    if (logAndCheckFailure("platformDesktopSize"))
+        return false;
+    width = fake.desktopWidth;
+    height = fake.desktopHeight;
+    return true;
+}
+
 void platformRestoreDisplayMode()
 {
     logAndCheckFailure("platformRestoreDisplayMode");

@@ -34,6 +34,8 @@ struct FakePlatform {
     // What the scripted system does.
     bool hasDisplay = true;
     bool fullscreenHonoured = true;              // answer of platformFullscreenHonoured
+    int desktopWidth = 1920;                     // what platformDesktopSize reads
+    int desktopHeight = 1080;
     std::deque<FakeScriptEntry> script;          // consumed by platformPollEvent and ...WaitEvent
     std::deque<MessageBoxAnswer> answers;        // for message boxes; empty: Ok or Yes
     uint32_t ticks = 0;                          // what platformTicks returns ...

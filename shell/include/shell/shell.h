@@ -23,6 +23,9 @@ struct ProgramOptions {
     bool drawGiven = false;       // draw names the drawing path; else VEXLAR_DRAW, or the
     DrawingPath draw = meshPath;  // renderer's choice
     Resolution traceSize = {0, 0};  // the trace size to start at; 0 x 0: the table's start row
+    // F8's full screen: over the display at its current mode, or (false) at 640 x 480, the
+    // display switched to it.
+    bool fullscreenDesktop = false;
 };
 
 // What --help and --version say of a program.
