@@ -97,30 +97,55 @@ check_start_caption() {
   pass "title becomes the statistics line: $(title)"
 }
 
+# percent_text_lit SHOT DY: of the pixels of keys.bmp's text moved down by DY rows, how many
+# percent are lighter than the ground around them in the help corner of the screenshot, or
+# white. The picture is added to the scene (black adds nothing), so where its text lies each
+# pixel is lighter than the scene beside it, whatever the scene shows: the check needs no
+# particular frame. The ground is the text's surroundings 3 to 4 pixels away, where the
+# picture is black, averaged over a disk; the darkest channel counts, as white text lightens
+# all three, and the lightest pixel next to each of the text's, as the texture's filtering
+# moves a thin stroke by up to a pixel.
+percent_text_lit() {
+  local shot=$1 offset=+0+$2
+  [ "$2" -ge 0 ] || offset=+0$2
+  convert "$repository/data/keys.bmp" -colorspace Gray -threshold 50% -background black \
+    -page "$offset" -flatten +repage "$work/text.png"
+  convert "$work/text.png" -morphology Dilate Disk:4 \
+    \( "$work/text.png" -morphology Dilate Square:2 -negate \) -compose multiply -composite \
+    "$work/ground.png"
+  convert "$shot" -crop "$overlay_geometry" +repage -separate -evaluate-sequence min \
+    "$work/darkest.png"
+  convert "$work/darkest.png" -morphology Dilate Square:1 "$work/lightest_near.png"
+  convert "$work/darkest.png" "$work/ground.png" -compose multiply -composite \
+    -define convolve:scale='!' -morphology Convolve Disk:5 "$work/ground_sum.png"
+  convert "$work/ground.png" -define convolve:scale='!' -morphology Convolve Disk:5 \
+    "$work/ground_weight.png"
+  local lit="level = u[2] > 0 ? u[1] / u[2] : 1;"
+  lit+=" u[3] > 0.5 && (u[0] - level >= 0.08 || u[0] >= 0.97)"
+  convert "$work/lightest_near.png" "$work/ground_sum.png" "$work/ground_weight.png" \
+    "$work/text.png" -fx "$lit" "$work/lit.png"
+  echo $(($(count_pixels "$work/lit.png") * 100 / $(count_pixels "$work/text.png")))
+}
+
 check_help_picture() {
-  # The scene moves between frames, the picture does not: what stays white in three
-  # screenshots is mostly the picture's white text, and it must lie where keys.bmp has it
-  # (a picture moved by 4 pixels or more leaves less than 3/4 of it on the text). Scene parts
-  # that look alike from every side of the orbit may stay white too, but not over the text.
-  local i
+  # In each of three screenshots the text of keys.bmp must be lit where it lies, and not
+  # half a line (10 rows) above or below, where the picture is black: a picture that is
+  # missing, moved by 3 pixels, scaled or a plain white quad fails one or the other, whatever
+  # the scene behind it (here 91 to 100% lit on the text, 8 to 17% without the picture, 79%
+  # moved down by 3 rows, 12 to 19% half a line off).
+  local i on above below
   for i in 1 2 3; do
     fresh_stats_title >/dev/null
     screenshot "$work/overlay$i.png"
+    on=$(percent_text_lit "$work/overlay$i.png" 0)
+    above=$(percent_text_lit "$work/overlay$i.png" -10)
+    below=$(percent_text_lit "$work/overlay$i.png" 10)
+    [ "$on" -ge 85 ] || fail "screenshot $i: only $on% of the help picture's text is lit"
+    [ "$above" -le 35 ] && [ "$below" -le 35 ] ||
+      fail "screenshot $i: $above% and $below% lit half a line above and below the text"
   done
-  convert "$work/overlay1.png" "$work/overlay2.png" "$work/overlay3.png" -evaluate-sequence min \
-    "$work/steady.png"
-  mask_white "$work/steady.png" "$work/steady_white.png" 92%
-  convert "$work/steady_white.png" -crop "$overlay_geometry" +repage "$work/in.png"
-  convert "$repository/data/keys.bmp" -colorspace Gray -threshold 50% \
-    -morphology Dilate Square:1 "$work/text.png"
-  convert "$work/in.png" "$work/text.png" -compose multiply -composite "$work/on_text.png"
-  local inside on_text
-  inside=$(count_pixels "$work/in.png")
-  on_text=$(count_pixels "$work/on_text.png")
-  [ "$inside" -ge 300 ] || fail "only $inside steady white pixels where the help picture lies"
-  [ $((on_text * 100)) -ge $((inside * 85)) ] ||
-    fail "only $on_text of $inside steady white pixels lie on the text of keys.bmp"
-  pass "help picture at x 384..639, bottom 192 rows ($on_text of $inside steady pixels on its text)"
+  pass "help picture at x 384..639, bottom 192 rows ($on% of its text lit, $above% and" \
+    "$below% half a line off)"
 }
 
 check_sample_points_key() {
