@@ -1,4 +1,5 @@
-// options.h -- strict parsing of the command-line values that the headless tools share
+// options.h -- strict parsing of the command-line values that the headless tools share, and the
+// tables of options from which each tool reads its command line and writes its --help
 #pragma once
 
 #include <cstdint>
