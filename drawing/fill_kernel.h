@@ -8,19 +8,20 @@
 // - the viewport: window = clip x scale + translation, fused where the processor has FMA;
 // - a quad v0 v1 v2 v3 is two triangles (v0, v1, v3) and (v1, v2, v3), each clipped against
 //   the view volume first if a vertex lies outside it (Sutherland-Hodgman, in draw's order);
-// - set-up: vertices snapped to 1/256 pixel after taking off the half-pixel centre, turned to
-//   counter-clockwise by swapping the first two, edge functions in integers with the fill
-//   rule's bias, colour planes (a0, da/dx, da/dy) from the unsnapped positions in floats;
+// - set-up: vertices snapped to 1/256 pixel after taking off the half-pixel centre, turned
+//   clockwise (with rows counted upwards: (v1 - v0) x (v2 - v0) negative) by swapping the
+//   first two where they are not, edge functions in integers with the fill rule's bias,
+//   colour planes (a0, da/dx, da/dy) from the unsnapped positions in floats;
 // - a pixel (x, y) is covered where every edge function is positive at (x, y), and its colour
 //   is a0 + x da/dx + y da/dy (fused where the processor has FMA), times 255, rounded to
 //   nearest even and saturated to a byte.
 // Everything here is in the rasteriser's rows, counted from the top where its buffer does.
 //
-// Each includer defines, before including this file, a struct Lanes with:
-//   lanes; types Ints and Floats; splat(int32_t), splat(float); laneIndices();
-//   laneMultiples(v) (0, v, 2v, ...); add, subtract (Ints); multiply (Floats);
-//   toFloat(Ints); multiplyAdd(a, b, c); roundToInt(Floats); notNegative(Ints) (a mask);
-//   both(mask, mask); inRange(Ints x, first, last) (a mask); anySet(mask);
+// Each includer names, before including this file, its lane type: one of trace/lane_types.h
+// (width; Floats, Ints, Masks; splat, select, toFloats) with what the fill adds to it:
+//   laneIndices(); laneMultiples(v) (0, v, 2v, ...); add, subtract (Ints); multiply (Floats);
+//   multiplyAdd(a, b, c); roundToInt(Floats); notNegative(Ints) (a mask); both(mask, mask);
+//   inRange(Ints x, first, last) (a mask); anySet(mask);
 //   packPixel(red, green, blue) (saturated bytes, alpha 255);
 //   storePixels(uint32_t* row, int x, Ints pixels, mask, int width).
 #pragma once
@@ -270,27 +271,27 @@ void rasteriseTriangle(const Triangle& tri, const FillWork& work, int firstRow, 
         return;
 
     const int columns = tri.lastX - tri.firstX + 1;
-    const int steps = (columns + L::lanes - 1) / L::lanes;
+    const int steps = (columns + L::width - 1) / L::width;
     int64_t edgeAtCorner[3];
     bool small = true;
     Ints laneStep[3];
     for (int i = 0; i < 3; i++) {
         edgeAtCorner[i] = tri.base[i] + int64_t(tri.dcdy[i]) * top - int64_t(tri.dcdx[i]) * tri.firstX;
         const int64_t reach = magnitude(edgeAtCorner[i]) +
-                              magnitude(int64_t(tri.dcdx[i])) * (steps * L::lanes) +
+                              magnitude(int64_t(tri.dcdx[i])) * (steps * L::width) +
                               magnitude(int64_t(tri.dcdy[i])) * (bottom - top + 1);
         small = small && reach < edgeClamp;
         laneStep[i] = L::laneMultiples(tri.dcdx[i]);
     }
     const Ints indices = L::laneIndices();
     const Floats toByte = L::splat(255.0f);
-    const Floats firstColumn = L::toFloat(L::add(L::splat(tri.firstX), indices));
+    const Floats firstColumn = L::toFloats(L::add(L::splat(tri.firstX), indices));
 
     for (int step = 0; step < steps; step++) {
-        const int x = tri.firstX + step * L::lanes;
+        const int x = tri.firstX + step * L::width;
         const auto inBox = L::inRange(L::add(L::splat(x), indices), tri.firstX, tri.lastX);
         // a0 + x da/dx for the step's columns: the same sum on every row.
-        const Floats columnX = step == 0 ? firstColumn : L::toFloat(L::add(L::splat(x), indices));
+        const Floats columnX = step == 0 ? firstColumn : L::toFloats(L::add(L::splat(x), indices));
         Floats alongRow[3];
         for (int k = 0; k < 3; k++)
             alongRow[k] = L::multiplyAdd(L::splat(tri.dadx[k]), columnX, L::splat(tri.a0[k]));
@@ -441,7 +442,7 @@ void clipAndFillTriangle(const FillWork& work, const ClipVertex& a, const ClipVe
 
 // A quad whose corners snap to the corners of an axis-parallel rectangle (every quad the
 // sampler makes) is drawn in one walk over its rows. Each of its two triangles is ordered
-// clockwise by the rasteriser (the first two vertices swapped where they are not), so the
+// clockwise by the set-up (the first two vertices swapped where they are not), so the
 // rectangle's sides are edges of known direction: the fill rule makes the pixels covered
 // those whose centres lie inside, the left side and the side the rule favours included, and
 // the diagonal v1-v3, shared by both triangles with opposite signs and the rule's bias on one
@@ -507,10 +508,10 @@ bool fillRectangleQuad(const FillWork& work, const Vertex& v0, const Vertex& v1,
         firstDadyLanes[k] = L::splat(firstDady[k]);
         secondDadyLanes[k] = L::splat(secondDady[k]);
     }
-    for (int x = firstColumn; x <= lastColumn; x += L::lanes) {
+    for (int x = firstColumn; x <= lastColumn; x += L::width) {
         const Ints columns = L::add(L::splat(x), indices);
         const auto inside = L::inRange(columns, firstColumn, lastColumn);
-        const Floats columnX = L::toFloat(columns);
+        const Floats columnX = L::toFloats(columns);
         Floats firstAlong[3], secondAlong[3];
         for (int k = 0; k < 3; k++) {
             firstAlong[k] = L::multiplyAdd(L::splat(firstDadx[k]), columnX, L::splat(firstA0[k]));
@@ -521,7 +522,7 @@ bool fillRectangleQuad(const FillWork& work, const Vertex& v0, const Vertex& v1,
         // where that cannot overflow.
         const int64_t diagonalAt = diagonal.base[0] + int64_t(diagonal.dcdy[0]) * top -
                                    int64_t(diagonal.dcdx[0]) * x;
-        const bool small = magnitude(diagonalAt) + magnitude(int64_t(diagonal.dcdx[0])) * L::lanes +
+        const bool small = magnitude(diagonalAt) + magnitude(int64_t(diagonal.dcdx[0])) * L::width +
                                magnitude(int64_t(diagonal.dcdy[0])) * (bottom - top + 1) <
                            edgeClamp;
         Ints diagonalEdge = edgeLanes<L>(diagonal, 0, diagonalAt, 0, 0, diagonalLaneStep);

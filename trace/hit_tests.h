@@ -65,7 +65,7 @@ LaneHits<L> hitPlanes(const Vec3Lanes<L>& normal, typename L::Floats numerator,
                       const Vec3Lanes<L>& direction)
 {
     const typename L::Floats den = dotLanes<L>(normal, direction);
-    return LaneHits<L>{numerator / den, L::splatMask(0), den != L::splat(0.0f)};
+    return LaneHits<L>{numerator / den, L::splat(0), den != L::splat(0.0f)};
 }
 
 // ---- Box ----
@@ -125,7 +125,7 @@ BoxEntry<L> boxEntry(const BoxSides<L>& sides, const RayLanes<L>& ray)
     const Floats xy = L::select(entry.yBeyond, candidate[1], candidate[0]);
     entry.zBeyond = candidate[2] > xy;
     entry.distance = L::select(entry.zBeyond, candidate[2], xy);
-    entry.axis = L::select(entry.zBeyond, L::splatMask(2), entry.yBeyond & L::splatMask(1));
+    entry.axis = L::select(entry.zBeyond, L::splat(2), entry.yBeyond & L::splat(1));
     return entry;
 }
 
@@ -168,7 +168,7 @@ template <class L>
 typename L::Masks negative(typename L::Floats value)
 {
     using Masks = typename L::Masks;
-    return ((Masks)value ^ L::splatMask(INT32_MIN)) > L::splatMask(0);
+    return ((Masks)value ^ L::splat(INT32_MIN)) > L::splat(0);
 }
 
 // A sphere's centre as seen from a ray's origin: centre - origin and its squared length. For
@@ -216,7 +216,7 @@ template <class L>
 LaneHits<L> firstRootAhead(const SphereRoots<L>& roots)
 {
     const typename L::Masks nearerBehind = negative<L>(roots.nearer);
-    return LaneHits<L>{L::select(nearerBehind, roots.farther, roots.nearer), L::splatMask(0),
+    return LaneHits<L>{L::select(nearerBehind, roots.farther, roots.nearer), L::splat(0),
                        roots.crossed & ~(nearerBehind & negative<L>(roots.farther))};
 }
 
@@ -225,7 +225,7 @@ LaneHits<L> firstRootAhead(const SphereRoots<L>& roots)
 template <class L>
 LaneHits<L> nearerRoot(const SphereRoots<L>& roots)
 {
-    return LaneHits<L>{roots.nearer, L::splatMask(0), roots.crossed};
+    return LaneHits<L>{roots.nearer, L::splat(0), roots.crossed};
 }
 
 // The outward unit normal at a point on the sphere.

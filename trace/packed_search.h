@@ -77,7 +77,7 @@ struct OneObject {
     template <class L>
     static typename L::Masks masks(const int32_t* array, int at)
     {
-        return L::splatMask(array[at]);
+        return L::splat(array[at]);
     }
 };
 
@@ -201,8 +201,8 @@ template <class L>
 int coveringLanes(const PackedRects& rects, int at, int column, int row)
 {
     using Masks = typename L::Masks;
-    const Masks c = L::splatMask(column);
-    const Masks r = L::splatMask(row);
+    const Masks c = L::splat(column);
+    const Masks r = L::splat(row);
     const Masks outside = (load<Masks>(rects.minColumn + at) > c) |
                           (c > load<Masks>(rects.maxColumn + at)) |
                           (load<Masks>(rects.minRow + at) > r) | (r > load<Masks>(rects.maxRow + at));

@@ -118,10 +118,10 @@ ObjectSet objectsOverPixels(const PackedScene& packed, const PixelSpan& span)
     const int minRow = span.minRow, maxRow = span.maxRow;
     const PackedRects& rects = packed.rects;
     return objectsWhere<L>(packed.objectCount, [&](int first) {
-        const Masks outside = (load<Masks>(rects.minColumn + first) > L::splatMask(maxColumn)) |
-                              (load<Masks>(rects.maxColumn + first) < L::splatMask(minColumn)) |
-                              (load<Masks>(rects.minRow + first) > L::splatMask(maxRow)) |
-                              (load<Masks>(rects.maxRow + first) < L::splatMask(minRow));
+        const Masks outside = (load<Masks>(rects.minColumn + first) > L::splat(maxColumn)) |
+                              (load<Masks>(rects.maxColumn + first) < L::splat(minColumn)) |
+                              (load<Masks>(rects.minRow + first) > L::splat(maxRow)) |
+                              (load<Masks>(rects.maxRow + first) < L::splat(minRow));
         return load<Masks>(rects.coversAll + first) | ~outside;
     });
 }
@@ -140,7 +140,7 @@ struct PacketNearest {
 template <class L>
 PacketNearest<L> nothingNear()
 {
-    return PacketNearest<L>{L::splat(farAway), L::splatMask(-1), L::splatMask(0)};
+    return PacketNearest<L>{L::splat(farAway), L::splat(-1), L::splat(0)};
 }
 
 // Keeps the hits of the lanes in usable that lie ahead of the origin and nearer than the
@@ -152,7 +152,7 @@ void keepNearer(PacketNearest<L>& best, const LaneHits<L>& found, typename L::Ma
     const typename L::Masks nearer = usable & found.hit & (found.distance > L::splat(0.0f)) &
                                      (found.distance < best.distance);
     best.distance = L::select(nearer, found.distance, best.distance);
-    best.position = L::select(nearer, L::splatMask(position), best.position);
+    best.position = L::select(nearer, L::splat(position), best.position);
     best.axis = L::select(nearer, found.axis, best.axis);
 }
 
@@ -163,11 +163,11 @@ typename L::Masks coveringPixels(const PackedRects& rects, int position, typenam
 {
     using Masks = typename L::Masks;
     if (rects.coversAll[position] != 0)
-        return L::splatMask(-1);
-    const Masks outside = (L::splatMask(rects.minColumn[position]) > columns) |
-                          (columns > L::splatMask(rects.maxColumn[position])) |
-                          (L::splatMask(rects.minRow[position]) > rows) |
-                          (rows > L::splatMask(rects.maxRow[position]));
+        return L::splat(-1);
+    const Masks outside = (L::splat(rects.minColumn[position]) > columns) |
+                          (columns > L::splat(rects.maxColumn[position])) |
+                          (L::splat(rects.minRow[position]) > rows) |
+                          (rows > L::splat(rects.maxRow[position]));
     return ~outside;
 }
 
@@ -205,7 +205,7 @@ PacketNearest<L> reflectedNearest(const PackedScene& packed, const SearchRay<L>&
 {
     PacketNearest<L> best = nothingNear<L>();
     for (int p = 0; p < packed.objectCount; p++) {
-        typename L::Masks usable = active & (leaving != L::splatMask(p));
+        typename L::Masks usable = active & (leaving != L::splat(p));
         const PackedScene::Placement& place = packed.placed[p];
         if (place.kind == packedBox && anyLane<L>(usable))
             usable &= ~boxesOutOfReach<L, OneObject>(packed.boxes, place.at, rays);
@@ -265,7 +265,7 @@ ObjectSet objectsNearSegments(const PackedScene& packed, const SegmentBounds& se
     const Floats scale = L::splat(1.0f + segments.largest);
     return objectsWhere<L>(packed.objectCount, [&](int first) {
         const Floats slack = load<Floats>(bounds.slackPerUnit + first) * scale;
-        typename L::Masks beyond = L::splatMask(0);
+        typename L::Masks beyond = L::splat(0);
         for (int a = 0; a < 3; a++)
             beyond |= (load<Floats>(bounds.high[a] + first) < L::splat(segments.low[a]) - slack) |
                       (load<Floats>(bounds.low[a] + first) > L::splat(segments.high[a]) + slack);
@@ -298,7 +298,7 @@ typename L::Masks shadowedLanes(TraceState& state, const PackedScene& packed, in
     Masks open = tested;
     const int cached = cachedPosition(state, packed, light);
     if (cached >= 0) {
-        const Masks asked = open & (shaded != L::splatMask(cached));
+        const Masks asked = open & (shaded != L::splat(cached));
         if (anyLane<L>(asked)) {
             const Masks hits = asked & blockingLanes<L>(packed, cached, rays, distance);
             state.counters.shadowCacheHits += lanesIn<L>(hits);
@@ -312,7 +312,7 @@ typename L::Masks shadowedLanes(TraceState& state, const PackedScene& packed, in
     leaveOut(candidates, cached);
     int found = -1;
     forEachObject(candidates, [&](int p) {
-        const Masks asked = open & (shaded != L::splatMask(p));
+        const Masks asked = open & (shaded != L::splat(p));
         if (!anyLane<L>(asked))
             return true;
         const Masks hits = asked & blockingLanes<L>(packed, p, rays, distance);
@@ -359,7 +359,7 @@ Vec3Lanes<L> normalsOf(const PackedScene& packed, int position, const Vec3Lanes<
                 L::select(origin.axis[a] < low, low, L::splat(boxes.high[a][at]));
             const typename L::Floats n =
                 (face - L::splat(boxes.centre[a][at])) * L::splat(boxes.inverseHalfSize[a][at]);
-            normal.axis[a] = L::select(axis == L::splatMask(a), n, L::splat(0.0f));
+            normal.axis[a] = L::select(axis == L::splat(a), n, L::splat(0.0f));
         }
     } else if (place.kind == packedSphere) {
         const PackedSpheres& spheres = packed.spheres;
@@ -383,7 +383,7 @@ SurfaceLanes<L> surfacesOf(const PackedScene& packed, const PacketNearest<L>& be
     store(positions, best.position);
     for (int pending = L::signs(hit); pending != 0;) {
         const int p = positions[__builtin_ctz(static_cast<unsigned>(pending))];
-        const typename L::Masks mine = hit & (best.position == L::splatMask(p));
+        const typename L::Masks mine = hit & (best.position == L::splat(p));
         pending &= ~L::signs(mine);
         const SceneObject& object = *packed.objects[p];
         surface.normal = selectVec3<L>(mine, normalsOf<L>(packed, p, origin, point, best.axis),
@@ -424,7 +424,7 @@ PacketShade<L> shadeHits(TraceState& state, const PackedScene& packed, const Vec
     const SurfaceLanes<L> surface = surfacesOf<L>(packed, best, hit, origin, point);
     const Vec3Lanes<L>& N = surface.normal;
     const Vec3Lanes<L>& K = surface.colour;
-    Masks bits = (best.position + L::splatMask(1)) | (best.axis << partShift);
+    Masks bits = (best.position + L::splat(1)) | (best.axis << partShift);
 
     Vec3Lanes<L> A;
     for (int a = 0; a < 3; a++)
@@ -454,7 +454,7 @@ PacketShade<L> shadeHits(TraceState& state, const PackedScene& packed, const Vec
             const Masks shadowed = shadowedLanes<L>(state, packed, static_cast<int>(i),
                                                     rayLanes<L>(point, Ld), distance,
                                                     best.position, tested);
-            bits |= shadowed & L::splatMask(1 << (shadowBitShift + i));
+            bits |= shadowed & L::splat(1 << (shadowBitShift + i));
             lit &= ~shadowed;
         }
         const Vec3 colour = light.colour;
@@ -483,7 +483,7 @@ PacketShade<L> shadeHits(TraceState& state, const PackedScene& packed, const Vec
         const PacketShade<L> reflected =
             traceReflections<L>(state, packed, point, R, best.position, reflecting);
         // Where the reflection ray hit nothing the sample is left as it is.
-        const Masks blended = reflecting & (reflected.signature != L::splatMask(0));
+        const Masks blended = reflecting & (reflected.signature != L::splat(0));
         for (int a = 0; a < 3; a++)
             shade.colour.axis[a] =
                 L::select(blended,
@@ -500,7 +500,7 @@ template <class L>
 typename L::Floats originReach(const Vec3Lanes<L>& origin)
 {
     using Floats = typename L::Floats;
-    const typename L::Masks magnitude = L::splatMask(INT32_MAX);
+    const typename L::Masks magnitude = L::splat(INT32_MAX);
     const Floats x = (Floats)((typename L::Masks)origin.axis[0] & magnitude);
     const Floats y = (Floats)((typename L::Masks)origin.axis[1] & magnitude);
     const Floats z = (Floats)((typename L::Masks)origin.axis[2] & magnitude);
@@ -518,9 +518,9 @@ PacketShade<L> traceReflections(TraceState& state, const PackedScene& packed,
 {
     const SearchRay<L> rays = {rayLanes<L>(from, along), originReach<L>(from)};
     const PacketNearest<L> best = reflectedNearest<L>(packed, rays, leaving, lanes);
-    const typename L::Masks hit = lanes & (best.position >= L::splatMask(0));
+    const typename L::Masks hit = lanes & (best.position >= L::splat(0));
     if (!anyLane<L>(hit))
-        return PacketShade<L>{L::splatMask(0), splatVec3<L>(Vec3{0.0f, 0.0f, 0.0f})};
+        return PacketShade<L>{L::splat(0), splatVec3<L>(Vec3{0.0f, 0.0f, 0.0f})};
     return shadeHits<L, 1>(state, packed, from, along, best, hit);
 }
 
@@ -570,8 +570,8 @@ void tracePixelPacket(TraceState& state, const PackedScene& packed, const Camera
     const Vec3Lanes<L> direction = pixelDirections<L>(view, columnLanes, rowLanes);
     const PacketNearest<L> best =
         primaryNearest<L>(packed, rayLanes<L>(eye, direction), columnLanes, rowLanes, span, active);
-    const Masks hit = active & (best.position >= L::splatMask(0));
-    PacketShade<L> shade = {L::splatMask(0), splatVec3<L>(Vec3{0.0f, 0.0f, 0.0f})};
+    const Masks hit = active & (best.position >= L::splat(0));
+    PacketShade<L> shade = {L::splat(0), splatVec3<L>(Vec3{0.0f, 0.0f, 0.0f})};
     if (anyLane<L>(hit))
         shade = shadeHits<L, 0>(state, packed, eye, direction, best, hit);
 
