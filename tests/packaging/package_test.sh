@@ -77,6 +77,20 @@ check_tree() {
       fail "no ${size}x${size} icon"
   done
   pass "the icon in eight sizes, the manual pages of the four programs"
+
+  # The copyright file in Debian's machine-readable format, the licence's text LICENSE's.
+  local copyright=$root/share/doc/vexlar/copyright
+  head -n 1 "$copyright" | grep -qx \
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
+    fail "the copyright file is not in Debian's machine-readable format"
+  grep -qx "License: Expat" "$copyright" || fail "the copyright file names no Expat licence"
+  sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE" >"$work/licence"
+  # The stand-alone paragraph whose first line is "License: Expat", without its indent.
+  awk 'BEGIN {RS = ""} $1 == "License:" && $2 == "Expat" && NR > 1' "$copyright" |
+    sed '1d; s/^ //; s/^\.$//' >"$work/copyright_licence"
+  cmp -s "$work/licence" "$work/copyright_licence" ||
+    fail "the copyright file's licence is not the text of LICENSE"
+  pass "the copyright file names the Expat licence, in LICENSE's words"
 }
 
 case "$mode" in
