@@ -54,6 +54,14 @@ constexpr int exitNoDisplay = 1;
 // Exit status when the connection to the display is lost (the X server ended, say).
 constexpr int exitDisplayLost = 1;
 
+// llvmpipe, the software OpenGL driver, starts its rasteriser threads with each context and,
+// where one cannot be made (a limit of the user's processes, RLIMIT_NPROC), waits for it for
+// ever in the first swap. Called before each window and context is made: where that many
+// threads cannot be had, the driver is told to rasterise on the calling thread
+// (LP_NUM_THREADS=0). A value the user set is left as it is.
+constexpr const char* driverThreadsVariable = "LP_NUM_THREADS";
+void keepDriverThreadsWithinLimit();
+
 // Turns one window-system event into shell state: display mapping, activity, quit request,
 // key flags. Anything else is left to the system.
 void windowProc(const PlatformEvent& event);

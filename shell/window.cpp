@@ -151,6 +151,7 @@ bool openRenderWindow(const char* caption, int width, int height, int colourBits
     windowState.width = width;
     windowState.height = height;
     shellState.fullscreen = fullscreenMode;
+    keepDriverThreadsWithinLimit();
 
     if (!platformRegisterClass()) {
         platformMessageBox("Fensterklasse konnte nicht registriert werden", winErrorCaption,

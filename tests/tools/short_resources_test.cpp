@@ -2,7 +2,9 @@
 // writes the frame it always writes or ends with one line and status 2, leaving nothing in
 // the output folder; it never writes an empty frame, dies of an exception or hangs
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,6 +81,86 @@ TEST_F(ShortMemory, EveryAddressSpaceLimitGivesTheFrameOrOneLine)
     EXPECT_GT(written, 0);
     EXPECT_GT(storeRefused, 0);
     EXPECT_GT(pixelsRefused, 0);
+}
+#endif
+
+// rtshot as a user of its own with at most processes processes and threads, counted over all
+// of that user's. The superuser is not held to the limit, so a superuser's test runs the tool
+// as a user id that nothing else on the machine uses; anyone else's counts their other
+// processes too, which only makes the limit tighter.
+uid_t ownUser()
+{
+    return uid_t(2000000000 + getpid() % 100000);
+}
+
+std::vector<std::string> asOwnUser()
+{
+    const std::string user = std::to_string(ownUser());
+    return {"--reuid=" + user, "--regid=" + user, "--clear-groups"};
+}
+
+std::vector<std::string> underProcessLimit(int processes, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command;
+    if (geteuid() == 0) {
+        command = asOwnUser();
+        command.push_back(prlimit);
+    }
+    command.push_back("--nproc=" + std::to_string(processes));
+    command.push_back(rtshot);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+const std::string setpriv = "/usr/bin/setpriv";
+
+// Without it the driver would be told nothing, and a hang is what the test looks for.
+class ShortThreads : public ToolFolder {
+protected:
+    void SetUp() override
+    {
+        ToolFolder::SetUp();
+        unsetenv("LP_NUM_THREADS");
+    }
+    std::string launcher() const { return geteuid() == 0 ? setpriv : prlimit; }
+};
+
+const std::vector<std::string> smallFrame = {"--scene", "spheres", "--png", "f.png",
+                                             "--samples", "f.samples"};
+
+// LeakSanitizer's check at the end needs a thread of its own, which the limit refuses.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(ShortThreads, FewProcessesStillGiveTheFrame)
+{
+    ASSERT_TRUE(fs::exists(prlimit)) << prlimit << " (util-linux) is needed";
+    ToolRun whole = runTool(rtshot, smallFrame, scratch.path);
+    ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+    const std::string picture = readText(folder / "f.png");
+    const std::string samples = readText(folder / "f.samples");
+    if (geteuid() == 0) {
+        ASSERT_TRUE(fs::exists(setpriv)) << setpriv << " (util-linux) is needed";
+        ASSERT_EQ(chown(scratch.path.c_str(), ownUser(), gid_t(ownUser())), 0);
+        std::vector<std::string> version = asOwnUser();
+        version.insert(version.end(), {rtshot, "--version"});
+        ToolRun run = runTool(setpriv, version, scratch.path);
+        if (run.exitStatus != 0)
+            GTEST_SKIP() << "rtshot cannot be run as user " << ownUser() << ": " << run.err;
+    }
+
+    for (int processes : {1, 2, 4, 8}) {
+        fs::remove(folder / "f.png");
+        fs::remove(folder / "f.samples");
+        ToolProcess process =
+            startTool(launcher(), underProcessLimit(processes, smallFrame), scratch.path);
+        // A frame takes well under a second: the deadline only keeps a hang from lasting.
+        ToolRun run = finishTool(process, 60);
+        SCOPED_TRACE(std::to_string(processes) + " processes: status " +
+                     std::to_string(run.exitStatus) + ", stderr: " + run.err);
+        ASSERT_FALSE(run.timedOut) << "a hang";
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(readText(folder / "f.png"), picture);
+        EXPECT_EQ(readText(folder / "f.samples"), samples);
+    }
 }
 #endif
 
