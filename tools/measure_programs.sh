@@ -21,10 +21,14 @@
 #   cpu ms      the program's processor time (utime + stime in /proc/PID/stat) over the
 #               interval, divided by its frames (fps x seconds)
 #   procs       that processor time over the interval's wall-clock time
-#   floor       rtbench's presentation floor of the window (upload, one quad, finish;
-#               offscreen, so without the X server's copy), its time and processor time,
-#               measured before each program's runs at that size, with the rasteriser as
-#               the run has it; "of floor" is fps over the floor's rate
+#   floor       the presentation floor of the window: a window-size picture uploaded, drawn
+#               as one textured quad and swapped, with no tracing, in the programs' own
+#               window (build/tests/bench/present_floor): its rate and processor time a
+#               frame; "of floor" is fps over the floor's rate
+#   offscreen   rtbench's presentation floor of the window: the same without the swap's
+#               copy to the X server, its time and processor time a frame
+# Both floors are measured before each program's runs at that size, with the rasteriser as
+# the run has it (on the calling thread alone for --threads 1).
 # The table goes to standard output, the progress to standard error. It is a benchmark: its
 # figures depend on the machine and on what else runs; compare rows of one run.
 #
@@ -43,10 +47,11 @@ markdown=""
 smoke=0
 wait_seconds=${MEASURE_WAIT_SECONDS:-30}
 floor_ticks=16
+floor_seconds=2
 stats_pattern='^F1 Help! fps ([0-9.]+) / rays total '
 
 usage() {
-  sed -n '2,34s/^# \{0,1\}//p' "$0"
+  sed -n '2,38s/^# \{0,1\}//p' "$0"
   exit "$1"
 }
 
@@ -65,6 +70,7 @@ for argument in "$@"; do
     windows=(640x480)
     paths=(image)
     floor_ticks=2
+    floor_seconds=0.5
   fi
 done
 while [ $# -gt 0 ]; do
@@ -98,7 +104,9 @@ for program in "${programs[@]}"; do
   [ -x "$build/$program" ] ||
     { echo "measure_programs: no $build/$program (build first, or name --build)" >&2; exit 2; }
 done
-[ -x "$build/rtbench" ] || { echo "measure_programs: no $build/rtbench" >&2; exit 2; }
+for tool in rtbench tests/bench/present_floor; do
+  [ -x "$build/$tool" ] || { echo "measure_programs: no $build/$tool" >&2; exit 2; }
+done
 for tool in Xvfb openbox xdotool xprop xwininfo; do
   command -v "$tool" >/dev/null ||
     { echo "measure_programs: $tool is not installed (./dev.sh test installs it)" >&2; exit 2; }
@@ -259,6 +267,20 @@ floor_of() {
   [ -n "$floor_cpu" ] || fail "no floor in rtbench's CSV"
 }
 
+# window_floor_of WINDOW [ENVIRONMENT...]: the presentation floor in a window of that size on
+# the display: sets window_fps and window_cpu.
+window_floor_of() {
+  local window=$1 line
+  shift
+  line=$(env "$@" "$build/tests/bench/present_floor" --window "$window" \
+    --seconds "$floor_seconds" 2>"$work/floor.err") ||
+    fail "present_floor failed: $(tail -n 3 "$work/floor.err")"
+  [[ "$line" =~ ([0-9.]+)\ fps,\ [0-9.]+\ ms\ a\ frame,\ ([0-9.]+)\ ms\ of\ processor ]] ||
+    fail "present_floor said: $line"
+  window_fps=${BASH_REMATCH[1]}
+  window_cpu=${BASH_REMATCH[2]}
+}
+
 # measure_run PROGRAM WINDOW PATH CASE PIPELINE: starts the program, brings its window to the
 # size, waits for its frames to settle, measures, ends it; sets run_fps, run_cpu (ms a
 # frame) and run_procs. Not in a subshell, so that a failure ends the program too.
@@ -316,17 +338,20 @@ for program in "${programs[@]}"; do
     floor_of "$scene" "$window" LP_NUM_THREADS=0
     floor1_ms=$floor_ms floor1_cpu=$floor_cpu
     floor_of "$scene" "$window"
+    window_floor_of "$window" LP_NUM_THREADS=0
+    window1_fps=$window_fps window1_cpu=$window_cpu
+    window_floor_of "$window"
     for path in "${paths[@]}"; do
       for index in "${!case_names[@]}"; do
         for pipeline in "${pipelines[@]}"; do
           echo "measure_programs: $program $window $path, ${case_names[$index]}, pipeline $pipeline" >&2
           measure_run "$program" "$window" "$path" "$index" "$pipeline"
           if [ "${case_environment[$index]}" = LP_NUM_THREADS=0 ]; then
-            f_ms=$floor1_ms f_cpu=$floor1_cpu
+            floors="$window1_fps|$window1_cpu|$floor1_ms|$floor1_cpu"
           else
-            f_ms=$floor_ms f_cpu=$floor_cpu
+            floors="$window_fps|$window_cpu|$floor_ms|$floor_cpu"
           fi
-          rows+=("$program|$window|$path|${case_names[$index]}|$pipeline|$run_fps|$run_cpu|$run_procs|$f_ms|$f_cpu")
+          rows+=("$program|$window|$path|${case_names[$index]}|$pipeline|$run_fps|$run_cpu|$run_procs|$floors")
         done
       done
     done
@@ -336,23 +361,22 @@ done
 # The table: a row per run, the floor of its window beside it.
 format_rows() {
   awk -F'|' -v markdown="$1" '
-    function row(a, b, c, d, e, f, g, h, i, j, k, l) {
+    function row(a, b, c, d, e, f, g, h, i, j, k, l, m) {
       if (markdown)
-        printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", a, b, c, d, e, f, g, h, i, j, k, l
+        printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", a, b, c, d, e, f, g, h, i, j, k, l, m
       else
-        printf "%-11s %-9s %-5s %-10s %-8s %6s %7s %6s %8s %9s %9s %8s\n", a, b, c, d, e, f, g, h, i, j, k, l
+        printf "%-11s %-9s %-5s %-10s %-8s %6s %7s %6s %9s %9s %8s %9s %10s\n", a, b, c, d, e, f, g, h, i, j, k, l, m
     }
     BEGIN {
       row("program", "window", "draw", "case", "pipeline", "fps", "cpu ms", "procs",
-          "floor ms", "floor cpu", "floor fps", "of floor")
+          "floor fps", "floor cpu", "of floor", "offscr ms", "offscr cpu")
       if (markdown)
-        print "|---|---|---|---|---|---:|---:|---:|---:|---:|---:|---:|"
+        print "|---|---|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
     }
     {
-      floor_fps = $9 > 0 ? 1000 / $9 : 0
-      share = floor_fps > 0 ? sprintf("%.0f %%", 100 * $6 / floor_fps) : "-"
-      row($1, $2, $3, $4, $5, sprintf("%.0f", $6), $7, $8, sprintf("%.2f", $9),
-          sprintf("%.2f", $10), sprintf("%.0f", floor_fps), share)
+      share = $9 > 0 ? sprintf("%.0f %%", 100 * $6 / $9) : "-"
+      row($1, $2, $3, $4, $5, sprintf("%.0f", $6), $7, $8, sprintf("%.0f", $9),
+          sprintf("%.2f", $10), share, sprintf("%.2f", $11), sprintf("%.2f", $12))
     }'
 }
 printf '%s\n' "${rows[@]}" | format_rows 0
