@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
 #include "platform.h"
 #include "quit_signals.h"
 #include "shell/shell.h"
 
-constexpr const char* imageErrorCaption = "Vexlar: Error";
 
 constexpr size_t fileHeaderSize = 14;
 constexpr size_t coreHeaderSize = 12;  // the old OS/2 header with 16-bit sides
@@ -55,11 +55,11 @@ static bool checkBitmapHeaders(const unsigned char* bytes, uint64_t size, uint64
                                std::string& error)
 {
     if (size == 0)
-        return refuse(error, "Datei ist leer");
+        return refuse(error, messageText(Message::fileEmpty));
     if (size < 2 || bytes[0] != 'B' || bytes[1] != 'M')
-        return refuse(error, "keine Windows-BMP-Datei");
+        return refuse(error, messageText(Message::notABitmap));
     if (size < fileHeaderSize + coreHeaderSize)
-        return refuse(error, "Datei ist abgeschnitten (Kopf unvollständig)");
+        return refuse(error, messageText(Message::headerCut));
 
     uint32_t pixelOffset = readLittle32(bytes + 10);
     uint32_t infoSize = readLittle32(bytes + 14);
@@ -71,27 +71,27 @@ static bool checkBitmapHeaders(const unsigned char* bytes, uint64_t size, uint64
         bitsPerPixel = readLittle16(bytes + 24);
     } else if (infoSize >= infoHeaderSize) {
         if (size < checkedHeaderBytes)
-            return refuse(error, "Datei ist abgeschnitten (Kopf unvollständig)");
+            return refuse(error, messageText(Message::headerCut));
         width = int32_t(readLittle32(bytes + 18));
         height = int32_t(readLittle32(bytes + 22));
         bitsPerPixel = readLittle16(bytes + 28);
         compression = readLittle32(bytes + 30);
     } else {
-        return refuse(error, "unbekannter BMP-Kopf (" + std::to_string(infoSize) + " Bytes)");
+        return refuse(error, messageWith(Message::unknownHeader, {std::to_string(infoSize)}));
     }
 
     // A negative height marks rows stored from the top down.
     int64_t rows = height < 0 ? -height : height;
     if (width <= 0 || rows == 0 || width > maxBitmapSide || rows > maxBitmapSide)
-        return refuse(error, "ungültige Bildgröße " + std::to_string(width) + " x " +
-                                 std::to_string(height));
+        return refuse(error, messageWith(Message::badPictureSize,
+                                         {std::to_string(width), std::to_string(height)}));
     if (compression != compressionNone && compression != compressionBitFields)
-        return refuse(error, "komprimierte BMP-Dateien werden nicht unterstützt");
+        return refuse(error, messageText(Message::compressedBitmap));
     switch (bitsPerPixel) {
     case 1: case 4: case 8: case 16: case 24: case 32:
         break;
     default:
-        return refuse(error, std::to_string(bitsPerPixel) + " Bit je Pixel werden nicht unterstützt");
+        return refuse(error, messageWith(Message::unsupportedDepth, {std::to_string(bitsPerPixel)}));
     }
 
     // Rows are padded to four bytes; the last one may lack its padding.
@@ -99,8 +99,8 @@ static bool checkBitmapHeaders(const unsigned char* bytes, uint64_t size, uint64
     int64_t stride = (width * bitsPerPixel + 31) / 32 * 4;
     int64_t needed = int64_t(pixelOffset) + stride * (rows - 1) + rowBytes;
     if (needed > int64_t(size))
-        return refuse(error, "Datei ist abgeschnitten (" + std::to_string(size) + " von " +
-                                 std::to_string(needed) + " Bytes)");
+        return refuse(error, messageWith(Message::fileCut,
+                                         {std::to_string(size), std::to_string(needed)}));
     int64_t headers = int64_t(fileHeaderSize) + int64_t(infoSize) + maskAndPaletteBytes;
     usable = std::min<uint64_t>(size, uint64_t(std::max(needed + stride - rowBytes, headers)));
     return true;
@@ -113,12 +113,12 @@ static bool copyRowsBottomUp(SDL_Surface* surface, RgbImage& image, std::string&
     int width = surface->w;
     int height = surface->h;
     if (width <= 0 || height <= 0)
-        return refuse(error, "unerwartetes Pixelformat nach der Umwandlung");
+        return refuse(error, messageText(Message::unexpectedPixelFormat));
     std::vector<unsigned char> pixels(size_t(width) * size_t(height) * 3);
     SDL_Surface* rows = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 24,
                                                            width * 3, SDL_PIXELFORMAT_RGB24);
     if (rows == nullptr)
-        return refuse(error, std::string("nicht in 24-Bit-RGB umwandelbar: ") + SDL_GetError());
+        return refuse(error, messageWith(Message::notConvertible, {SDL_GetError()}));
     // A plain conversion: alpha is not blended, as SDL_ConvertSurface would not blend it.
     SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
     bool converted = true;
@@ -129,7 +129,7 @@ static bool copyRowsBottomUp(SDL_Surface* surface, RgbImage& image, std::string&
     }
     SDL_FreeSurface(rows);
     if (!converted)
-        return refuse(error, std::string("nicht in 24-Bit-RGB umwandelbar: ") + SDL_GetError());
+        return refuse(error, messageWith(Message::notConvertible, {SDL_GetError()}));
     image.width = width;
     image.height = height;
     image.pixels = std::move(pixels);
@@ -141,7 +141,7 @@ static bool decodeFrom(SDL_RWops* source, RgbImage& image, std::string& error)
 {
     SDL_Surface* loaded = SDL_LoadBMP_RW(source, 1);
     if (loaded == nullptr)
-        return refuse(error, std::string("BMP-Datei nicht lesbar: ") + SDL_GetError());
+        return refuse(error, messageWith(Message::bitmapUnreadable, {SDL_GetError()}));
     bool copied = copyRowsBottomUp(loaded, image, error);
     SDL_FreeSurface(loaded);
     return copied;
@@ -155,7 +155,7 @@ bool decodeBitmap(const unsigned char* bytes, size_t size, RgbImage& image, std:
     if (!checkBitmapHeaders(bytes, size, usable, error))
         return false;
     if (usable > uint64_t(INT32_MAX))
-        return refuse(error, "Datei ist zu groß");
+        return refuse(error, messageText(Message::fileTooLarge));
 
     SDL_RWops* stream = SDL_RWFromConstMem(bytes, int(usable));
     if (stream == nullptr)
@@ -188,7 +188,7 @@ static Sint64 sourceSeek(SDL_RWops* ops, Sint64 offset, int whence)
                   : whence == RW_SEEK_CUR ? source->position
                                           : source->end;
     if (offset < -base || offset > INT64_MAX - base)
-        return SDL_SetError("Suche außerhalb der Datei");
+        return SDL_SetError("%s", messageText(Message::seekOutsideFile));
     source->position = base + offset;
     return source->position;
 }
@@ -203,7 +203,7 @@ static size_t sourceRead(SDL_RWops* ops, void* buffer, size_t size, size_t count
     size_t got = 0;
     while (got < wanted) {
         if (quitSignalPending()) {
-            SDL_SetError("Lesen abgebrochen");
+            SDL_SetError("%s", messageText(Message::readingCancelled));
             break;
         }
         ssize_t chunk = pread(source->descriptor, static_cast<char*>(buffer) + got,
@@ -224,7 +224,7 @@ static size_t sourceRead(SDL_RWops* ops, void* buffer, size_t size, size_t count
 
 static size_t sourceWrite(SDL_RWops*, const void*, size_t, size_t)
 {
-    SDL_SetError("nur zum Lesen");
+    SDL_SetError("%s", messageText(Message::readOnly));
     return 0;
 }
 
@@ -281,7 +281,7 @@ static bool decodeFile(int descriptor, uint64_t reportedSize, RgbImage& image,
     if (got < 0)
         return refuse(error, std::strerror(errno));
     if (uint64_t(got) < std::min<uint64_t>(reportedSize, checkedHeaderBytes))
-        return refuse(error, "Datei ist beim Lesen geschrumpft");
+        return refuse(error, messageText(Message::fileShrank));
     uint64_t size = reportedSize;
     if (uint64_t(got) < checkedHeaderBytes) {
         size = uint64_t(got);  // its end was reached
@@ -292,7 +292,7 @@ static bool decodeFile(int descriptor, uint64_t reportedSize, RgbImage& image,
             return false;
         int64_t length = lengthByReading(descriptor, uint64_t(got), usable);
         if (length < 0)
-            return refuse(error, quitSignalPending() ? "Lesen abgebrochen" : std::strerror(errno));
+            return refuse(error, quitSignalPending() ? messageText(Message::readingCancelled) : std::strerror(errno));
         size = uint64_t(length);
     }
     uint64_t usable = 0;
@@ -324,9 +324,9 @@ static bool readBitmapFile(const char* path, RgbImage& image, std::string& error
         struct stat info;
         // A socket, or a device without its driver, cannot even be opened.
         if (code == ENXIO && stat(path, &info) == 0 && !S_ISREG(info.st_mode))
-            error = "keine reguläre Datei";
+            error = messageText(Message::notARegularFile);
         else
-            error = code == ENOENT ? "Datei nicht gefunden" : std::strerror(code);
+            error = code == ENOENT ? messageText(Message::fileNotFound) : std::strerror(code);
         return false;
     }
     struct stat info;
@@ -336,7 +336,7 @@ static bool readBitmapFile(const char* path, RgbImage& image, std::string& error
     else if (S_ISDIR(info.st_mode))
         error = std::strerror(EISDIR);
     else if (!S_ISREG(info.st_mode))
-        error = "keine reguläre Datei";
+        error = messageText(Message::notARegularFile);
     else
         decoded = decodeFile(descriptor, uint64_t(info.st_size), image, error);
     close(descriptor);
@@ -348,7 +348,7 @@ bool loadBitmapImage(const char* path, RgbImage& image)
     std::string error;
     if (readBitmapFile(path, image, error))
         return true;
-    std::string text = std::string("Bilddatei \"") + path + "\" konnte nicht geladen werden:\n" + error;
-    platformMessageBox(text.c_str(), imageErrorCaption, iconError, false, false);
+    std::string text = messageWith(Message::pictureNotLoaded, {path, error});
+    platformMessageBox(text.c_str(), messageText(Message::errorCaption), iconError, false, false);
     return false;
 }

@@ -8,12 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include "messages.h"
 #include "platform.h"
 #include "shell/shell.h"
 #include "shell_internal.h"
 #include "vexlar_version.h"
-
-constexpr const char* aboutCaption = "About";
 
 uint32_t readTickCount()
 {
@@ -28,7 +27,8 @@ void setWindowTitle(const char* title)
 
 void showAboutBox(const char* text)
 {
-    platformMessageBox(text, aboutCaption, iconInformation, false, shellState.mainWindow);
+    platformMessageBox(text, messageText(Message::aboutCaption), iconInformation, false,
+                       shellState.mainWindow);
 }
 
 // Nothing at all at path: a file there that cannot be read is still there, and its loader

@@ -1,7 +1,10 @@
 // window.cpp -- opening and closing the window with its rendering context and display mode
 #include <cstdio>
 
+#include <string>
+
 #include "frame/frame.h"
+#include "messages.h"
 #include "platform.h"
 #include "shell/shell.h"
 #include "shell_internal.h"
@@ -10,44 +13,40 @@ ShellState shellState;
 
 constexpr int depthBits = 16;
 
-// The messages keep their spelling letter for letter, slips included ("konnnte",
-// "Regsitrierung"): they are the texts this family of programs has always shown.
-constexpr const char* errorCaption = "Vexlar: Error";
-constexpr const char* oglErrorCaption = "Vexlar: OGL Error";
-constexpr const char* winErrorCaption = "Vexlar: Win Error";
-constexpr const char* questionCaption = "Vexlar: OpenGL";
-constexpr const char* windowedQuestion =
-    "Vollbild Modus wird nicht unterstützt. Weiter im Fenster ?";
-
-static void reportTearDownFailure(const char* text)
+static void reportTearDownFailure(Message failure)
 {
-    platformMessageBox(text, oglErrorCaption, iconError, false, false);
+    platformMessageBox(messageText(failure), messageText(Message::oglErrorCaption), iconError,
+                       false, false);
 }
 
 // Tears down what exists, then reports the step that failed: in full screen the user's
 // display mode is back before the message appears.
-static bool failOpen(const char* text)
+static bool failOpen(const std::string& text)
 {
     closeRenderWindow();
-    platformMessageBox(text, errorCaption, iconError, false, false);
+    platformMessageBox(text.c_str(), messageText(Message::errorCaption), iconError, false, false);
     return false;
+}
+
+static bool failOpen(Message failure)
+{
+    return failOpen(messageText(failure));
 }
 
 // Every frame needs the sample store: without it the window would only ever show the clear.
 static bool failSampleStore()
 {
-    char text[128];
-    std::snprintf(text, sizeof text, "no memory for the sample store (%zu MB)",
-                  (sampleStoreBytes(renderer.traceCapacity) + (1 << 20) - 1) >> 20);
-    return failOpen(text);
+    size_t megabytes = (sampleStoreBytes(renderer.traceCapacity) + (1 << 20) - 1) >> 20;
+    return failOpen(messageWith(Message::noSampleStore, {std::to_string(megabytes)}));
 }
 
 // The full-screen question. True to go on in a window (fullscreen is then false); false when
 // the user declined. A question that cannot be shown goes on in a window, its default.
 static bool continueInWindow()
 {
-    MessageBoxAnswer answer = platformMessageBox(windowedQuestion, questionCaption, iconWarning,
-                                                 true, false);
+    MessageBoxAnswer answer =
+        platformMessageBox(messageText(Message::windowedQuestion),
+                           messageText(Message::questionCaption), iconWarning, true, false);
     if (answer == answerNo) {
         shellState.windowedDeclined = true;
         return false;
@@ -72,20 +71,20 @@ static void releaseWindowAndContext()
         if (shellState.contextCurrent)
             endRenderingContext(renderer);
         if (!platformReleaseCurrent())
-            reportTearDownFailure("DC/RC konnte nicht freigegeben werden");
+            reportTearDownFailure(Message::contextNotReleased);
         shellState.contextCurrent = false;
         if (!platformDeleteContext())
-            reportTearDownFailure("Rendering Context konnte nicht freigegeben werden");
+            reportTearDownFailure(Message::renderingContextNotReleased);
         shellState.renderContext = false;
     }
     if (shellState.deviceContext) {
         if (!platformReleaseDeviceContext())
-            reportTearDownFailure("Device Context konnte nicht freigegeben werden");
+            reportTearDownFailure(Message::deviceContextNotReleased);
         shellState.deviceContext = false;
     }
     if (shellState.mainWindow) {
         if (!platformDestroyWindow())
-            reportTearDownFailure("HWND konnte nicht freigegeben werden");
+            reportTearDownFailure(Message::windowNotReleased);
         shellState.mainWindow = false;
     }
 }
@@ -123,19 +122,19 @@ static bool createWindowWithContext(const char* caption, int width, int height, 
     shellState.mainWindow = true;
 
     if (!platformGetDeviceContext())
-        return failOpen("OpenGL Device Context konnte nicht erzeugt werden");
+        return failOpen(Message::deviceContextNotMade);
     shellState.deviceContext = true;
 
     if (!platformChoosePixelFormat(colourBits, depthBits))
-        return failOpen("Es wurde kein passendes Pixelformat gefunden");
+        return failOpen(Message::noPixelFormat);
     if (!platformSetPixelFormat())
-        return failOpen("Pixelformat konnnte nicht gesetzt werden");
+        return failOpen(Message::pixelFormatNotSet);
 
     if (!platformCreateContext())
-        return failOpen("Es konnte kein OpenGL Rendering Context erzeugt werden");
+        return failOpen(Message::renderingContextNotMade);
     shellState.renderContext = true;
     if (!platformMakeCurrent())
-        return failOpen("OpenGl Rendering Context konnte nicht aktiviert werden");
+        return failOpen(Message::renderingContextNotCurrent);
     shellState.contextCurrent = true;
     if (shellState.vsyncWanted)
         askForVsync();
@@ -154,8 +153,8 @@ bool openRenderWindow(const char* caption, int width, int height, int colourBits
     keepDriverThreadsWithinLimit();
 
     if (!platformRegisterClass()) {
-        platformMessageBox("Fensterklasse konnte nicht registriert werden", winErrorCaption,
-                           iconError, false, false);
+        platformMessageBox(messageText(Message::classNotRegistered),
+                           messageText(Message::winErrorCaption), iconError, false, false);
         return false;
     }
     shellState.classRegistered = true;
@@ -202,8 +201,7 @@ void closeRenderWindow()
     releaseWindowAndContext();
     if (shellState.classRegistered) {
         if (!platformUnregisterClass())
-            reportTearDownFailure(
-                "Regsitrierung der Fensterklasse konnte nicht rückgängig gemacht werden");
+            reportTearDownFailure(Message::classNotUnregistered);
         shellState.classRegistered = false;
     }
 }

@@ -336,6 +336,33 @@ TEST(DecodeBitmap, UnsupportedDepthIsRefusedWithAReason)
     EXPECT_NE(error.find("Bit"), std::string::npos) << error;
 }
 
+// The reasons that carry figures from the file give them in their place in the text.
+TEST(DecodeBitmap, ReasonsGiveTheFiguresOfTheFile)
+{
+    struct Case {
+        const char* what;
+        int offset;  // of the header field changed, or -1 to leave the file as made
+        unsigned char value;
+        BmpSpec spec;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"seven bits a pixel", 28, 7, {4, 4, 24, false}, "7 Bit je Pixel werden nicht unterstützt"},
+        {"no columns", -1, 0, {0, 3, 24, false}, "ungültige Bildgröße 0 x 3"},
+        {"a header of 20 bytes", 14, 20, {4, 4, 24, false}, "unbekannter BMP-Kopf (20 Bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> bytes = makeBmp(c.spec);
+        if (c.offset >= 0)
+            bytes[static_cast<size_t>(c.offset)] = c.value;
+        RgbImage image;
+        std::string error;
+        EXPECT_FALSE(decode(bytes, image, error));
+        EXPECT_EQ(error, c.reason);
+    }
+}
+
 class LoadBitmapTest : public ShellTest {
 protected:
     std::string directory;

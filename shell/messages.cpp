@@ -1,0 +1,87 @@
+// messages.cpp -- the table of every text the shell shows the user
+#include "messages.h"
+
+namespace {
+
+struct MessageRow {
+    Message message;
+    const char* text;
+};
+
+// The texts keep their spelling letter for letter, slips included ("konnnte",
+// "Regsitrierung"): they are the texts this family of programs has always shown.
+constexpr MessageRow messageRows[] = {
+    {Message::errorCaption, "Vexlar: Error"},
+    {Message::oglErrorCaption, "Vexlar: OGL Error"},
+    {Message::winErrorCaption, "Vexlar: Win Error"},
+    {Message::questionCaption, "Vexlar: OpenGL"},
+    {Message::aboutCaption, "About"},
+
+    {Message::windowedQuestion, "Vollbild Modus wird nicht unterstützt. Weiter im Fenster ?"},
+    {Message::contextNotReleased, "DC/RC konnte nicht freigegeben werden"},
+    {Message::renderingContextNotReleased, "Rendering Context konnte nicht freigegeben werden"},
+    {Message::deviceContextNotReleased, "Device Context konnte nicht freigegeben werden"},
+    {Message::windowNotReleased, "HWND konnte nicht freigegeben werden"},
+    {Message::classNotUnregistered,
+     "Regsitrierung der Fensterklasse konnte nicht rückgängig gemacht werden"},
+    {Message::classNotRegistered, "Fensterklasse konnte nicht registriert werden"},
+    {Message::deviceContextNotMade, "OpenGL Device Context konnte nicht erzeugt werden"},
+    {Message::noPixelFormat, "Es wurde kein passendes Pixelformat gefunden"},
+    {Message::pixelFormatNotSet, "Pixelformat konnnte nicht gesetzt werden"},
+    {Message::renderingContextNotMade, "Es konnte kein OpenGL Rendering Context erzeugt werden"},
+    {Message::renderingContextNotCurrent, "OpenGl Rendering Context konnte nicht aktiviert werden"},
+    {Message::noSampleStore, "no memory for the sample store ({} MB)"},
+
+    {Message::pictureNotLoaded, "Bilddatei \"{}\" konnte nicht geladen werden:\n{}"},
+    {Message::fileEmpty, "Datei ist leer"},
+    {Message::notABitmap, "keine Windows-BMP-Datei"},
+    {Message::headerCut, "Datei ist abgeschnitten (Kopf unvollständig)"},
+    {Message::unknownHeader, "unbekannter BMP-Kopf ({} Bytes)"},
+    {Message::badPictureSize, "ungültige Bildgröße {} x {}"},
+    {Message::compressedBitmap, "komprimierte BMP-Dateien werden nicht unterstützt"},
+    {Message::unsupportedDepth, "{} Bit je Pixel werden nicht unterstützt"},
+    {Message::fileCut, "Datei ist abgeschnitten ({} von {} Bytes)"},
+    {Message::unexpectedPixelFormat, "unerwartetes Pixelformat nach der Umwandlung"},
+    {Message::notConvertible, "nicht in 24-Bit-RGB umwandelbar: {}"},
+    {Message::bitmapUnreadable, "BMP-Datei nicht lesbar: {}"},
+    {Message::fileTooLarge, "Datei ist zu groß"},
+    {Message::seekOutsideFile, "Suche außerhalb der Datei"},
+    {Message::readingCancelled, "Lesen abgebrochen"},
+    {Message::readOnly, "nur zum Lesen"},
+    {Message::fileShrank, "Datei ist beim Lesen geschrumpft"},
+    {Message::notARegularFile, "keine reguläre Datei"},
+    {Message::fileNotFound, "Datei nicht gefunden"},
+};
+
+constexpr bool rowsFollowTheNames()
+{
+    int expected = 0;
+    for (const MessageRow& row : messageRows)
+        if (static_cast<int>(row.message) != expected++)
+            return false;
+    return expected == static_cast<int>(Message::fileNotFound) + 1;
+}
+static_assert(rowsFollowTheNames(), "one row for each Message, in the order of its names");
+
+}  // namespace
+
+const char* messageText(Message message)
+{
+    return messageRows[static_cast<int>(message)].text;
+}
+
+std::string messageWith(Message message, std::initializer_list<std::string> values)
+{
+    const std::string text = messageText(message);
+    std::string filled;
+    const std::string* value = values.begin();
+    size_t from = 0;
+    for (size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", from)) {
+        filled.append(text, from, at - from);
+        if (value != values.end())
+            filled += *value++;
+        from = at + 2;
+    }
+    filled.append(text, from, std::string::npos);
+    return filled;
+}
