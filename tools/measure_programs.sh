@@ -21,6 +21,7 @@
 #   cpu ms      the program's processor time (utime + stime in /proc/PID/stat) over the
 #               interval, divided by its frames (fps x seconds)
 #   procs       that processor time over the interval's wall-clock time
+#   X ms        the X server's processor time over the interval, a frame: the swap's copy
 #   floor       the presentation floor of the window: a window-size picture uploaded, drawn
 #               as one textured quad and swapped, with no tracing, in the programs' own
 #               window (build/tests/bench/present_floor): its rate and processor time a
@@ -51,7 +52,7 @@ floor_seconds=2
 stats_pattern='^F1 Help! fps ([0-9.]+) / rays total '
 
 usage() {
-  sed -n '2,38s/^# \{0,1\}//p' "$0"
+  sed -n '2,40s/^# \{0,1\}//p' "$0"
   exit "$1"
 }
 
@@ -234,11 +235,12 @@ window_has_size() {
   [ "$(window_size)" = "$1" ]
 }
 
-# The program's processor time so far, in clock ticks: utime + stime of all its threads. The
-# fields are counted after the command's closing parenthesis, which may hide spaces.
+# processor_ticks PID: a process's processor time so far, in clock ticks: utime + stime of all
+# its threads. The fields are counted after the command's closing parenthesis, which may hide
+# spaces.
 processor_ticks() {
   local stat
-  stat=$(<"/proc/$app_pid/stat")
+  stat=$(<"/proc/$1/stat")
   stat=${stat##*) }
   awk '{print $12 + $13}' <<<"$stat"
 }
@@ -283,7 +285,7 @@ window_floor_of() {
 
 # measure_run PROGRAM WINDOW PATH CASE PIPELINE: starts the program, brings its window to the
 # size, waits for its frames to settle, measures, ends it; sets run_fps, run_cpu (ms a
-# frame) and run_procs. Not in a subshell, so that a failure ends the program too.
+# frame), run_procs and run_server (the X server's ms a frame). Not in a subshell, so that a failure ends the program too.
 measure_run() {
   local program=$1 window=$2 path=$3 index=$4 pipeline=$5
   local environment=() options=()
@@ -302,26 +304,30 @@ measure_run() {
   wait_for_fresh_titles
   sleep "$settle_seconds"
 
-  local start end ticks_start ticks_end rates=() deadline
-  ticks_start=$(processor_ticks)
+  local start end ticks_start ticks_end server_start server_end rates=() deadline
+  server_start=$(processor_ticks "$server_pid")
+  ticks_start=$(processor_ticks "$app_pid")
   start=$(now_seconds)
   deadline=$(awk -v s="$start" -v n="$seconds" 'BEGIN {printf "%.3f", s + n}')
   while awk -v now="$(now_seconds)" -v d="$deadline" 'BEGIN {exit !(now < d)}'; do
     [[ "$(title)" =~ $stats_pattern ]] && rates+=("${BASH_REMATCH[1]}")
     sleep 0.25
   done
-  ticks_end=$(processor_ticks)
+  ticks_end=$(processor_ticks "$app_pid")
+  server_end=$(processor_ticks "$server_pid")
   end=$(now_seconds)
   stop_process "$app_pid"
   app_pid=""
   [ "${#rates[@]}" -gt 0 ] || fail "no statistics title in $seconds s"
   local fps
   fps=$(printf '%s\n' "${rates[@]}" | median)
-  read -r run_fps run_cpu run_procs < <(awk -v fps="$fps" -v t0="$start" -v t1="$end" \
-    -v c="$((ticks_end - ticks_start))" -v hz="$(getconf CLK_TCK)" 'BEGIN {
-      wall = t1 - t0; cpu = c / hz
-      per_frame = fps > 0 ? 1000 * cpu / (fps * wall) : 0
-      printf "%s %.2f %.2f\n", fps, per_frame, cpu / wall }')
+  read -r run_fps run_cpu run_procs run_server < <(awk -v fps="$fps" -v t0="$start" \
+    -v t1="$end" -v c="$((ticks_end - ticks_start))" -v x="$((server_end - server_start))" \
+    -v hz="$(getconf CLK_TCK)" 'BEGIN {
+      wall = t1 - t0; cpu = c / hz; frames = fps * wall
+      per_frame = frames > 0 ? 1000 * cpu / frames : 0
+      server = frames > 0 ? 1000 * x / hz / frames : 0
+      printf "%s %.2f %.2f %.2f\n", fps, per_frame, cpu / wall, server }')
 }
 
 start_display
@@ -351,7 +357,7 @@ for program in "${programs[@]}"; do
           else
             floors="$window_fps|$window_cpu|$floor_ms|$floor_cpu"
           fi
-          rows+=("$program|$window|$path|${case_names[$index]}|$pipeline|$run_fps|$run_cpu|$run_procs|$floors")
+          rows+=("$program|$window|$path|${case_names[$index]}|$pipeline|$run_fps|$run_cpu|$run_procs|$run_server|$floors")
         done
       done
     done
@@ -361,22 +367,22 @@ done
 # The table: a row per run, the floor of its window beside it.
 format_rows() {
   awk -F'|' -v markdown="$1" '
-    function row(a, b, c, d, e, f, g, h, i, j, k, l, m) {
+    function row(a, b, c, d, e, f, g, h, i, j, k, l, m, n) {
       if (markdown)
-        printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", a, b, c, d, e, f, g, h, i, j, k, l, m
+        printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", a, b, c, d, e, f, g, h, i, j, k, l, m, n
       else
-        printf "%-11s %-9s %-5s %-10s %-8s %6s %7s %6s %9s %9s %8s %9s %10s\n", a, b, c, d, e, f, g, h, i, j, k, l, m
+        printf "%-11s %-9s %-5s %-10s %-8s %6s %7s %6s %6s %9s %9s %8s %9s %10s\n", a, b, c, d, e, f, g, h, i, j, k, l, m, n
     }
     BEGIN {
-      row("program", "window", "draw", "case", "pipeline", "fps", "cpu ms", "procs",
+      row("program", "window", "draw", "case", "pipeline", "fps", "cpu ms", "procs", "X ms",
           "floor fps", "floor cpu", "of floor", "offscr ms", "offscr cpu")
       if (markdown)
-        print "|---|---|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+        print "|---|---|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
     }
     {
-      share = $9 > 0 ? sprintf("%.0f %%", 100 * $6 / $9) : "-"
-      row($1, $2, $3, $4, $5, sprintf("%.0f", $6), $7, $8, sprintf("%.0f", $9),
-          sprintf("%.2f", $10), share, sprintf("%.2f", $11), sprintf("%.2f", $12))
+      share = $10 > 0 ? sprintf("%.0f %%", 100 * $6 / $10) : "-"
+      row($1, $2, $3, $4, $5, sprintf("%.0f", $6), $7, $8, $9, sprintf("%.0f", $10),
+          sprintf("%.2f", $11), share, sprintf("%.2f", $12), sprintf("%.2f", $13))
     }'
 }
 printf '%s\n' "${rows[@]}" | format_rows 0

@@ -24,17 +24,17 @@ fail() {
 mapfile -t lines <"$work/out"
 [ "${#lines[@]}" = 2 ] || fail "${#lines[@]} lines, expected a header and one row"
 read -r -a header <<<"${lines[0]}"
-[ "${header[*]}" = "program window draw case pipeline fps cpu ms procs floor fps floor cpu of floor offscr ms offscr cpu" ] ||
+[ "${header[*]}" = "program window draw case pipeline fps cpu ms procs X ms floor fps floor cpu of floor offscr ms offscr cpu" ] ||
   fail "header: ${lines[0]}"
-# boxtrace 720x540 image uncapped on FPS CPU PROCS FLOOR_FPS FLOOR_CPU SHARE % OFFSCREEN_MS
-# OFFSCREEN_CPU
+# boxtrace 720x540 image uncapped on FPS CPU PROCS X_MS FLOOR_FPS FLOOR_CPU SHARE %
+# OFFSCREEN_MS OFFSCREEN_CPU
 read -r -a row <<<"${lines[1]}"
 [ "${row[*]:0:5}" = "boxtrace 720x540 image uncapped on" ] || fail "row: ${lines[1]}"
-[ "${#row[@]}" = 14 ] && [ "${row[11]}" = % ] || fail "row: ${lines[1]}"
-for k in 5 6 7 8 9 10 12 13; do
+[ "${#row[@]}" = 15 ] && [ "${row[12]}" = % ] || fail "row: ${lines[1]}"
+for k in 5 6 7 8 9 10 11 13 14; do
   [[ "${row[$k]}" =~ ^[0-9]+(\.[0-9]+)?$ ]] || fail "column $k is not a number: ${lines[1]}"
 done
-awk -v fps="${row[5]}" -v cpu="${row[6]}" -v floor="${row[8]}" -v offscreen="${row[12]}" \
+awk -v fps="${row[5]}" -v cpu="${row[6]}" -v floor="${row[9]}" -v offscreen="${row[13]}" \
   'BEGIN {exit !(fps > 0 && cpu > 0 && floor > 0 && offscreen > 0)}' ||
   fail "a figure is 0: ${lines[1]}"
 # The markdown's row holds the same cells.
