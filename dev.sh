@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # dev.sh -- set-up, build and test on Debian 12.
-#   ./dev.sh run [spheretrace]   install what is missing, build boxtrace (or spheretrace) and
-#                                start it
+#   ./dev.sh run [spheretrace]   install what building and running it needs, build boxtrace
+#                                (or spheretrace) and start it
 #   ./dev.sh test                install what is missing, build, run every test; then the
 #                                sanitizer builds' tests (AddressSanitizer with UBSan, and
 #                                ThreadSanitizer) and a one-minute fuzz of the BMP decoder
@@ -17,10 +17,16 @@ set -euo pipefail
 caller_dir=$PWD
 cd "$(dirname "$0")"
 
-packages=(
+# What building and running the programs needs (./dev.sh run installs only these).
+run_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libx11-dev libgl1-mesa-dev libglu1-mesa-dev libegl-dev libegl1-mesa-dev libgl1-mesa-dri
-  libpng-dev libgtest-dev
+  libpng-dev
+)
+# What the tests need besides: GoogleTest, clang for the fuzzer, the X servers and tools of
+# the end-to-end tests, and what makes and checks the manual pages and the package.
+test_packages=(
+  libgtest-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool imagemagick wmctrl
   help2man gzip dpkg-dev lintian desktop-file-utils file webp
@@ -39,7 +45,7 @@ missing_packages() {
 }
 
 install_missing() {
-  install_missing_of "${packages[*]}" "${lean_packages[*]}"
+  install_missing_of "${run_packages[*]} ${test_packages[*]}" "${lean_packages[*]}"
 }
 
 # install_missing_of "PACKAGES" "LEAN_PACKAGES": the missing ones of each list, the second
@@ -145,7 +151,7 @@ case "${1:-}" in
       boxtrace|spheretrace) ;;
       *) echo "$0 run: the program is boxtrace or spheretrace, not \"$program\"" >&2; exit 2 ;;
     esac
-    install_missing
+    install_missing_of "${run_packages[*]}" ""
     build "$program"
     exec "./build/$program"
     ;;
