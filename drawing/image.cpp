@@ -105,13 +105,28 @@ void releaseFrameImage(FrameImage& image)
     image.height = 0;
 }
 
+// A picture of up to this many pixels (a 2560 x 1600 desktop's) is kept however far the
+// window shrinks, so that ordinary resizing never reallocates; a larger one is given back once
+// it is more than twice the window's.
+constexpr size_t pixelsAlwaysKept = 2560 * 1600;
+
+static bool pixelsToGiveBack(const FrameImage& image, size_t pixels)
+{
+    return image.pixelCapacity > pixelsAlwaysKept && image.pixelCapacity / 2 > pixels;
+}
+
 bool sizeFrameImage(FrameImage& image, int width, int height, int quadCapacity,
                     int vertexCapacity)
 {
+    if (width > image.maxTextureSize || height > image.maxTextureSize) {
+        releaseFrameImage(image);
+        return false;
+    }
     const size_t pixels = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
     if (pixels > image.pixelCapacity || quadCapacity > image.quadCapacity ||
-        vertexCapacity > image.vertexCapacity) {
-        const size_t pixelRoom = std::max(pixels, image.pixelCapacity);
+        vertexCapacity > image.vertexCapacity || pixelsToGiveBack(image, pixels)) {
+        const size_t pixelRoom =
+            pixelsToGiveBack(image, pixels) ? pixels : std::max(pixels, image.pixelCapacity);
         const int quadRoom = std::max(quadCapacity, image.quadCapacity);
         const int vertexRoom = std::max(vertexCapacity, image.vertexCapacity);
         releaseFrameImage(image);
@@ -136,6 +151,9 @@ void beginImageContext(FrameImage& image)
     image.texture = 0;
     image.textureWidth = 0;
     image.textureHeight = 0;
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    image.maxTextureSize = largest;
     // The window system's own buffer (framebuffer 0) keeps its rows from the top in Mesa,
     // which turns the viewport's y over; a framebuffer object keeps OpenGL's order.
     GLint bound = 0;

@@ -8,7 +8,8 @@
 constexpr float clearGrey = 200.0f / 255.0f;
 const float clearColour[3] = {clearGrey, clearGrey, clearGrey};
 
-// The image goes with the client size; without memory for it the mesh draws.
+// The image goes with the client size; without memory for it, or for a window larger than
+// any texture, the mesh draws.
 static void sizeImageForWindow(Renderer& renderer)
 {
     const DisplayMapping& mapping = renderer.mapping;
@@ -64,7 +65,8 @@ void applyDisplayMapping(Renderer& renderer, WindowState& window, int width, int
     mapping.windowWidth = width;
     mapping.windowHeight = height;
     applyMappingToOpenGL(mapping);
-    sizeImageForWindow(renderer);
+    // Decided anew: a window too large for the picture, drawn as a mesh, may have shrunk.
+    decideDrawingPath(renderer);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 

@@ -189,3 +189,42 @@ TEST_F(RenderingContext, ImagePathFollowsTheWindowsSize)
         }
     }
 }
+
+// A picture made for a huge window is given back once the window is small again; a window
+// wider or taller than any texture of the context is drawn as a mesh, with no picture at all,
+// and the picture comes back with the window's return to an ordinary size.
+TEST_F(RenderingContext, PictureShrinksWithTheWindowAndGivesWayBeyondTheLargestTexture)
+{
+    setUpRenderingContext(renderer, window, 640, 480);
+    requestDrawingPath(renderer, imagePath);
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    ASSERT_GE(largest, 4096);
+    const size_t huge = size_t(4096) * 4096;
+
+    applyDisplayMapping(renderer, window, 4096, 4096);
+    EXPECT_EQ(renderer.pathInForce, imagePath);
+    EXPECT_GE(renderer.frameImage.pixelCapacity, huge);
+    applyDisplayMapping(renderer, window, 640, 480);
+    EXPECT_EQ(renderer.pathInForce, imagePath);
+    EXPECT_LE(renderer.frameImage.pixelCapacity, huge / 4);
+
+    const struct {
+        int width, height;
+    } beyond[] = {{largest + 1, 2}, {2, largest + 1}, {largest * 2, largest * 2}};
+    for (const auto& size : beyond) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        applyDisplayMapping(renderer, window, size.width, size.height);
+        EXPECT_EQ(renderer.pathInForce, meshPath);
+        EXPECT_EQ(renderer.frameImage.pixels, nullptr);
+        EXPECT_EQ(renderer.frameImage.pixelCapacity, 0u);
+        applyDisplayMapping(renderer, window, 4096, 4096);
+    }
+
+    applyDisplayMapping(renderer, window, testSurfaceWidth, testSurfaceHeight);
+    const std::vector<uint32_t> image =
+        frameDrawnBy(renderer, imagePath, testSurfaceWidth, testSurfaceHeight);
+    EXPECT_EQ(renderer.pathInForce, imagePath);
+    EXPECT_EQ(image, frameDrawnBy(renderer, meshPath, testSurfaceWidth, testSurfaceHeight));
+}
+

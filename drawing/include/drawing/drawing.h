@@ -71,12 +71,15 @@ struct FrameImage {
     int textureWidth = 0;     // the size its storage was made for
     int textureHeight = 0;
     bool rowsFromTop = false; // the rasteriser counts rows from the top (a window's buffer)
+    int maxTextureSize = 0;   // the context's GL_MAX_TEXTURE_SIZE: the widest picture it shows
 };
 
 // The image's pixels for a window of width x height and room for meshes of up to
-// quadCapacity quads and vertexCapacity vertices: kept when they suffice, made anew when not.
-// False when memory could not be had; the image then holds nothing and the frame should be
-// drawn as a mesh.
+// quadCapacity quads and vertexCapacity vertices: kept when they suffice, made anew when not,
+// and made anew smaller when they are more than twice the window's and more than a large
+// desktop's. False when memory could not be had, or the window is wider or taller than a
+// texture of the context can be; the image then holds nothing and the frame should be drawn
+// as a mesh.
 bool sizeFrameImage(FrameImage& image, int width, int height, int quadCapacity,
                     int vertexCapacity);
 void releaseFrameImage(FrameImage& image);
