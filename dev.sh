@@ -109,12 +109,14 @@ sanitizer_tests() {
 # against one thread, a frame soak on four, and rtshot's pictures at several thread counts.
 tsan_tests() {
   cmake -S . -B build-tsan "${sanitizer_build_type[@]}" -DRT_TSAN=ON >/dev/null
-  cmake --build build-tsan -j "$jobs" --target thread_identity frame_soak rtshot tools_test
+  cmake --build build-tsan -j "$jobs" --target thread_identity frame_soak rtshot tools_test \
+    pipeline_test
   (
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
     build-tsan/tests/soak/thread_identity --frames 16 --threads 2,4
     build-tsan/tests/soak/frame_soak --scene spheres --frames 300 --threads 4 >/dev/null
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R RtshotThreads
+    build-tsan/tests/tools/pipeline_test --gtest_brief=1
   )
 }
 

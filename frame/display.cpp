@@ -95,6 +95,7 @@ static void setMeshGlState()
 bool setUpRenderingContext(Renderer& renderer, WindowState& window, int width, int height)
 {
     renderer.contextReady = true;
+    renderer.contextNumber++;
     // Sized before anything is, so that no frame of the sizes the settings step through
     // needs more.
     const int capacity = traceCapacityOf(renderer.settings);
@@ -121,4 +122,5 @@ bool setUpRenderingContext(Renderer& renderer, WindowState& window, int width, i
 void endRenderingContext(Renderer& renderer)
 {
     renderer.contextReady = false;
+    renderer.contextNumber++;
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "frame/frame.h"
+#include "internal.h"
 
 // The title is rewritten once per this many frame steps, and the rate covers them.
 constexpr int statsInterval = 20;
@@ -96,6 +97,10 @@ void frameStep(Renderer& renderer, WindowState& window)
     updateStatistics(renderer);
     clearFrame();
     applyKeyCommands(renderer, window);
+    if (renderer.frameThread != nullptr) {
+        renderPipelinedFrame(renderer);
+        return;
+    }
     // One reading serves both the camera and the animation.
     renderFrame(renderer, renderer.hooks.services.readTickCount());
 }

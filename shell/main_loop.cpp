@@ -2,6 +2,7 @@
 // empty, the F8 switch between window and full screen, and the end
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "frame/frame.h"
 #include "platform.h"
@@ -85,13 +86,40 @@ static void startThreads(int fromOption)
                      count);
 }
 
+bool pipelineWanted()
+{
+    const char* wanted = std::getenv(pipelineVariable);
+    if (wanted == nullptr || std::strcmp(wanted, "1") == 0)
+        return true;
+    if (std::strcmp(wanted, "0") == 0)
+        return false;
+    std::fprintf(stderr, "Vexlar: %s=\"%s\" ignored (the pipeline is 0 or 1); the frames in a "
+                         "pipeline\n",
+                 pipelineVariable, wanted);
+    return true;
+}
+
+// --no-pipeline wins over VEXLAR_PIPELINE, which is then not read. Without the frame thread the
+// frames run one after the other.
+static void startPipeline(const ProgramOptions& options)
+{
+    if (options.noPipeline || !pipelineWanted())
+        return;
+    if (!startFramePipeline(renderer))
+        std::fprintf(stderr, "Vexlar: the frame thread could not be started; each frame is "
+                             "sampled before it is drawn\n");
+}
+
 static int finish(int status)
 {
+    stopFramePipeline(renderer);
     stopSamplingThreads();
     return status;
 }
 
-int runProgram(const FrameHooks& hooks, const ProgramOptions& options)
+// What the programs need before a window: the renderer's hooks and records, the platform's
+// hooks, a display. False, with one line on stderr, without a display.
+static bool prepareProgram(const FrameHooks& hooks)
 {
     renderer.hooks = hooks;
     renderer.scene = &scene;
@@ -100,60 +128,101 @@ int runProgram(const FrameHooks& hooks, const ProgramOptions& options)
     if (!platformHasDisplay()) {
         std::fprintf(stderr, "Vexlar: no display found (is DISPLAY set to a running X server?); "
                              "this program needs a graphical desktop\n");
-        return exitNoDisplay;
+        return false;
     }
+    return true;
+}
 
+// The options' part of the start: threads, drawing path, trace size, pipeline, swap interval.
+static void applyProgramOptions(const ProgramOptions& options)
+{
     startThreads(options.threads);
     startDrawingPath(options);
     // Before the first window, whose set-up sizes the store for it.
     if (options.traceSize.width > 0)
         selectTraceSize(renderer.settings, options.traceSize);
+    startPipeline(options);
     shellState.vsyncWanted = options.vsync;
     shellState.fullscreenDesktop = options.fullscreenDesktop;
     shellState.vsyncRefusalTold = false;
-    FramePacing pacing;
-    pacing.maxFps = options.maxFps;
-    shellState.fullscreen = false;
-    if (!openStartWindow())
-        return finish(openFailureStatus());
+}
 
-    int exitCode = 0;
+// One frame when it is due, swapped; with the frames in a pipeline the next is sampled during
+// the swap, and done when this returns.
+static void drawDueFrame(FramePacing& pacing)
+{
+    waitForFrameDue(pacing);
+    frameStep(renderer, windowState);
+    platformSwapBuffers();
+    awaitFrameAhead(renderer);
+}
+
+// F8: the window and its context closed and opened again in the other display mode. False when
+// the new one could not be opened (everything is then torn down).
+static bool switchDisplayMode()
+{
+    windowState.keyDown[vkF8] = false;
+    closeRenderWindow();
+    shellState.fullscreen = !shellState.fullscreen;
+    return openStartWindow();
+}
+
+// How one pass of the loop ends.
+enum class PassEnd { goOn, quit, failedReopen };
+
+// A pass with the event queue empty: a frame unless minimised or ending, then F8 (acted on
+// even while minimised; the switch comes before an Escape of the same pass).
+static PassEnd idlePass(FramePacing& pacing)
+{
     bool ending = false;
+    if (shellState.appActive) {
+        if (windowState.keyDown[vkEscape])
+            ending = true;
+        else
+            drawDueFrame(pacing);
+    } else {
+        // A frame sampled before the window was minimised is not shown after it.
+        forgetFrameAhead(renderer);
+    }
+    if (windowState.keyDown[vkF8] && !switchDisplayMode())
+        return PassEnd::failedReopen;
+    settleKeyReleases();
+    return ending ? PassEnd::quit : PassEnd::goOn;
+}
+
+// The message loop: every waiting event first, then a pass. The exit status of the quit
+// event, or 0 for Escape; failedReopen when F8's new window could not be opened.
+static PassEnd runLoop(int maxFps, int& exitCode)
+{
+    FramePacing pacing;
+    pacing.maxFps = maxFps;
     for (;;) {
         PlatformEvent event;
         if (takeEvent(event)) {
             if (event.kind == eventQuit) {
                 exitCode = event.code;
-                break;
+                return PassEnd::quit;
             }
             windowProc(event);
             continue;
         }
-
-        if (shellState.appActive) {
-            if (windowState.keyDown[vkEscape]) {
-                ending = true;
-            } else {
-                waitForFrameDue(pacing);
-                frameStep(renderer, windowState);
-                platformSwapBuffers();
-            }
-        }
-
-        // Acted on even while minimised; the switch comes before an Escape of the same pass.
-        if (windowState.keyDown[vkF8]) {
-            windowState.keyDown[vkF8] = false;
-            closeRenderWindow();
-            shellState.fullscreen = !shellState.fullscreen;
-            if (!openStartWindow())
-                return finish(openFailureStatus());  // everything is already torn down
-        }
-        settleKeyReleases();
-
-        if (ending)
-            break;
+        const PassEnd end = idlePass(pacing);
+        if (end != PassEnd::goOn)
+            return end;
     }
+}
 
+int runProgram(const FrameHooks& hooks, const ProgramOptions& options)
+{
+    if (!prepareProgram(hooks))
+        return exitNoDisplay;
+    applyProgramOptions(options);
+    shellState.fullscreen = false;
+    if (!openStartWindow())
+        return finish(openFailureStatus());
+    int exitCode = 0;
+    if (runLoop(options.maxFps, exitCode) == PassEnd::failedReopen)
+        return finish(openFailureStatus());  // everything is already torn down
     closeRenderWindow();
     return finish(exitCode);
 }

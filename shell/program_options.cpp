@@ -63,6 +63,12 @@ bool storeFullscreen(const char* value, ProgramOptions& options)
     return true;
 }
 
+bool storeNoPipeline(const char*, ProgramOptions& options)
+{
+    options.noPipeline = true;
+    return true;
+}
+
 bool storeDraw(const char* value, ProgramOptions& options)
 {
     options.drawGiven = parseDrawingPath(value, options.draw);
@@ -104,6 +110,9 @@ const OptionRow optionRows[] = {
      "how the frames are drawn, whatever VEXLAR_DRAW says: mesh, the quads handed to OpenGL, "
      "or image, the quads filled by the sampling threads and shown as one picture; the same "
      "picture either way (default: image where OpenGL draws in software, else mesh)"},
+    {"--no-pipeline", nullptr, storeNoPipeline, nullptr,
+     "sample and draw each frame before the next, whatever VEXLAR_PIPELINE says (default: "
+     "each frame is sampled while the one before is shown, the same pictures a frame later)"},
 };
 
 // The environment variables the programs read, for --help.
@@ -119,6 +128,10 @@ const VariableRow variableRows[] = {
     {drawVariable,
      "the drawing, mesh or image, where --draw is not given; another value is named on "
      "stderr, and the renderer's choice is used"},
+    {pipelineVariable,
+     "0 to sample and draw each frame before the next, 1 (the default) for the frames in a "
+     "pipeline, where --no-pipeline is not given; another value is named on stderr, and the "
+     "frames are pipelined"},
 };
 
 constexpr const char* helpOption = "--help";

@@ -95,22 +95,32 @@ TEST_F(FramePacingTest, SlowFramesAreNotHeldBackFurther)
 }
 
 // After a hold-up (a box, a slow frame) the frames go on at the rate from then on, with no
-// burst to make up for the frames that were missed.
+// burst to make up for the frames that were missed. One after the other, the third frame step
+// samples the third frame; in a pipeline it is sampled ahead, in the second step, whose swap
+// the hold-up then delays.
 TEST_F(FramePacingTest, AHoldUpIsFollowedByFramesAtTheRateWithoutABurst)
 {
-    // The third frame takes 400 ms; the frames after it keep 50 ms apart (20 a second).
-    static int frame = 0;
-    frame = 0;
-    animateSceneHook = [] {
-        if (++frame == 3)
-            fake.ticks += 400;
-    };
-    EXPECT_EQ(runFrames(8, maxFps(20)), 0);
-    ASSERT_EQ(fake.swapCount, 8);
-    EXPECT_EQ(fake.swapTicks[2] - fake.swapTicks[1], 450u);
-    EXPECT_EQ(fake.swapTicks[3], fake.swapTicks[2]);  // late already: drawn at once
-    for (int k = 4; k < 8; k++)
-        EXPECT_EQ(fake.swapTicks[k] - fake.swapTicks[k - 1], 50u) << "frame " << k;
+    for (bool pipelined : {false, true}) {
+        SCOPED_TRACE(pipelined ? "in a pipeline" : "one after the other");
+        fake.swapTicks.clear();
+        fake.swapCount = 0;
+        // The third frame takes 400 ms; the frames after it keep 50 ms apart (20 a second).
+        static int frame = 0;
+        frame = 0;
+        animateSceneHook = [] {
+            if (++frame == 3)
+                fake.ticks += 400;
+        };
+        ProgramOptions options = maxFps(20);
+        options.noPipeline = !pipelined;
+        EXPECT_EQ(runFrames(8, options), 0);
+        ASSERT_EQ(fake.swapCount, 8);
+        const int late = pipelined ? 1 : 2;
+        EXPECT_EQ(fake.swapTicks[late] - fake.swapTicks[late - 1], 450u);
+        EXPECT_EQ(fake.swapTicks[late + 1], fake.swapTicks[late]);  // late already: at once
+        for (int k = late + 2; k < 8; k++)
+            EXPECT_EQ(fake.swapTicks[k] - fake.swapTicks[k - 1], 50u) << "frame " << k;
+    }
 }
 
 TEST_F(FramePacingTest, TheRateHoldsAcrossTheWrapOfTheTickCounter)

@@ -175,6 +175,21 @@ struct WindowState {
 // them applyDisplayMapping); read by the key commands, the main loop and the tools.
 extern WindowState windowState;
 
+// A frame sampled (and on the image path filled) ahead of the one being shown, with what it
+// was made with: it is shown only while all of that still holds, else it is sampled again.
+struct FrameAhead {
+    bool held = false;  // sampled and not yet shown
+    uint32_t tick = 0;
+    RenderSettings settings = startSettings;
+    uint32_t lightCount = 0;
+    DisplayMapping mapping;
+    DrawingPath path = meshPath;
+    unsigned contextNumber = 0;
+    RayCounters rayCounters;  // its counts, which the title gives once it has been shown
+};
+
+struct FrameThread;
+
 // Everything frame control keeps from one call to the next. Each field says who writes it.
 struct Renderer {
     // The scene's hooks and the shell's services: written once before the first rendering
@@ -223,6 +238,18 @@ struct Renderer {
     // OpenGL calls reach a context only from a set-up (setUpRenderingContext) until the
     // context is given up (endRenderingContext).
     bool contextReady = false;
+    // Counts the rendering contexts set up and given up: written by setUpRenderingContext and
+    // endRenderingContext; a frame sampled ahead is shown only in the context it was made for.
+    unsigned contextNumber = 0;
+    // The thread that samples and fills the next frame while the main thread shows the last
+    // (frames in a pipeline): made by startFramePipeline, ended by stopFramePipeline; null
+    // while the frames run one after the other.
+    FrameThread* frameThread = nullptr;
+    // The frame sampled ahead: written while it is sampled (on the frame thread, or by the
+    // frame step when there is none to show), read by the frame step that shows it.
+    FrameAhead ahead;
+    // The tick of the frame last shown: written by the frame step, read by the tests.
+    uint32_t shownTick = 0;
 };
 
 // The process's renderer: driven by the shell's main loop and window, or by the tools.
@@ -267,7 +294,28 @@ void endRenderingContext(Renderer& renderer);
 // ---- One frame ----
 
 // One frame step: statistics, clear, key commands, then renderFrame at the tick read once.
+// With the frames in a pipeline, the frame shown is the one sampled ahead in the step before
+// (or, where that one no longer fits the settings, the window or the context, one sampled
+// now), and the next frame is handed to the frame thread at a tick read after it is drawn:
+// the caller swaps the buffers and then waits for it (awaitFrameAhead).
 void frameStep(Renderer& renderer, WindowState& window);
+
+// ---- Frames in a pipeline ----
+
+// Makes the frame thread: from then on each frame step draws the frame sampled in the step
+// before while the next is sampled and filled on the frame thread and the sampling threads.
+// False when the thread could not be made: the frames then run one after the other. Not to be
+// called while a frame is sampled ahead.
+bool startFramePipeline(Renderer& renderer);
+// Waits for the frame handed to the frame thread, if any, and ends the thread.
+void stopFramePipeline(Renderer& renderer);
+// Returns once the frame handed to the frame thread by the last frame step is sampled and
+// filled; at once without one. Nothing of the renderer, the scene or the sampler may be
+// touched before this returns, OpenGL apart.
+void awaitFrameAhead(Renderer& renderer);
+// Forgets the frame sampled ahead, so that the next frame step samples its own: for a window
+// that showed nothing for a while (minimised), whose next frame should be of its own time.
+void forgetFrameAhead(Renderer& renderer);
 // On every 20th call since the last update the frame rate and the previous frame's ray counts
 // go into the title; then the call is counted.
 void updateStatistics(Renderer& renderer);

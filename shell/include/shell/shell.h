@@ -26,6 +26,7 @@ struct ProgramOptions {
     // F8's full screen: over the display at its current mode, or (false) at 640 x 480, the
     // display switched to it.
     bool fullscreenDesktop = false;
+    bool noPipeline = false;  // the frames one after the other, whatever VEXLAR_PIPELINE says
 };
 
 // What --help and --version say of a program.
@@ -62,7 +63,8 @@ bool readProgramOptions(const ProgramIdentity& identity, int argc, char** argv,
 // handed the hooks (the program's scene, the services: shellServices in the programs). The
 // frames are sampled on every hardware thread, or on as many as --threads or VEXLAR_THREADS
 // says, and drawn by the path that suits the renderer, or by the one --draw or VEXLAR_DRAW
-// names.
+// names; in a pipeline (each frame sampled while the one before is shown) unless
+// --no-pipeline or VEXLAR_PIPELINE=0 asks for one frame after the other.
 int runProgram(const FrameHooks& hooks, const ProgramOptions& options = ProgramOptions());
 
 // Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so that no file
@@ -89,6 +91,12 @@ constexpr const char* threadsVariable = "VEXLAR_THREADS";
 // when it is not set; a value that is no count from 1 to 256 is refused with one line on
 // stderr, and every hardware thread is used.
 int samplingThreadsWanted();
+
+constexpr const char* pipelineVariable = "VEXLAR_PIPELINE";
+// Whether the environment asks for the frames in a pipeline: VEXLAR_PIPELINE is 1 or unset for
+// yes, 0 for no; any other value is refused with one line on stderr, and the frames are
+// pipelined.
+bool pipelineWanted();
 
 constexpr const char* drawVariable = "VEXLAR_DRAW";
 // Asks the frame for the drawing path VEXLAR_DRAW names ("mesh" or "image"); without it, or
