@@ -78,6 +78,25 @@ check_tree() {
   done
   pass "the icon in eight sizes, the manual pages of the four programs"
 
+  # Built as Debian builds its packages and stripped: position-independent, relocations
+  # resolved at start-up and read-only after it, the stack protector's and the checked
+  # functions' symbols imported, no symbol table and no compiler's comment.
+  local binary dynamic
+  for program in boxtrace spheretrace rtshot rtbench; do
+    binary=$root/bin/$program
+    dynamic=$(readelf -d "$binary")
+    grep -q "(FLAGS).*BIND_NOW" <<<"$dynamic" || fail "$program: no BIND_NOW"
+    grep -q "(FLAGS_1).*PIE" <<<"$dynamic" || fail "$program: not a position-independent executable"
+    grep -q "GNU_RELRO" <<<"$(readelf -lW "$binary")" || fail "$program: no RELRO segment"
+    grep -q " __stack_chk_fail@" <<<"$(readelf --dyn-syms -W "$binary")" ||
+      fail "$program: no stack protector"
+    grep -q " __[a-z]*_chk@" <<<"$(readelf --dyn-syms -W "$binary" | grep -v __stack_chk)" ||
+      fail "$program: no checked (fortified) function"
+    grep -Eq " \.(symtab|comment) " <<<"$(readelf -SW "$binary")" &&
+      fail "$program: not stripped (a symbol table or .comment section)"
+  done
+  pass "the four programs: PIE, BIND_NOW, RELRO, stack protector, fortified calls, stripped"
+
   # The copyright file in Debian's machine-readable format, the licence's text LICENSE's.
   local copyright=$root/share/doc/vexlar/copyright
   head -n 1 "$copyright" | grep -qx \
@@ -109,6 +128,10 @@ case "$mode" in
     lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
       fail "lintian: $(grep '^E:' "$work/lintian.log" | head -n 5)"
     pass "lintian finds no error in $(basename "$deb")"
+    lintian -I "$deb" >"$work/lintian_info.log" 2>&1
+    grep -E "hardening-|binary-has-unneeded-section|unstripped-binary" "$work/lintian_info.log" &&
+      fail "lintian: the binaries are not hardened and stripped"
+    pass "lintian finds the binaries hardened and stripped"
     # The control fields a package of the distribution carries.
     grep -q "libsdl2-2.0-0 (>=" <<<"$(dpkg-deb -f "$deb" Depends)" ||
       fail "no library dependencies from dpkg-shlibdeps: $(dpkg-deb -f "$deb" Depends)"
