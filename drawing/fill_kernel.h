@@ -255,6 +255,64 @@ typename L::Ints edgeLanes(const Triangle& tri, int i, int64_t atCorner, int row
     return L::subtract(L::splat(static_cast<int32_t>(at)), laneStep);
 }
 
+// The picture's rows by the rasteriser's row numbers, copied out of the work so that the
+// stores into the picture need not read them again.
+struct PictureRows {
+    uint32_t* pixels;
+    int width, height;
+    bool fromTop;
+
+    uint32_t* row(int py) const
+    {
+        const int imageRow = fromTop ? height - 1 - py : py;
+        return pixels + static_cast<size_t>(imageRow) * static_cast<size_t>(width);
+    }
+};
+
+inline PictureRows pictureRowsOf(const FillWork& work)
+{
+    const FillTransform& t = work.transform;
+    return PictureRows{work.pixels, t.width, t.height, t.rowsFromTop};
+}
+
+// The pixels of colour values (red, green, blue in [0, 1]): times 255, rounded to nearest
+// even, saturated to bytes.
+template <class L>
+typename L::Ints pixelsOf(const typename L::Floats (&value)[3], typename L::Floats toByte)
+{
+    typename L::Ints channel[3];
+    for (int k = 0; k < 3; k++)
+        channel[k] = L::roundToInt(L::multiply(value[k], toByte));
+    return L::packPixel(channel[0], channel[1], channel[2]);
+}
+
+// Each edge function of the triangle at the corner of its bounding box on row top, and its
+// step from lane to lane; true where every edge function stays small over the box (nearly
+// always), so that it can be stepped in 32-bit lanes from row to row.
+template <class L>
+bool setUpEdges(const Triangle& tri, int top, int bottom, int steps, int64_t (&edgeAtCorner)[3],
+                typename L::Ints (&laneStep)[3])
+{
+    bool small = true;
+    for (int i = 0; i < 3; i++) {
+        edgeAtCorner[i] = tri.base[i] + int64_t(tri.dcdy[i]) * top - int64_t(tri.dcdx[i]) * tri.firstX;
+        const int64_t reach = magnitude(edgeAtCorner[i]) +
+                              magnitude(int64_t(tri.dcdx[i])) * (steps * L::width) +
+                              magnitude(int64_t(tri.dcdy[i])) * (bottom - top + 1);
+        small = small && reach < edgeClamp;
+        laneStep[i] = L::laneMultiples(tri.dcdx[i]);
+    }
+    return small;
+}
+
+// The lanes inside the box where every edge function is not negative.
+template <class L>
+typename L::Masks coveredLanes(typename L::Masks inBox, const typename L::Ints (&edge)[3])
+{
+    return L::both(inBox, L::both(L::notNegative(edge[0]),
+                                  L::both(L::notNegative(edge[1]), L::notNegative(edge[2]))));
+}
+
 // The rows of the triangle inside [firstRow, endRow), a step of lanes at a time. Where every
 // edge function stays small over the bounding box (nearly always) it is stepped in 32-bit
 // lanes from row to row; elsewhere each step starts from the exact 64-bit value, clamped to a
@@ -264,7 +322,6 @@ void rasteriseTriangle(const Triangle& tri, const FillWork& work, int firstRow, 
 {
     using Ints = typename L::Ints;
     using Floats = typename L::Floats;
-    const FillTransform& t = work.transform;
     const int top = larger(tri.firstY, firstRow);
     const int bottom = smaller(tri.lastY, endRow - 1);
     if (top > bottom)
@@ -273,19 +330,12 @@ void rasteriseTriangle(const Triangle& tri, const FillWork& work, int firstRow, 
     const int columns = tri.lastX - tri.firstX + 1;
     const int steps = (columns + L::width - 1) / L::width;
     int64_t edgeAtCorner[3];
-    bool small = true;
     Ints laneStep[3];
-    for (int i = 0; i < 3; i++) {
-        edgeAtCorner[i] = tri.base[i] + int64_t(tri.dcdy[i]) * top - int64_t(tri.dcdx[i]) * tri.firstX;
-        const int64_t reach = magnitude(edgeAtCorner[i]) +
-                              magnitude(int64_t(tri.dcdx[i])) * (steps * L::width) +
-                              magnitude(int64_t(tri.dcdy[i])) * (bottom - top + 1);
-        small = small && reach < edgeClamp;
-        laneStep[i] = L::laneMultiples(tri.dcdx[i]);
-    }
+    const bool small = setUpEdges<L>(tri, top, bottom, steps, edgeAtCorner, laneStep);
     const Ints indices = L::laneIndices();
     const Floats toByte = L::splat(255.0f);
     const Floats firstColumn = L::toFloats(L::add(L::splat(tri.firstX), indices));
+    const PictureRows picture = pictureRowsOf(work);
 
     for (int step = 0; step < steps; step++) {
         const int x = tri.firstX + step * L::width;
@@ -304,24 +354,18 @@ void rasteriseTriangle(const Triangle& tri, const FillWork& work, int firstRow, 
                 for (int i = 0; i < 3; i++)
                     edge[i] = edgeLanes<L>(tri, i, edgeAtCorner[i], py - top, x - tri.firstX,
                                            laneStep[i]);
-            const auto covered =
-                L::both(inBox, L::both(L::notNegative(edge[0]),
-                                       L::both(L::notNegative(edge[1]), L::notNegative(edge[2]))));
+            const auto covered = coveredLanes<L>(inBox, edge);
             if (small)
                 for (int i = 0; i < 3; i++)
                     edge[i] = L::add(edge[i], rowStep[i]);
             if (!L::anySet(covered))
                 continue;
             const Floats rowY = L::splat(static_cast<float>(py));
-            Ints channel[3];
-            for (int k = 0; k < 3; k++) {
-                const Floats value = L::multiplyAdd(L::splat(tri.dady[k]), rowY, alongRow[k]);
-                channel[k] = L::roundToInt(L::multiply(value, toByte));
-            }
-            const int imageRow = t.rowsFromTop ? t.height - 1 - py : py;
-            uint32_t* row = work.pixels + static_cast<size_t>(imageRow) * static_cast<size_t>(t.width);
-            L::storePixels(row, x, L::packPixel(channel[0], channel[1], channel[2]), covered,
-                           t.width);
+            Floats value[3];
+            for (int k = 0; k < 3; k++)
+                value[k] = L::multiplyAdd(L::splat(tri.dady[k]), rowY, alongRow[k]);
+            L::storePixels(picture.row(py), x, pixelsOf<L>(value, toByte), covered,
+                           picture.width);
         }
     }
 }
@@ -373,6 +417,48 @@ inline ClipVertex pointBetween(const FillTransform& t, float along, const ClipVe
     return v;
 }
 
+// The point where the edge from previous to current crosses the plane, at those signed
+// distances from it: the clipper always measures from the vertex nearer the plane.
+inline ClipVertex crossingPoint(const FillTransform& t, const ClipVertex& previous,
+                                const ClipVertex& current, float previousDistance,
+                                float distance)
+{
+    const float denominator = distance - previousDistance;
+    const bool leaving = distance < 0.0f;
+    if (leaving ? -distance < previousDistance : -previousDistance < distance)
+        return leaving ? pointBetween(t, distance / denominator, current, previous)
+                       : pointBetween(t, -previousDistance / denominator, previous, current);
+    return leaving ? pointBetween(t, -previousDistance / denominator, previous, current)
+                   : pointBetween(t, distance / denominator, current, previous);
+}
+
+// The polygon in[0 .. count) cut by one plane into out, Sutherland-Hodgman: the vertices
+// inside, and a new one where an edge crosses the plane. in has room for one more vertex,
+// the first again. Returns the count of out.
+inline int clipAgainstPlane(const FillTransform& t, ClipVertex* in, int count, int plane,
+                            ClipVertex* out)
+{
+    in[count] = in[0];
+    int made = 0;
+    float previousDistance = planeDistance(in[0], plane);
+    for (int i = 1; i <= count; i++) {
+        const ClipVertex& previous = in[i - 1];
+        const ClipVertex& current = in[i];
+        const float distance = planeDistance(current, plane);
+        bool crosses;
+        if (previousDistance >= 0.0f) {
+            out[made++] = previous;
+            crosses = distance < 0.0f;
+        } else {
+            crosses = !(distance < 0.0f);
+        }
+        if (crosses)
+            out[made++] = crossingPoint(t, previous, current, previousDistance, distance);
+        previousDistance = distance;
+    }
+    return made;
+}
+
 // The triangle cut down to the view volume, plane by plane, then drawn as a fan.
 template <class L>
 void clipAndFillTriangle(const FillWork& work, const ClipVertex& a, const ClipVertex& b,
@@ -385,7 +471,6 @@ void clipAndFillTriangle(const FillWork& work, const ClipVertex& a, const ClipVe
     }
     if ((a.at.outside & b.at.outside & c.at.outside) != 0)
         return;
-    const FillTransform& t = work.transform;
     constexpr int most = 3 + 4 + 1;
     ClipVertex first[most], second[most];
     ClipVertex* in = first;
@@ -397,42 +482,10 @@ void clipAndFillTriangle(const FillWork& work, const ClipVertex& a, const ClipVe
     while (planes != 0 && count >= 3) {
         const int plane = __builtin_ctz(planes);
         planes &= planes - 1;
-        in[count] = in[0];
-        int made = 0;
-        float previousDistance = planeDistance(in[0], plane);
-        for (int i = 1; i <= count; i++) {
-            const ClipVertex& previous = in[i - 1];
-            const ClipVertex& current = in[i];
-            const float distance = planeDistance(current, plane);
-            bool crosses;
-            if (previousDistance >= 0.0f) {
-                out[made++] = previous;
-                crosses = distance < 0.0f;
-            } else {
-                crosses = !(distance < 0.0f);
-            }
-            if (crosses) {
-                // The clipper always measures from the vertex nearer the plane.
-                const float denominator = distance - previousDistance;
-                const bool leaving = distance < 0.0f;
-                if (leaving ? -distance < previousDistance : -previousDistance < distance) {
-                    out[made++] = leaving
-                                      ? pointBetween(t, distance / denominator, current, previous)
-                                      : pointBetween(t, -previousDistance / denominator, previous,
-                                                     current);
-                } else {
-                    out[made++] = leaving
-                                      ? pointBetween(t, -previousDistance / denominator, previous,
-                                                     current)
-                                      : pointBetween(t, distance / denominator, current, previous);
-                }
-            }
-            previousDistance = distance;
-        }
+        count = clipAgainstPlane(work.transform, in, count, plane, out);
         ClipVertex* done = in;
         in = out;
         out = done;
-        count = made;
     }
     for (int i = 2; i < count; i++)
         fillTriangle<L>(work, in[i - 1].at, in[i].at, in[0].at, firstRow, endRow);
@@ -448,13 +501,134 @@ void clipAndFillTriangle(const FillWork& work, const ClipVertex& a, const ClipVe
 // the diagonal v1-v3, shared by both triangles with opposite signs and the rule's bias on one
 // side only, decides which triangle owns each. The same pixels and colours as two walks, one
 // per triangle. False when the quad is no such rectangle.
+// The pixels a rectangle of snapped corners covers inside [firstRow, endRow): centres
+// strictly inside, or on the left side, or on the bottom side in the rasteriser's rows (the
+// top one where its rows count from the top). Empty where first > last.
+struct PixelBox {
+    int firstColumn, lastColumn, top, bottom;
+};
+
+inline PixelBox coveredPixels(const FillTransform& t, SnappedPoint s0, SnappedPoint s1,
+                              SnappedPoint s3, int firstRow, int endRow)
+{
+    const int adjust = t.rowsFromTop ? 1 : 0;
+    const int32_t left = smaller(s0.x, s1.x);
+    const int32_t right = larger(s0.x, s1.x);
+    const int32_t low = smaller(s0.y, s3.y);
+    const int32_t high = larger(s0.y, s3.y);
+    PixelBox box;
+    box.firstColumn = larger((left + 255) >> subpixelBits, 0);
+    box.lastColumn = smaller((right - 1) >> subpixelBits, t.width - 1);
+    box.top = larger(larger((low + 255 + adjust) >> subpixelBits, 0), firstRow);
+    box.bottom = smaller(smaller((high - 1 + adjust) >> subpixelBits, t.height - 1), endRow - 1);
+    return box;
+}
+
+// The rectangle's two triangles as the set-up orders them, each by its colour planes, and the
+// diagonal they share as the first edge of a triangle (the only one used). The first
+// triangle is v0 v1 v3, or v1 v0 v3 where that is not clockwise; its diagonal then runs from
+// v1 to v3, or from v3 to v1. The second is v1 v2 v3, or v2 v1 v3.
+struct RectangleHalves {
+    float firstA0[3], firstDadx[3], firstDady[3];
+    float secondA0[3], secondDadx[3], secondDady[3];
+    Triangle diagonal;
+};
+
+inline void setUpHalves(const Vertex& v0, const Vertex& v1, const Vertex& v2, const Vertex& v3,
+                        SnappedPoint s0, SnappedPoint s1, SnappedPoint s3, RectangleHalves& h)
+{
+    const bool swapped = (s0.x < s1.x) == (s3.y > s0.y);
+    if (swapped) {
+        setUpColourPlanes(v1, v0, v3, h.firstA0, h.firstDadx, h.firstDady);
+        setUpColourPlanes(v2, v1, v3, h.secondA0, h.secondDadx, h.secondDady);
+    } else {
+        setUpColourPlanes(v0, v1, v3, h.firstA0, h.firstDadx, h.firstDady);
+        setUpColourPlanes(v1, v2, v3, h.secondA0, h.secondDadx, h.secondDady);
+    }
+    const SnappedPoint from = swapped ? s3 : s1;
+    const SnappedPoint to = swapped ? s1 : s3;
+    Triangle& diagonal = h.diagonal;
+    diagonal.dcdx[0] = from.y - to.y;
+    diagonal.dcdy[0] = from.x - to.x;
+    int64_t c = int64_t(diagonal.dcdx[0]) * from.x - int64_t(diagonal.dcdy[0]) * from.y;
+    if (diagonal.dcdx[0] < 0)
+        c++;
+    diagonal.base[0] = (c - 1) >> subpixelBits;
+}
+
+// What every step of lanes over a rectangle uses, in lanes.
+template <class L>
+struct RectangleLanes {
+    typename L::Ints indices, diagonalLaneStep, diagonalRowStep;
+    typename L::Floats toByte, firstDady[3], secondDady[3];
+};
+
+template <class L>
+RectangleLanes<L> rectangleLanes(const RectangleHalves& h)
+{
+    RectangleLanes<L> lanes;
+    lanes.indices = L::laneIndices();
+    lanes.toByte = L::splat(255.0f);
+    lanes.diagonalLaneStep = L::laneMultiples(h.diagonal.dcdx[0]);
+    lanes.diagonalRowStep = L::splat(h.diagonal.dcdy[0]);
+    for (int k = 0; k < 3; k++) {
+        lanes.firstDady[k] = L::splat(h.firstDady[k]);
+        lanes.secondDady[k] = L::splat(h.secondDady[k]);
+    }
+    return lanes;
+}
+
+// The rows top to bottom of one step of lanes from column x: each pixel takes its colour from
+// the triangle the diagonal gives it. The diagonal is small over a quad's box; it is stepped
+// row by row in 32 bits only where that cannot overflow.
+template <class L>
+void fillRectangleStep(const FillWork& work, const PixelBox& box, const RectangleHalves& h,
+                       const RectangleLanes<L>& lanes, int x)
+{
+    using Ints = typename L::Ints;
+    using Floats = typename L::Floats;
+    const Triangle& diagonal = h.diagonal;
+    const PictureRows picture = pictureRowsOf(work);
+    const Ints columns = L::add(L::splat(x), lanes.indices);
+    const auto inside = L::inRange(columns, box.firstColumn, box.lastColumn);
+    const Floats columnX = L::toFloats(columns);
+    Floats firstAlong[3], secondAlong[3];
+    for (int k = 0; k < 3; k++) {
+        firstAlong[k] = L::multiplyAdd(L::splat(h.firstDadx[k]), columnX, L::splat(h.firstA0[k]));
+        secondAlong[k] =
+            L::multiplyAdd(L::splat(h.secondDadx[k]), columnX, L::splat(h.secondA0[k]));
+    }
+    const int top = box.top;
+    const int bottom = box.bottom;
+    const int64_t diagonalAt = diagonal.base[0] + int64_t(diagonal.dcdy[0]) * top -
+                               int64_t(diagonal.dcdx[0]) * x;
+    const bool small = magnitude(diagonalAt) + magnitude(int64_t(diagonal.dcdx[0])) * L::width +
+                           magnitude(int64_t(diagonal.dcdy[0])) * (bottom - top + 1) <
+                       edgeClamp;
+    Ints diagonalEdge = edgeLanes<L>(diagonal, 0, diagonalAt, 0, 0, lanes.diagonalLaneStep);
+    for (int py = top; py <= bottom; py++) {
+        if (!small && py != top)
+            diagonalEdge =
+                edgeLanes<L>(diagonal, 0, diagonalAt, py - top, 0, lanes.diagonalLaneStep);
+        const auto ownedByFirst = L::notNegative(diagonalEdge);
+        if (small)
+            diagonalEdge = L::add(diagonalEdge, lanes.diagonalRowStep);
+        const Floats rowY = L::splat(static_cast<float>(py));
+        Floats value[3];
+        for (int k = 0; k < 3; k++) {
+            const Floats a = L::multiplyAdd(lanes.firstDady[k], rowY, firstAlong[k]);
+            const Floats b = L::multiplyAdd(lanes.secondDady[k], rowY, secondAlong[k]);
+            value[k] = L::select(ownedByFirst, a, b);
+        }
+        L::storePixels(picture.row(py), x, pixelsOf<L>(value, lanes.toByte), inside,
+                       picture.width);
+    }
+}
+
 template <class L>
 bool fillRectangleQuad(const FillWork& work, const Vertex& v0, const Vertex& v1,
                        const Vertex& v2, const Vertex& v3, int firstRow, int endRow)
 {
-    using Ints = typename L::Ints;
-    using Floats = typename L::Floats;
-    const FillTransform& t = work.transform;
     const SnappedPoint s0 = snappedPoint(v0);
     const SnappedPoint s1 = snappedPoint(v1);
     const SnappedPoint s3 = snappedPoint(v3);
@@ -462,89 +636,14 @@ bool fillRectangleQuad(const FillWork& work, const Vertex& v0, const Vertex& v1,
         return false;
     if (s0.x == s1.x || s0.y == s3.y)
         return true;  // no area: neither triangle covers a pixel
-
-    // Pixel centres strictly inside, or on the left side, or on the bottom side in the
-    // rasteriser's rows (the top one where its rows count from the top).
-    const int adjust = t.rowsFromTop ? 1 : 0;
-    const int32_t left = smaller(s0.x, s1.x);
-    const int32_t right = larger(s0.x, s1.x);
-    const int32_t low = smaller(s0.y, s3.y);
-    const int32_t high = larger(s0.y, s3.y);
-    const int firstColumn = larger((left + 255) >> subpixelBits, 0);
-    const int lastColumn = smaller((right - 1) >> subpixelBits, t.width - 1);
-    const int top = larger(larger((low + 255 + adjust) >> subpixelBits, 0), firstRow);
-    const int bottom = smaller(smaller((high - 1 + adjust) >> subpixelBits, t.height - 1),
-                                endRow - 1);
-    if (firstColumn > lastColumn || top > bottom)
+    const PixelBox box = coveredPixels(work.transform, s0, s1, s3, firstRow, endRow);
+    if (box.firstColumn > box.lastColumn || box.top > box.bottom)
         return true;
-
-    // The first triangle is v0 v1 v3, or v1 v0 v3 where that is not clockwise; its diagonal
-    // then runs from v1 to v3, or from v3 to v1. The second is v1 v2 v3, or v2 v1 v3.
-    const bool swapped = (s0.x < s1.x) == (s3.y > s0.y);
-    float firstA0[3], firstDadx[3], firstDady[3], secondA0[3], secondDadx[3], secondDady[3];
-    if (swapped) {
-        setUpColourPlanes(v1, v0, v3, firstA0, firstDadx, firstDady);
-        setUpColourPlanes(v2, v1, v3, secondA0, secondDadx, secondDady);
-    } else {
-        setUpColourPlanes(v0, v1, v3, firstA0, firstDadx, firstDady);
-        setUpColourPlanes(v1, v2, v3, secondA0, secondDadx, secondDady);
-    }
-    const SnappedPoint from = swapped ? s3 : s1;
-    const SnappedPoint to = swapped ? s1 : s3;
-    Triangle diagonal;  // only its first edge is used
-    diagonal.dcdx[0] = from.y - to.y;
-    diagonal.dcdy[0] = from.x - to.x;
-    int64_t c = int64_t(diagonal.dcdx[0]) * from.x - int64_t(diagonal.dcdy[0]) * from.y;
-    if (diagonal.dcdx[0] < 0)
-        c++;
-    diagonal.base[0] = (c - 1) >> subpixelBits;
-
-    const Ints indices = L::laneIndices();
-    const Floats toByte = L::splat(255.0f);
-    const Ints diagonalLaneStep = L::laneMultiples(diagonal.dcdx[0]);
-    const Ints diagonalRowStep = L::splat(diagonal.dcdy[0]);
-    Floats firstDadyLanes[3], secondDadyLanes[3];
-    for (int k = 0; k < 3; k++) {
-        firstDadyLanes[k] = L::splat(firstDady[k]);
-        secondDadyLanes[k] = L::splat(secondDady[k]);
-    }
-    for (int x = firstColumn; x <= lastColumn; x += L::width) {
-        const Ints columns = L::add(L::splat(x), indices);
-        const auto inside = L::inRange(columns, firstColumn, lastColumn);
-        const Floats columnX = L::toFloats(columns);
-        Floats firstAlong[3], secondAlong[3];
-        for (int k = 0; k < 3; k++) {
-            firstAlong[k] = L::multiplyAdd(L::splat(firstDadx[k]), columnX, L::splat(firstA0[k]));
-            secondAlong[k] =
-                L::multiplyAdd(L::splat(secondDadx[k]), columnX, L::splat(secondA0[k]));
-        }
-        // The diagonal is small over a quad's box; it is stepped row by row in 32 bits only
-        // where that cannot overflow.
-        const int64_t diagonalAt = diagonal.base[0] + int64_t(diagonal.dcdy[0]) * top -
-                                   int64_t(diagonal.dcdx[0]) * x;
-        const bool small = magnitude(diagonalAt) + magnitude(int64_t(diagonal.dcdx[0])) * L::width +
-                               magnitude(int64_t(diagonal.dcdy[0])) * (bottom - top + 1) <
-                           edgeClamp;
-        Ints diagonalEdge = edgeLanes<L>(diagonal, 0, diagonalAt, 0, 0, diagonalLaneStep);
-        for (int py = top; py <= bottom; py++) {
-            if (!small && py != top)
-                diagonalEdge = edgeLanes<L>(diagonal, 0, diagonalAt, py - top, 0, diagonalLaneStep);
-            const auto ownedByFirst = L::notNegative(diagonalEdge);
-            if (small)
-                diagonalEdge = L::add(diagonalEdge, diagonalRowStep);
-            const Floats rowY = L::splat(static_cast<float>(py));
-            Ints channel[3];
-            for (int k = 0; k < 3; k++) {
-                const Floats a = L::multiplyAdd(firstDadyLanes[k], rowY, firstAlong[k]);
-                const Floats b = L::multiplyAdd(secondDadyLanes[k], rowY, secondAlong[k]);
-                channel[k] = L::roundToInt(L::multiply(L::select(ownedByFirst, a, b), toByte));
-            }
-            const int imageRow = t.rowsFromTop ? t.height - 1 - py : py;
-            uint32_t* row = work.pixels + static_cast<size_t>(imageRow) * static_cast<size_t>(t.width);
-            L::storePixels(row, x, L::packPixel(channel[0], channel[1], channel[2]), inside,
-                           t.width);
-        }
-    }
+    RectangleHalves halves;
+    setUpHalves(v0, v1, v2, v3, s0, s1, s3, halves);
+    const RectangleLanes<L> lanes = rectangleLanes<L>(halves);
+    for (int x = box.firstColumn; x <= box.lastColumn; x += L::width)
+        fillRectangleStep<L>(work, box, halves, lanes, x);
     return true;
 }
 

@@ -410,6 +410,91 @@ PacketShade<L> traceReflections(TraceState& state, const PackedScene& packed,
                                 const Vec3Lanes<L>& from, const Vec3Lanes<L>& along,
                                 typename L::Masks leaving, typename L::Masks lanes);
 
+// The mirror directions of the lanes' directions about their unit normals N, of unit length.
+template <class L>
+Vec3Lanes<L> mirrorLanes(const Vec3Lanes<L>& direction, const Vec3Lanes<L>& N)
+{
+    Vec3Lanes<L> R;
+    const typename L::Floats twiceNormalDirection = L::splat(2.0f) * dotLanes<L>(N, direction);
+    for (int a = 0; a < 3; a++)
+        R.axis[a] = direction.axis[a] - N.axis[a] * twiceNormalDirection;
+    normaliseLanes<L>(R);
+    return R;
+}
+
+// Light i's share of the colours A of the lanes in hit (points met best, normals N, mirror
+// directions R, object colours K): shadow rays where the light faces the surface, then for
+// the lanes not blocked the diffuse light and the highlights. Blocked lanes set their shadow
+// bit in bits instead.
+template <class L>
+void addLightLanes(TraceState& state, const PackedScene& packed, uint32_t i,
+                   const Vec3Lanes<L>& point, const Vec3Lanes<L>& N, const Vec3Lanes<L>& R,
+                   const Vec3Lanes<L>& K, const PacketNearest<L>& best, typename L::Masks hit,
+                   Vec3Lanes<L>& A, typename L::Masks& bits)
+{
+    using Floats = typename L::Floats;
+    using Masks = typename L::Masks;
+    const Light& light = state.scene->lights[i];
+    Vec3Lanes<L> Ld = subtractLanes<L>(splatVec3<L>(light.position), point);
+    const Floats distance = normaliseLanes<L>(Ld);
+    Floats c = dotLanes<L>(N, Ld);
+    // A light behind the surface casts no shadow ray and no diffuse light, but may still
+    // give a highlight.
+    const Masks behind = c <= L::splat(0.0f);
+    c = L::select(behind, L::splat(0.0f), c);
+    const Masks tested = hit & ~behind;
+    Masks lit = hit;
+    if (anyLane<L>(tested)) {
+        const int rays = lanesIn<L>(tested);
+        state.counters.shadowRays += rays;
+        state.counters.raysTotal += rays;
+        const Masks shadowed = shadowedLanes<L>(state, packed, static_cast<int>(i),
+                                                rayLanes<L>(point, Ld), distance,
+                                                best.position, tested);
+        bits |= shadowed & L::splat(1 << (shadowBitShift + i));
+        lit &= ~shadowed;
+    }
+    const Vec3 colour = light.colour;
+    const Vec3Lanes<L> Lc = splatVec3<L>(colour);
+    for (int a = 0; a < 3; a++)
+        A.axis[a] = L::select(lit, A.axis[a] + (Lc.axis[a] * c) * K.axis[a], A.axis[a]);
+    const Floats s = dotLanes<L>(Ld, R);
+    const Masks highlight = lit & (s > L::splat(0.0f));
+    if (anyLane<L>(highlight)) {
+        const Floats s2 = s * s;
+        const Floats s4 = s2 * s2;
+        const Floats s8 = s4 * s4;
+        for (int a = 0; a < 3; a++)
+            A.axis[a] = L::select(highlight, A.axis[a] + Lc.axis[a] * s8, A.axis[a]);
+    }
+}
+
+// One mirror reflection for the lanes in hit on reflective objects, from their points along
+// R, blended into shade by the objects' weights where it meets something.
+template <class L>
+void addReflectionLanes(TraceState& state, const PackedScene& packed, const Vec3Lanes<L>& point,
+                        const Vec3Lanes<L>& R, const PacketNearest<L>& best,
+                        const SurfaceLanes<L>& surface, typename L::Masks hit,
+                        PacketShade<L>& shade)
+{
+    using Masks = typename L::Masks;
+    const Masks reflecting = hit & ~(surface.reflectivity == L::splat(0.0f));
+    if (!anyLane<L>(reflecting))
+        return;
+    state.counters.raysTotal += lanesIn<L>(reflecting);
+    const PacketShade<L> reflected =
+        traceReflections<L>(state, packed, point, R, best.position, reflecting);
+    // Where the reflection ray hit nothing the sample is left as it is.
+    const Masks blended = reflecting & (reflected.signature != L::splat(0));
+    for (int a = 0; a < 3; a++)
+        shade.colour.axis[a] =
+            L::select(blended,
+                      shade.colour.axis[a] * surface.surfaceWeight +
+                          reflected.colour.axis[a] * surface.reflectivity,
+                      shade.colour.axis[a]);
+    shade.signature |= reflected.signature;
+}
+
 // shadeRay for the lanes in hit, whose rays from origin along direction met best: ambient,
 // then per light the shadow rays, diffuse and specular light, and at level 0 one mirror
 // reflection of the lanes on reflective objects.
@@ -418,80 +503,24 @@ PacketShade<L> shadeHits(TraceState& state, const PackedScene& packed, const Vec
                          const Vec3Lanes<L>& direction, const PacketNearest<L>& best,
                          typename L::Masks hit)
 {
-    using Floats = typename L::Floats;
-    using Masks = typename L::Masks;
     const Vec3Lanes<L> point = pointAlong<L>(origin, direction, best.distance);
     const SurfaceLanes<L> surface = surfacesOf<L>(packed, best, hit, origin, point);
     const Vec3Lanes<L>& N = surface.normal;
     const Vec3Lanes<L>& K = surface.colour;
-    Masks bits = (best.position + L::splat(1)) | (best.axis << partShift);
+    typename L::Masks bits = (best.position + L::splat(1)) | (best.axis << partShift);
 
     Vec3Lanes<L> A;
     for (int a = 0; a < 3; a++)
         A.axis[a] = K.axis[a] * L::splat(ambientFactor);
-    Vec3Lanes<L> R;
-    const Floats twiceNormalDirection = L::splat(2.0f) * dotLanes<L>(N, direction);
-    for (int a = 0; a < 3; a++)
-        R.axis[a] = direction.axis[a] - N.axis[a] * twiceNormalDirection;
-    normaliseLanes<L>(R);
-
-    const Scene& scene = *state.scene;
-    for (uint32_t i = 0; i < scene.lightCount; i++) {
-        const Light& light = scene.lights[i];
-        Vec3Lanes<L> Ld = subtractLanes<L>(splatVec3<L>(light.position), point);
-        const Floats distance = normaliseLanes<L>(Ld);
-        Floats c = dotLanes<L>(N, Ld);
-        // A light behind the surface casts no shadow ray and no diffuse light, but may still
-        // give a highlight.
-        const Masks behind = c <= L::splat(0.0f);
-        c = L::select(behind, L::splat(0.0f), c);
-        const Masks tested = hit & ~behind;
-        Masks lit = hit;
-        if (anyLane<L>(tested)) {
-            const int rays = lanesIn<L>(tested);
-            state.counters.shadowRays += rays;
-            state.counters.raysTotal += rays;
-            const Masks shadowed = shadowedLanes<L>(state, packed, static_cast<int>(i),
-                                                    rayLanes<L>(point, Ld), distance,
-                                                    best.position, tested);
-            bits |= shadowed & L::splat(1 << (shadowBitShift + i));
-            lit &= ~shadowed;
-        }
-        const Vec3 colour = light.colour;
-        const Vec3Lanes<L> Lc = splatVec3<L>(colour);
-        for (int a = 0; a < 3; a++)
-            A.axis[a] = L::select(lit, A.axis[a] + (Lc.axis[a] * c) * K.axis[a], A.axis[a]);
-        const Floats s = dotLanes<L>(Ld, R);
-        const Masks highlight = lit & (s > L::splat(0.0f));
-        if (anyLane<L>(highlight)) {
-            const Floats s2 = s * s;
-            const Floats s4 = s2 * s2;
-            const Floats s8 = s4 * s4;
-            for (int a = 0; a < 3; a++)
-                A.axis[a] = L::select(highlight, A.axis[a] + Lc.axis[a] * s8, A.axis[a]);
-        }
-    }
+    const Vec3Lanes<L> R = mirrorLanes<L>(direction, N);
+    for (uint32_t i = 0; i < state.scene->lightCount; i++)
+        addLightLanes<L>(state, packed, i, point, N, R, K, best, hit, A, bits);
 
     PacketShade<L> shade;
     shade.signature = hit & (bits << (signatureBitsPerLevel * level));
     shade.colour = selectVec3<L>(hit, A, splatVec3<L>(Vec3{0.0f, 0.0f, 0.0f}));
-    if constexpr (level == 0) {
-        const Masks reflecting = hit & ~(surface.reflectivity == L::splat(0.0f));
-        if (!anyLane<L>(reflecting))
-            return shade;
-        state.counters.raysTotal += lanesIn<L>(reflecting);
-        const PacketShade<L> reflected =
-            traceReflections<L>(state, packed, point, R, best.position, reflecting);
-        // Where the reflection ray hit nothing the sample is left as it is.
-        const Masks blended = reflecting & (reflected.signature != L::splat(0));
-        for (int a = 0; a < 3; a++)
-            shade.colour.axis[a] =
-                L::select(blended,
-                          shade.colour.axis[a] * surface.surfaceWeight +
-                              reflected.colour.axis[a] * surface.reflectivity,
-                          shade.colour.axis[a]);
-        shade.signature |= reflected.signature;
-    }
+    if constexpr (level == 0)
+        addReflectionLanes<L>(state, packed, point, R, best, surface, hit, shade);
     return shade;
 }
 
