@@ -803,3 +803,49 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A fault that ends the tool (in the OpenGL driver, where memory is short, say) takes the
+// temporary files with it. The fault is sent here, in the middle of the samples' write; a real
+// one takes the same handler (tests/tools/short_resources_test.cpp). No core file: it would
+// land in the folder.
+class OutputFault : public OutputFolder, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OutputFault, NoTemporaryFileAndTheEarlierFileIntact)
+{
+    const int fault = GetParam();
+    writeText(folder / "big.samples", "earlier\n");
+    Args limited = {"--core=0", rtshot};
+    limited.insert(limited.end(), longShot.begin(), longShot.end());
+    ToolProcess process = startTool("/usr/bin/prlimit", limited, folder.string());
+    auto ended = [&process] {
+        siginfo_t info{};
+        return waitid(P_PID, id_t(process.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == process.pid;
+    };
+    while (largestTemporaryFile(folder) < 1000000 && !ended())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    kill(process.pid, fault);
+    ToolRun run = finishTool(process);
+    ASSERT_FALSE(run.timedOut);
+
+    RecordProperty("endedByTheFault", run.signal != 0 ? "yes" : "no, it was done first");
+    if (run.signal == 0) {
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        return;
+    }
+    EXPECT_EQ(run.signal, fault) << run.err;
+    EXPECT_EQ(strayEntries(folder, longShotNames), std::vector<std::string>{})
+        << "a temporary file was left";
+    EXPECT_EQ(readText(folder / "big.samples"), "earlier\n");
+    EXPECT_FALSE(fs::exists(folder / "big.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, OutputFault,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
+}  // namespace

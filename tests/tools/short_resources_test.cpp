@@ -1,6 +1,6 @@
-// short_resources_test.cpp -- rtshot where memory, address space or threads run short: it
-// writes the frame it always writes or ends with one line and status 2, leaving nothing in
-// the output folder; it never writes an empty frame, dies of an exception or hangs
+// short_resources_test.cpp -- rtshot where address space or threads run short: it writes what
+// it always writes or ends with one line and status 2, leaving nothing in the output folder;
+// it never writes an empty frame, dies of its own exception or hangs
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,10 +60,6 @@ TEST_F(ShortMemory, EveryAddressSpaceLimitGivesTheFrameOrOneLine)
                      std::to_string(run.exitStatus) + ", signal " + std::to_string(run.signal) +
                      ", stderr: " + run.err);
         ASSERT_FALSE(run.timedOut);
-        // Inside the OpenGL driver, where nothing can be said (LLVM throws std::bad_alloc
-        // through it): the frame's own allocations show as the lines counted below.
-        if (run.signal != 0)
-            continue;
         if (run.exitStatus == 0) {
             // Exactly the frame: an empty one would have other bytes.
             EXPECT_EQ(readText(folder / "out/f.png"), picture);
@@ -72,6 +68,10 @@ TEST_F(ShortMemory, EveryAddressSpaceLimitGivesTheFrameOrOneLine)
             continue;
         }
         EXPECT_EQ(folderEntries((folder / "out").string()), std::set<std::string>());
+        // A death inside the OpenGL driver, where nothing can be said (LLVM throws
+        // std::bad_alloc through it): the frame's own allocations show as the lines below.
+        if (run.signal != 0)
+            continue;
         EXPECT_EQ(run.exitStatus, 2);
         EXPECT_EQ(lineCount(run.err), 1u);
         storeRefused += run.err.find("no memory for the sample store") != std::string::npos;

@@ -1,13 +1,16 @@
 // interrupt_cleanup.h -- a tool stopped by SIGINT, SIGTERM or SIGHUP leaves no temporary file
 // behind: one thread waits for these signals, removes the registered temporary files and ends
-// the process by the same signal (status 128 + signal)
+// the process by the same signal (status 128 + signal). A tool ended by a fault (SIGSEGV,
+// SIGBUS, SIGABRT, SIGILL, SIGFPE: in the OpenGL driver, say, where memory is short) removes
+// them too, in the handler, before the fault ends it as it would have.
 #pragma once
 
 #include <string>
 
 // Blocks the signals in the calling thread, and so in every thread made after it, and starts
 // the thread that waits for them. Signals ignored at the start (nohup) stay ignored. SIGPIPE
-// is ignored, so that a reader that went away shows as EPIPE (see endIfBrokenPipe). Call once,
+// is ignored, so that a reader that went away shows as EPIPE (see endIfBrokenPipe); the faults
+// get their handler. Call once,
 // before any other thread exists (before the offscreen OpenGL starts its own).
 void startInterruptCleanup();
 
