@@ -1,6 +1,6 @@
-// short_resources_test.cpp -- rtshot where address space or threads run short: it writes what
-// it always writes or ends with one line and status 2, leaving nothing in the output folder;
-// it never writes an empty frame, dies of its own exception or hangs
+// short_resources_test.cpp -- rtshot and rtbench where address space or threads run short:
+// they write what they always write or end with one line and status 2, leaving nothing in the
+// output folder; they never write an empty frame, die of their own exception or hang
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string rtshot = RTSHOT_PATH;
+const std::string rtbench = RTBENCH_PATH;
 const std::string prlimit = "/usr/bin/prlimit";
 
 // With the driver rasterising on the calling thread, its share of the address space hardly
@@ -27,9 +28,10 @@ const std::vector<std::pair<std::string, std::string>> oneThreadDriver = {
 const std::vector<std::string> bigFrame = {"--scene", "boxes", "--window", "4096x4096",
                                            "--png", "out/f.png", "--samples", "out/f.samples"};
 
-std::vector<std::string> underLimit(long megabytes, const std::vector<std::string>& arguments)
+std::vector<std::string> underLimit(long megabytes, const std::vector<std::string>& arguments,
+                                    const std::string& tool = rtshot)
 {
-    std::vector<std::string> command = {"--as=" + std::to_string(megabytes << 20), rtshot};
+    std::vector<std::string> command = {"--as=" + std::to_string(megabytes << 20), tool};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }
@@ -81,6 +83,46 @@ TEST_F(ShortMemory, EveryAddressSpaceLimitGivesTheFrameOrOneLine)
     EXPECT_GT(written, 0);
     EXPECT_GT(storeRefused, 0);
     EXPECT_GT(pixelsRefused, 0);
+}
+
+// One configuration of one frame, measured where the limits fall on the context, the sample
+// store and the benchmark's own records of the frame.
+TEST_F(ShortMemory, EveryAddressSpaceLimitGivesTheMeasurementsOrOneLine)
+{
+    ASSERT_TRUE(fs::exists(prlimit)) << prlimit << " (util-linux) is needed";
+    const std::vector<std::string> oneFrame = {"--scene", "boxes", "--resolution", "512x384",
+                                               "--grid", "4", "--ticks", "1",
+                                               "--csv", "out/b.csv"};
+    fs::create_directory(folder / "out");
+    ToolRun whole = runTool(rtbench, oneFrame, scratch.path, oneThreadDriver);
+    ASSERT_EQ(whole.exitStatus, 0) << whole.err;
+    const size_t csvLines = lineCount(readText(folder / "out/b.csv"));
+    int written = 0;
+    int measurementsRefused = 0;
+    for (long megabytes = 296; megabytes <= 424; megabytes += 8) {
+        fs::remove_all(folder / "out");
+        fs::create_directory(folder / "out");
+        ToolRun run = runTool(prlimit, underLimit(megabytes, oneFrame, rtbench), scratch.path,
+                              oneThreadDriver);
+        const std::string err = withoutLinesStarting(run.err, "rtbench: configuration ");
+        SCOPED_TRACE(std::to_string(megabytes) + " MB: status " +
+                     std::to_string(run.exitStatus) + ", signal " + std::to_string(run.signal) +
+                     ", stderr: " + err);
+        ASSERT_FALSE(run.timedOut);
+        if (run.exitStatus == 0) {
+            EXPECT_EQ(lineCount(readText(folder / "out/b.csv")), csvLines);
+            ++written;
+            continue;
+        }
+        EXPECT_EQ(folderEntries((folder / "out").string()), std::set<std::string>());
+        if (run.signal != 0)
+            continue;  // inside the OpenGL driver, as above
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_EQ(lineCount(err), 1u);
+        measurementsRefused += err.find("no memory left for the measurements") != std::string::npos;
+    }
+    EXPECT_GT(written, 0);
+    EXPECT_GT(measurementsRefused, 0);
 }
 #endif
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,21 @@ bool runBenchmark(const BenchRequest& request, BenchOutputs& outputs, std::strin
 
 }  // namespace
 
+// Memory that runs out in the middle of the measurements ends the request as any failure
+// does: one line, and no file left.
+bool runBenchmarkWithinMemory(const BenchRequest& request, BenchOutputs& outputs,
+                              std::string& error)
+{
+    try {
+        return runBenchmark(request, outputs, error);
+    } catch (const std::bad_alloc&) {
+        closeHeadless();
+        stopSamplingThreads();
+        error = "no memory left for the measurements";
+        return false;
+    }
+}
+
 int main(int argc, char** argv)
 {
     BenchRequest request;
@@ -297,7 +313,7 @@ int main(int argc, char** argv)
     if (!openBenchOutputs(request, outputs, error))
         return reportFailure(error);
     // Both files complete on disk, and the table out, before either file takes its name.
-    if (!runBenchmark(request, outputs, error) || !finishOutputFiles(outputs.all(), error) ||
+    if (!runBenchmarkWithinMemory(request, outputs, error) || !finishOutputFiles(outputs.all(), error) ||
         !publishOutputFiles(outputs.all(), error)) {
         discardOutputFiles(outputs.all());
         return error.empty() ? toolExitFailure : reportFailure(error);

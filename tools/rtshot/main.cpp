@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,19 @@ bool renderFrames(const ShotRequest& request, ShotOutputs& outputs, std::string&
     return true;
 }
 
+// Memory that runs out while the frames are drawn and written ends the request as any
+// failure does: one line, and no file left.
+bool renderFramesWithinMemory(const ShotRequest& request, ShotOutputs& outputs,
+                              std::string& stats, std::string& error)
+{
+    try {
+        return renderFrames(request, outputs, stats, error);
+    } catch (const std::bad_alloc&) {
+        error = "no memory left for the frames";
+        return false;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -112,7 +126,7 @@ int main(int argc, char** argv)
         return error.empty() ? toolExitFailure : reportFailure(error);
     }
     std::string stats;
-    bool written = renderFrames(request, outputs, stats, error);
+    bool written = renderFramesWithinMemory(request, outputs, stats, error);
     closeHeadless();
     stopSamplingThreads();
     bool finished = written && finishOutputFiles(outputs.all(), error);
