@@ -75,7 +75,8 @@ bool platformReleaseDeviceContext();
 // Double-buffered RGBA with colourBits colour and depthBits depth bits, drawn to a window.
 bool platformChoosePixelFormat(int colourBits, int depthBits);
 bool platformSetPixelFormat();
-// A compatibility-profile OpenGL context that runs the fixed-function calls.
+// An OpenGL context that runs the fixed-function calls: any version from 1.1, of any
+// profile that keeps them (the offscreen platform asks for the compatibility profile).
 bool platformCreateContext();
 bool platformMakeCurrent();
 bool platformReleaseCurrent();

@@ -375,6 +375,37 @@ bool platformReleaseDeviceContext()
     return true;
 }
 
+namespace {
+
+// X protocol errors while OpenGL is set up: a server that refuses indirect GLX answers the
+// driver's first context with BadValue, which Xlib's default handler reports in six lines
+// before it ends the process. Recorded here instead, the first becomes one line and the
+// pixel-format step's failure.
+XErrorEvent setupError = {};
+bool setupErrorSeen = false;
+
+int recordSetupError(Display*, XErrorEvent* error)
+{
+    if (!setupErrorSeen)
+        setupError = *error;
+    setupErrorSeen = true;
+    return 0;
+}
+
+Display* displayOf(SDL_Window* target)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (target == nullptr || SDL_GetWindowWMInfo(target, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    return info.info.x11.display;
+}
+
+bool chooseFormatWindow(int red, int green, int blue, int depthBits);
+
+}  // namespace
+
 bool platformChoosePixelFormat(int colourBits, int depthBits)
 {
     // Windows counts a 24-bit RGB pixel in a 32-bit word as 32 colour bits; no alpha.
@@ -390,10 +421,37 @@ bool platformChoosePixelFormat(int colourBits, int depthBits)
         std::fprintf(stderr, "Vexlar: no pixel format has %d colour bits\n", colourBits);
         return false;
     }
+    Display* display = displayOf(window);
+    setupErrorSeen = false;
+    XErrorHandler previous = XSetErrorHandler(recordSetupError);
+    bool chosen = chooseFormatWindow(red, green, blue, depthBits);
+    if (display != nullptr)
+        XSync(display, False);
+    XSetErrorHandler(previous);
+    if (chosen && setupErrorSeen) {
+        char reason[160] = "";
+        XGetErrorText(display, setupError.error_code, reason, sizeof reason);
+        std::fprintf(stderr, "Vexlar: the X server refused OpenGL's set-up (request %d.%d: "
+                             "%s)\n", setupError.request_code, setupError.minor_code, reason);
+        SDL_DestroyWindow(formatWindow);
+        formatWindow = nullptr;
+        return false;
+    }
+    return chosen;
+}
+
+namespace {
+
+bool chooseFormatWindow(int red, int green, int blue, int depthBits)
+{
     if (SDL_GL_LoadLibrary(nullptr) != 0) {
         reportSdlFailure("SDL_GL_LoadLibrary");
         return false;
     }
+    // No version and no profile: SDL then asks GLX for a context of the old kind, which any
+    // OpenGL from 1.1 gives and indirect GLX too; the drawing needs no more than 1.1, and
+    // uses what a newer context offers where it finds it. (Asking for the compatibility
+    // profile makes SDL ask for version 2.1 or later, refused by a driver below it.)
     SDL_GL_ResetAttributes();
     bool set = SDL_GL_SetAttribute(SDL_GL_RED_SIZE, red) == 0 &&
                SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, green) == 0 &&
@@ -401,9 +459,7 @@ bool platformChoosePixelFormat(int colourBits, int depthBits)
                SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0) == 0 &&
                SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits) == 0 &&
                SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0) == 0 &&
-               SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) == 0 &&
-               SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
-                                   SDL_GL_CONTEXT_PROFILE_COMPATIBILITY) == 0;
+               SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) == 0;
     if (!set) {
         reportSdlFailure("SDL_GL_SetAttribute");
         return false;
@@ -419,6 +475,8 @@ bool platformChoosePixelFormat(int colourBits, int depthBits)
     }
     return true;
 }
+
+}  // namespace
 
 bool platformSetPixelFormat()
 {

@@ -456,6 +456,36 @@ run_without_opengl() {
   pass "without a loadable OpenGL library: an error message, then status 1"
 }
 
+# Drivers of OpenGL 2.0 and 1.1 (Mesa told to say so): the program asks for no version or
+# profile, gets a context and draws the scene with the help picture over it. Indirect GLX,
+# which this server refuses: one line on stderr, the error box, status 1.
+run_old_opengl() {
+  local version
+  for version in 2.0 1.1; do
+    MESA_GL_VERSION_OVERRIDE=$version start_program "$repository"
+    wait_for "the window with OpenGL $version" has_program_window
+    wait_for "the statistics title with OpenGL $version" has_stats_title
+    fresh_stats_title >/dev/null
+    screenshot "$work/gl$version.png"
+    local lit bare
+    lit=$(percent_text_lit "$work/gl$version.png" 0)
+    bare=$(percent_clear_colour "$work/gl$version.png")
+    [ "$lit" -ge 85 ] && [ "$bare" -le 5 ] ||
+      fail "OpenGL $version: $lit% of the help text lit, $bare% bare clear colour"
+    press Escape
+    expect_exit 0
+    pass "OpenGL $version: the scene drawn, the help picture over it, status 0"
+  done
+  LIBGL_ALWAYS_INDIRECT=1 start_program "$repository"
+  wait_for "the message about indirect GLX" has_message_box "Vexlar: Error"
+  answer_box "Vexlar: Error" Return
+  expect_exit 1
+  [ "$(grep -c "^Vexlar: the X server refused OpenGL" "$work/app.err")" -eq 1 ] &&
+    [ "$(wc -l <"$work/app.err")" -le 2 ] ||
+    fail "indirect GLX refused: stderr said $(cat "$work/app.err")"
+  pass "indirect GLX refused by the server: $(head -n 1 "$work/app.err"), the box, status 1"
+}
+
 # with_descriptor_closed DESCRIPTOR: a wrapper that starts the program with that descriptor
 # closed, keeping its process id.
 with_descriptor_closed() {
@@ -496,6 +526,7 @@ require_tools Xvfb openbox xdotool xwininfo xprop wmctrl import convert taskset
 run_without_display
 start_display Xvfb -screen 0 1024x768x24
 run_without_opengl
+run_old_opengl
 run_main
 run_close_request
 run_fullscreen_no
