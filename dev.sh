@@ -106,11 +106,11 @@ sanitizer_tests() {
 }
 
 # The ThreadSanitizer build, for what samples on several threads: frames of both scenes
-# against one thread, a frame soak on four, and rtshot's pictures at several thread counts.
+# against one thread, a frame soak on four, and rtshot's frames at several thread counts.
 tsan_tests() {
   cmake -S . -B build-tsan "${sanitizer_build_type[@]}" -DRT_TSAN=ON >/dev/null
-  cmake --build build-tsan -j "$jobs" --target thread_identity frame_soak rtshot tools_test \
-    pipeline_test
+  cmake --build build-tsan -j "$jobs" --target thread_identity frame_soak rtshot \
+    frame_properties_test pipeline_test
   (
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
     build-tsan/tests/soak/thread_identity --frames 16 --threads 2,4

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/frame.h"
+#include "tests/scenes/built_scenes.h"
 #include "tests/scenes/scene_checks.h"
 #include "tests/support/allocations.h"
 #include "tests/support/settings_scope.h"
@@ -15,63 +16,16 @@ namespace {
 
 const Vec3 white = {1.0f, 1.0f, 1.0f};
 
-void expectBuiltScene(const boxes::BoxScene& objects)
-{
-    ASSERT_EQ(scene.objectCount, 9u);
-    const Plane* plane = dynamic_cast<const Plane*>(scene.objects[0]);
-    ASSERT_NE(plane, nullptr);
-    expectNear(plane->normal, Vec3{0.0f, 1.0f, 0.0f}, 0.0f);
-    EXPECT_EQ(plane->planeConstant, 0.0f);
-    expectNear(plane->colour, Vec3{0.2f, 0.2f, 0.5f}, 0.0f);
-    EXPECT_EQ(plane->reflectivity, 0.0f);
-    EXPECT_EQ(plane->surfaceWeight, 1.0f);
-    for (int k = 0; k < boxes::boxCount; ++k) {
-        EXPECT_EQ(scene.objects[1 + k], &objects.boxes[k]) << "box " << k;
-        expectNear(objects.boxes[k].colour, white, 0.0f);
-    }
-
-    EXPECT_EQ(scene.lightCount, 2u);
-    expectNear(scene.lights[0].position, Vec3{9.0f, 9.0f, -5.0f}, 0.0f);
-    expectNear(scene.lights[0].colour, Vec3{0.6f, 0.8f, 0.6f}, 0.0f);
-    expectNear(scene.lights[1].position, Vec3{-9.0f, 9.0f, 9.0f}, 0.0f);
-    expectNear(scene.lights[1].colour, Vec3{0.9f, 0.7f, 0.7f}, 0.0f);
-}
-
 TEST(BoxScene, BuildsPlaneBoxesAndLights)
 {
     boxes::BoxScene objects;
     boxes::buildScene(objects, scene);
-    expectBuiltScene(objects);
+    expectBuiltBoxScene(objects);
     // The set-up geometry, which the first animateScene replaces.
     expectNear(objects.boxes[0].centre, Vec3{1.0f, 3.0f, 1.0f}, 0.0f);
     expectNear(objects.boxes[3].centre, Vec3{-1.0f, 1.0f, 1.0f}, 0.0f);
     expectNear(objects.boxes[6].centre, Vec3{1.0f, 1.0f, -1.0f}, 0.0f);
     expectNear(objects.boxes[5].halfSize, Vec3{0.25f, 0.25f, 0.25f}, 0.0f);
-}
-
-// A full-screen switch builds the scene again: what the user or the tracer changed is reset,
-// and the same objects are reused, so memory stays flat however often it happens.
-TEST(BoxScene, RebuildingResetsTheSceneAndAllocatesNothing)
-{
-    boxes::BoxScene objects;
-    boxes::buildScene(objects, scene);
-    SceneObject* first[9];
-    for (int i = 0; i < 9; ++i)
-        first[i] = scene.objects[i];
-
-    boxes::animateScene(objects, 3.0f);
-    scene.lightCount = 1;
-    scene.objectCount = 40;
-    objects.boxes[2].colour = Vec3{0.0f, 0.0f, 0.0f};
-
-    long before = allocationCount();
-    for (int rebuild = 0; rebuild < 100; ++rebuild)
-        boxes::buildScene(objects, scene);
-    EXPECT_EQ(allocationCount(), before);
-    expectBuiltScene(objects);
-    for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(scene.objects[i], first[i]) << "object " << i;
-    EXPECT_EQ(objects.boxes[2].reflectivity, 0.0f);
 }
 
 TEST(BoxScene, AtTimeZeroEveryBoxHasTheMeanHalfEdge)
@@ -152,7 +106,7 @@ TEST(BoxScene, HooksLeadToTheBoxScene)
     const boxes::BoxScene& objects = boxes::boxScene;
     scene.objectCount = 0;
     boxes::sceneHooks.setupScene(scene);
-    expectBuiltScene(objects);
+    expectBuiltBoxScene(objects);
     boxes::sceneHooks.animateScene(0.0f);
     EXPECT_EQ(objects.boxes[4].halfSize.x, 0.625f);
     expectNear(objects.boxes[4].centre, Vec3{0.75f, 2.05f, -0.75f}, 1e-6f);

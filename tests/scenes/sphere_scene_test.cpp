@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame/frame.h"
+#include "tests/scenes/built_scenes.h"
 #include "tests/scenes/scene_checks.h"
 #include "tests/support/allocations.h"
 #include "tests/support/settings_scope.h"
@@ -16,45 +17,6 @@
 namespace {
 
 const Vec3 white = {1.0f, 1.0f, 1.0f};
-
-void expectBuiltScene(const spheres::SphereScene& objects)
-{
-    ASSERT_EQ(scene.objectCount, 11u);
-    const Plane* plane = dynamic_cast<const Plane*>(scene.objects[0]);
-    ASSERT_NE(plane, nullptr);
-    expectNear(plane->normal, Vec3{0.0f, 1.0f, 0.0f}, 0.0f);
-    expectNear(plane->colour, Vec3{0.2f, 0.2f, 0.5f}, 0.0f);
-    for (int k = 0; k < spheres::sphereCount; ++k) {
-        EXPECT_EQ(scene.objects[1 + k], &objects.spheres[k]) << "sphere " << k;
-        EXPECT_EQ(objects.spheres[k].reflectivity, 0.0f);
-        EXPECT_EQ(objects.spheres[k].surfaceWeight, 1.0f);
-    }
-
-    struct Placement {
-        Vec3 centre, halfSize;
-    };
-    const Placement placements[spheres::boxCount] = {
-        {{0.0f, 0.1f, 0.0f}, {3.0f, 0.2f, 3.0f}},      {{0.0f, 0.3f, 0.0f}, {2.5f, 0.2f, 2.5f}},
-        {{-2.0f, 1.4f, -2.0f}, {0.25f, 2.0f, 0.25f}}, {{-2.0f, 1.4f, 2.0f}, {0.25f, 2.0f, 0.25f}},
-        {{2.0f, 1.4f, -2.0f}, {0.25f, 2.0f, 0.25f}},  {{2.0f, 1.4f, 2.0f}, {0.25f, 2.0f, 0.25f}},
-    };
-    for (int k = 0; k < spheres::boxCount; ++k) {
-        SCOPED_TRACE("box " + std::to_string(k));
-        const Box* box = &objects.boxes[k];
-        EXPECT_EQ(scene.objects[5 + k], box);
-        expectNear(box->centre, placements[k].centre, 0.0f);
-        expectNear(box->halfSize, placements[k].halfSize, 0.0f);
-        expectNear(box->colour, white, 0.0f);
-        EXPECT_EQ(box->reflectivity, 0.0f);
-        EXPECT_EQ(box->surfaceWeight, 1.0f);
-    }
-
-    EXPECT_EQ(scene.lightCount, 2u);
-    expectNear(scene.lights[0].position, Vec3{9.0f, 9.0f, -5.0f}, 0.0f);
-    expectNear(scene.lights[0].colour, Vec3{0.6f, 0.8f, 0.6f}, 0.0f);
-    expectNear(scene.lights[1].position, Vec3{-9.0f, 9.0f, 9.0f}, 0.0f);
-    expectNear(scene.lights[1].colour, Vec3{0.9f, 0.7f, 0.7f}, 0.0f);
-}
 
 TEST(SphereScene, GeneratorGivesTheKnownSequence)
 {
@@ -72,7 +34,7 @@ TEST(SphereScene, EverySetUpTakesTheNextColours)
     const Vec3 firstSetUp[3] = {{0.1933f, 0.5636f, 0.0013f}, {0.4799f, 0.5850f, 0.8087f}, {0.8228f, 0.8959f, 0.3503f}};
     const Vec3 secondSetUp[3] = {{0.3040f, 0.5135f, 0.7105f}, {0.3644f, 0.0914f, 0.0150f}, {0.9885f, 0.1659f, 0.1473f}};
     spheres::buildScene(objects, scene);
-    expectBuiltScene(objects);
+    expectBuiltSphereScene(objects);
     for (int k = 0; k < 3; ++k)
         expectNear(objects.spheres[k].colour, firstSetUp[k], 0.00005f);
     expectNear(objects.spheres[0].colour, Vec3{6334 / 32768.0f, 18467 / 32768.0f, 41 / 32768.0f}, 0.0f);
@@ -84,28 +46,6 @@ TEST(SphereScene, EverySetUpTakesTheNextColours)
     spheres::buildScene(objects, scene);
     for (int k = 0; k < 3; ++k)
         expectNear(objects.spheres[k].colour, secondSetUp[k], 0.00005f);
-}
-
-TEST(SphereScene, RebuildingResetsTheSceneAndAllocatesNothing)
-{
-    spheres::SphereScene objects;
-    spheres::buildScene(objects, scene);
-    SceneObject* first[11];
-    for (int i = 0; i < 11; ++i)
-        first[i] = scene.objects[i];
-    spheres::animateScene(objects, 1.0f);
-    scene.lightCount = 1;
-    scene.objectCount = 3;
-
-    long before = allocationCount();
-    for (int rebuild = 0; rebuild < 100; ++rebuild)
-        spheres::buildScene(objects, scene);
-    EXPECT_EQ(allocationCount(), before);
-    expectBuiltScene(objects);
-    for (int i = 0; i < 11; ++i)
-        EXPECT_EQ(scene.objects[i], first[i]) << "object " << i;
-    // The central sphere is reflective only once animateScene has made it so.
-    EXPECT_EQ(objects.spheres[3].reflectivity, 0.0f);
 }
 
 TEST(SphereScene, AtTimeZeroTheSpheresStandWhereExpected)
@@ -260,7 +200,7 @@ TEST(SphereScene, HooksLeadToTheSphereScene)
     const spheres::SphereScene& objects = spheres::sphereScene;
     scene.objectCount = 0;
     spheres::sceneHooks.setupScene(scene);
-    expectBuiltScene(objects);
+    expectBuiltSphereScene(objects);
     spheres::sceneHooks.animateScene(0.0f);
     EXPECT_NEAR(objects.spheres[0].centre.x, 2.251879f, 1e-6f);
 }
@@ -273,7 +213,7 @@ TEST(BothScenes, CanBeBuiltOneAfterTheOtherInOneProgram)
     boxes::buildScene(boxObjects, scene);
     ASSERT_EQ(scene.objectCount, 9u);
     spheres::buildScene(objects, scene);
-    expectBuiltScene(objects);
+    expectBuiltSphereScene(objects);
     for (uint32_t i = 0; i < scene.objectCount; ++i)
         for (int k = 0; k < boxes::boxCount; ++k)
             EXPECT_NE(scene.objects[i], &boxObjects.boxes[k]);

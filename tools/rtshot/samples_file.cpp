@@ -7,10 +7,7 @@
 
 #include "frame/frame.h"
 
-// The slots of the frame's Samples in the file's order: the order they were made when one
-// thread sampled; row by row, from row 0 and column 0, when several did, since which thread
-// made which Sample when is not fixed.
-static std::vector<int> samplesInFileOrder()
+std::vector<int> samplesInFileOrder()
 {
     const SampleStore& store = sampleStoreOf(*renderer.sampler);
     std::vector<int> slots;
