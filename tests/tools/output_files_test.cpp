@@ -830,12 +830,14 @@ TEST_P(OutputFault, NoTemporaryFileAndTheEarlierFileIntact)
     ToolRun run = finishTool(process);
     ASSERT_FALSE(run.timedOut);
 
-    RecordProperty("endedByTheFault", run.signal != 0 ? "yes" : "no, it was done first");
-    if (run.signal == 0) {
-        EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const bool doneFirst = run.signal == 0 && run.exitStatus == 0;
+    RecordProperty("endedByTheFault", doneFirst ? "no, it was done first" : "yes");
+    if (doneFirst)
         return;
-    }
+#if !defined(__SANITIZE_ADDRESS__)
+    // (AddressSanitizer reports some of these itself and exits with a status instead.)
     EXPECT_EQ(run.signal, fault) << run.err;
+#endif
     EXPECT_EQ(strayEntries(folder, longShotNames), std::vector<std::string>{})
         << "a temporary file was left";
     EXPECT_EQ(readText(folder / "big.samples"), "earlier\n");
