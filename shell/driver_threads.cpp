@@ -15,6 +15,7 @@ namespace {
 // llvmpipe starts a rasteriser thread per processor the process may run on, at most this many.
 constexpr int driverThreadsAtMost = 32;
 
+// Held by threadsCanBeMade while it makes the probe's threads, which wait on it.
 pthread_mutex_t probeLock = PTHREAD_MUTEX_INITIALIZER;
 
 void* waitForTheProbe(void*)

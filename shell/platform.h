@@ -2,7 +2,8 @@
 // steps need (window class, display mode, window, device context, pixel format, rendering
 // context, messages, tick, sleep). Implementations: SDL2 for the programs (platform_sdl.cpp),
 // EGL offscreen for headless rendering (platform_offscreen.cpp), and a scripted stand-in in
-// the tests. Only files in shell/ include this header.
+// the tests. Of the engine only shell/ includes this header; of the tests, the stand-in and
+// the tests that drive the shell or the offscreen platform through it.
 #pragma once
 
 #include <cstdint>
