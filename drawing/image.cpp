@@ -118,7 +118,9 @@ static bool pixelsToGiveBack(const FrameImage& image, size_t pixels)
 bool sizeFrameImage(FrameImage& image, int width, int height, int quadCapacity,
                     int vertexCapacity)
 {
-    if (width > image.maxTextureSize || height > image.maxTextureSize) {
+    const bool tooLarge = image.maxTextureSize > 0 &&
+                          (width > image.maxTextureSize || height > image.maxTextureSize);
+    if (tooLarge) {
         releaseFrameImage(image);
         return false;
     }

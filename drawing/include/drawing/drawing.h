@@ -71,7 +71,8 @@ struct FrameImage {
     int textureWidth = 0;     // the size its storage was made for
     int textureHeight = 0;
     bool rowsFromTop = false; // the rasteriser counts rows from the top (a window's buffer)
-    int maxTextureSize = 0;   // the context's GL_MAX_TEXTURE_SIZE: the widest picture it shows
+    int maxTextureSize = 0;   // the context's GL_MAX_TEXTURE_SIZE: the widest picture it
+                              // shows (0 until beginImageContext has asked)
 };
 
 // The image's pixels for a window of width x height and room for meshes of up to
