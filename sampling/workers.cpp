@@ -110,6 +110,24 @@ struct Work {
 constexpr uint64_t closedBit = static_cast<uint64_t>(1) << 31;
 constexpr uint64_t joinedMask = closedBit - 1;
 
+// The count of threads the frames are handed to, the calling one included, as the last frames
+// measured it: each frame's sampling time per unit of work (a ray or a Sample) is kept, smoothed,
+// by the count it ran on. Every probeInterval frames one frame tries a quarter fewer threads,
+// and every second time a quarter more; the frames move to fewer where those are as fast
+// (within fewerTolerance), to more only where those are clearly faster.
+struct ThreadChoice {
+    std::vector<double> costByCount;  // by count; 0 where none was measured yet
+    int chosen = 0;                   // 0 before the first frame
+    int probing = 0;                  // the count this frame tries; 0 for none
+    int frames = 0;                   // since the last probe
+    bool probeMore = false;           // the next probe tries more threads
+};
+
+constexpr int probeInterval = 8;
+constexpr double fewerTolerance = 1.05;
+constexpr double moreGain = 0.9;
+constexpr double costSmoothing = 0.3;  // the weight of a new measurement
+
 struct Pool {
     std::vector<std::thread> threads;
     std::unique_ptr<SamplingWorker[]> own;      // the workers of the pool's threads
@@ -126,6 +144,12 @@ struct Pool {
     // The rays and Samples of the last frame sampled on several threads, for the next one's
     // share: written by the calling thread at the end of each such frame.
     int lastFrameWork = INT_MAX;
+    // What the frames measured of the counts of threads they were handed to: written by the
+    // calling thread at the end of each frame on several threads; emptied when threads start.
+    ThreadChoice choice;
+    // A thread out of work sleeps at once rather than spinning for the next: written by
+    // setSamplingThreadsPaced, while no work is handed out.
+    bool paced = false;
 };
 
 // Never destroyed: the process may end by exit() from anywhere (Xlib's handler of a lost
@@ -133,12 +157,46 @@ struct Pool {
 // was not joined calls std::terminate. Whatever is left ends with the process.
 Pool& pool = *new Pool;
 
-// The threads a frame is handed to, the calling one included, by the work of the frame before:
-// its pieces are much alike from one frame to the next.
+// The most threads a frame could use, the calling one included, by the work of the frame
+// before: its pieces are much alike from one frame to the next.
 int threadsFor(int work)
 {
     const int paying = work / workPerThread + 1;
     return paying < pool.threadCount ? paying : pool.threadCount;
+}
+
+// The threads the next frame is handed to: the count chosen, or the one a probe tries.
+int threadsForNextFrame()
+{
+    ThreadChoice& choice = pool.choice;
+    const int most = threadsFor(pool.lastFrameWork);
+    if (choice.chosen == 0 || choice.chosen > most)
+        choice.chosen = most;
+    choice.probing = 0;
+    if (++choice.frames < probeInterval)
+        return choice.chosen;
+    choice.frames = 0;
+    const int step = choice.chosen / 4 > 1 ? choice.chosen / 4 : 1;
+    const int probe = choice.probeMore ? choice.chosen + step : choice.chosen - step;
+    choice.probeMore = !choice.probeMore;
+    if (probe >= 1 && probe <= most && probe != choice.chosen)
+        choice.probing = probe;
+    return choice.probing != 0 ? choice.probing : choice.chosen;
+}
+
+// A frame on count threads took cost seconds per unit of work.
+void measureThreads(int count, double cost)
+{
+    ThreadChoice& choice = pool.choice;
+    double& kept = choice.costByCount[static_cast<size_t>(count)];
+    kept = kept == 0.0 ? cost : (1.0 - costSmoothing) * kept + costSmoothing * cost;
+    if (choice.probing == 0)
+        return;
+    const double chosenCost = choice.costByCount[static_cast<size_t>(choice.chosen)];
+    if ((count < choice.chosen && kept <= chosenCost * fewerTolerance) ||
+        (count > choice.chosen && kept < chosenCost * moreGain))
+        choice.chosen = count;
+    choice.probing = 0;
 }
 
 void wake(int thread)
@@ -163,7 +221,8 @@ void wakeChildren(int thread)
 uint32_t awaitWork(int thread, uint32_t seen)
 {
     Bed& bed = pool.beds[static_cast<size_t>(thread)];
-    const auto until = std::chrono::steady_clock::now() + spinBeforeSleep;
+    const auto until = std::chrono::steady_clock::now() +
+                       (pool.paced ? std::chrono::microseconds(0) : spinBeforeSleep);
     for (int spin = 0;; spin++) {
         const uint32_t number = pool.number.load(std::memory_order_acquire);
         if (number != seen)
@@ -437,6 +496,8 @@ bool startSamplingThreads(int count)
         pool.workers.push_back(worker);
     }
     pool.threadCount = count;
+    pool.choice = ThreadChoice();
+    pool.choice.costByCount.assign(threads + 1, 0.0);
     try {
         for (int i = 1; i < count; i++)
             pool.threads.emplace_back(threadLoop, i, pool.number.load(std::memory_order_relaxed));
@@ -465,7 +526,10 @@ void runOnSamplingThreads(const ThreadJob& job)
     }
     Work& work = pool.work;
     work.job = &job;
-    const uint32_t number = handOut(work, job.phases * pool.threadCount, pool.threadCount);
+    // As many threads are woken as the frames pay for; every share of the job is
+    // still run once, by whichever is free.
+    const int woken = pool.choice.chosen > 0 ? pool.choice.chosen : pool.threadCount;
+    const uint32_t number = handOut(work, job.phases * pool.threadCount, woken);
     finishWork(nullptr, work, number);
     work.job = nullptr;
 }
@@ -481,9 +545,12 @@ void sampleOnThreads(Sampler& sampler, const Scene& scene, const Camera& view, i
     FramePlan& plan = work.plan;
     planFrame(plan, sampler.store, sampler.share, scene, view, gridStep, packed);
     const int pieces = plan.gridRows + 2 * plan.cellRows * plan.pairsPerRow;
-    const uint32_t number = handOut(work, pieces, threadsFor(pool.lastFrameWork));
+    const int threads = threadsForNextFrame();
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t number = handOut(work, pieces, threads);
     finishWork(&callingWorker, work, number);
     endWorkerFrame(callingWorker);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 
     int samples = callingWorker.samplesMade;
     addRayCounters(counts, callingWorker.tracing.counters);
@@ -496,4 +563,10 @@ void sampleOnThreads(Sampler& sampler, const Scene& scene, const Camera& view, i
     }
     completeStore(sampler.store, sampler.share, samples, nullptr);
     pool.lastFrameWork = counts.raysTotal + samples;
+    measureThreads(threads, took.count() / (pool.lastFrameWork + 1));
+}
+
+void setSamplingThreadsPaced(bool paced)
+{
+    pool.paced = paced;
 }

@@ -54,3 +54,10 @@ void keepDriverThreadsWithinLimit()
     if (!threadsCanBeMade(std::min(hardwareThreadCount(), driverThreadsAtMost)))
         setenv(driverThreadsVariable, "0", 0);
 }
+
+void chooseDriverThreadsForPath(bool meshPathAsked)
+{
+    if (meshPathAsked || std::getenv(driverThreadsVariable) != nullptr)
+        return;
+    setenv(driverThreadsVariable, "0", 0);
+}

@@ -133,15 +133,18 @@ static bool prepareProgram(const FrameHooks& hooks)
     return true;
 }
 
-// The options' part of the start: threads, drawing path, trace size, pipeline, swap interval.
+// The options' part of the start: threads, drawing path (and the driver's threads for it), trace
+// size, pipeline, swap interval.
 static void applyProgramOptions(const ProgramOptions& options)
 {
     startThreads(options.threads);
     startDrawingPath(options);
+    chooseDriverThreadsForPath(!renderer.automaticPath && renderer.requestedPath == meshPath);
     // Before the first window, whose set-up sizes the store for it.
     if (options.traceSize.width > 0)
         selectTraceSize(renderer.settings, options.traceSize);
     startPipeline(options);
+    setSamplingThreadsPaced(options.maxFps > 0 || options.vsync);
     shellState.vsyncWanted = options.vsync;
     shellState.fullscreenDesktop = options.fullscreenDesktop;
     shellState.vsyncRefusalTold = false;

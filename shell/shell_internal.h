@@ -61,6 +61,13 @@ constexpr int exitDisplayLost = 1;
 // (LP_NUM_THREADS=0). A value the user set is left as it is.
 constexpr const char* driverThreadsVariable = "LP_NUM_THREADS";
 void keepDriverThreadsWithinLimit();
+// On the image path llvmpipe rasterises one textured quad a frame, for which waking its
+// threads (one per processor) costs more than they save: 0.85 against 2.0 ms a frame at
+// 640 x 480, 6.3 against 7.4 ms at 1920 x 1080, with a third of the processor time
+// (present_floor under Xvfb). So unless the mesh path is asked for, whose many quads the
+// threads do pay for, or the user has set LP_NUM_THREADS, the driver is told 0 before the
+// first window and context are made (other drivers do not read it).
+void chooseDriverThreadsForPath(bool meshPathAsked);
 
 // Turns one window-system event into shell state: display mapping, activity, quit request,
 // key flags. Anything else is left to the system.

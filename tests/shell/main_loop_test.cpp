@@ -497,3 +497,123 @@ TEST(DrawingPathWanted, FromTheEnvironmentOrTheRenderersChoice)
     unsetenv(drawVariable);
     requestAutomaticDrawingPath(renderer);
 }
+
+namespace {
+
+// Runs two frames and a close with the options and the environment variable set to value
+// (null: unset); what the program said on stderr, and whether the frames were pipelined.
+struct PipelineRun {
+    std::string said;
+    bool pipelined;
+};
+
+bool pipelinedAtFrame = false;
+
+PipelineRun runWithPipelineVariable(const char* value, const ProgramOptions& options)
+{
+    if (value)
+        setenv(pipelineVariable, value, 1);
+    else
+        unsetenv(pipelineVariable);
+    pipelinedAtFrame = false;
+    animateSceneHook = [] { pipelinedAtFrame = renderer.frameThread != nullptr; };
+    fakeScriptEmptyQueue(2);
+    fakeScriptClose();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runProgram(testProgramHooks, options), 0);
+    PipelineRun run{testing::internal::GetCapturedStderr(), pipelinedAtFrame};
+    unsetenv(pipelineVariable);
+    EXPECT_EQ(renderer.frameThread, nullptr);  // ended with the program
+    return run;
+}
+
+}  // namespace
+
+// VEXLAR_PIPELINE=0 runs the frames one after the other, 1 or nothing in a pipeline; any other
+// value is named in one line and the frames are pipelined. --no-pipeline wins, and the variable
+// is then not read.
+TEST_F(MainLoopTest, PipelineFromTheOptionOrTheEnvironment)
+{
+    struct Case {
+        const char* value;
+        bool option;
+        bool pipelined;
+        bool refused;
+    };
+    const Case cases[] = {
+        {nullptr, false, true, false}, {"1", false, true, false},  {"0", false, false, false},
+        {"", false, true, true},       {"yes", false, true, true}, {"00", false, true, true},
+        {nullptr, true, false, false}, {"1", true, false, false},  {"abc", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.value ? c.value : "(not set)")
+                                          << (c.option ? " with --no-pipeline" : ""));
+        fakeReset();
+        shellState = ShellState();
+        windowState = WindowState();
+        ProgramOptions options;
+        options.noPipeline = c.option;
+        const PipelineRun run = runWithPipelineVariable(c.value, options);
+        EXPECT_EQ(run.pipelined, c.pipelined);
+        if (c.refused)
+            EXPECT_EQ(run.said, std::string("Vexlar: VEXLAR_PIPELINE=\"") + c.value +
+                                    "\" ignored (the pipeline is 0 or 1); the frames in a "
+                                    "pipeline\n");
+        else
+            EXPECT_EQ(run.said, "");
+    }
+}
+
+// The image path's single quad is rasterised on the calling thread (LP_NUM_THREADS=0) unless
+// the mesh path is asked for, by --draw or VEXLAR_DRAW, or the user set the variable.
+TEST_F(MainLoopTest, DriverThreadsChosenForTheImagePathOnly)
+{
+    struct Case {
+        const char* driverThreads;  // as the user set it; null: not set
+        const char* drawVariableValue;
+        bool drawGiven;
+        DrawingPath draw;
+        const char* expected;  // null: still unset
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, false, meshPath, "0"},  {nullptr, "image", false, meshPath, "0"},
+        {nullptr, nullptr, true, imagePath, "0"},  {nullptr, "mesh", false, meshPath, nullptr},
+        {nullptr, nullptr, true, meshPath, nullptr}, {"6", nullptr, false, meshPath, "6"},
+        {"", "image", false, meshPath, ""},
+    };
+    const char* before = std::getenv(driverThreadsVariable);
+    const std::string kept = before ? before : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.driverThreads ? c.driverThreads : "(not set)")
+                                          << " / " << (c.drawVariableValue ? c.drawVariableValue : "-")
+                                          << (c.drawGiven ? " --draw" : ""));
+        fakeReset();
+        shellState = ShellState();
+        windowState = WindowState();
+        if (c.driverThreads)
+            setenv(driverThreadsVariable, c.driverThreads, 1);
+        else
+            unsetenv(driverThreadsVariable);
+        if (c.drawVariableValue)
+            setenv(drawVariable, c.drawVariableValue, 1);
+        else
+            unsetenv(drawVariable);
+        ProgramOptions options;
+        options.drawGiven = c.drawGiven;
+        options.draw = c.draw;
+        fakeScriptEmptyQueue();
+        fakeScriptClose();
+        EXPECT_EQ(runProgram(testProgramHooks, options), 0);
+        const char* now = std::getenv(driverThreadsVariable);
+        if (c.expected)
+            EXPECT_STREQ(now, c.expected);
+        else
+            EXPECT_EQ(now, nullptr);
+    }
+    unsetenv(drawVariable);
+    requestAutomaticDrawingPath(renderer);
+    if (before)
+        setenv(driverThreadsVariable, kept.c_str(), 1);
+    else
+        unsetenv(driverThreadsVariable);
+}

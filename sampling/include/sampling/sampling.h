@@ -81,8 +81,8 @@ inline Ray primaryRayThrough(const Camera& view, int column, int row)
 // One frame's sampling of the scene after the camera and the animation: empties the store,
 // prepares every object for the view, then pass 1 over the grid points and pass 2 over the
 // cells, at the view's trace size and the grid step (1 traces every pixel), on as many of the
-// sampling threads as the frame's work pays for. The frame's rays are counted into counts,
-// which start from zero. Does nothing without a store, and leaves it empty for a frame it
+// sampling threads as the frame's work and what the last frames measured say pay. The frame's
+// rays are counted into counts, which start from zero. Does nothing without a store, and leaves it empty for a frame it
 // cannot hold: more pixels than its capacity, a side over 4096 or a grid step over 32.
 //
 // The result does not depend on the number of threads: the same Samples at the same pixels,
@@ -114,6 +114,9 @@ bool startSamplingThreads(int count);
 int samplingThreadCount();
 // Ends and joins the sampling threads; frames are then sampled by the calling thread alone.
 void stopSamplingThreads();
+// Where the frames are paced (a frame rate cap, the display's refresh), a thread out of work
+// sleeps at once; otherwise it spins a short while for the next frame first.
+void setSamplingThreadsPaced(bool paced);
 
 // Work that the sampling threads share between frames: each phase runs once for each thread
 // number from 0 to threads - 1 (samplingThreadCount), and every one of a phase's runs finishes
