@@ -6,12 +6,22 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "drawing/drawing.h"
 #include "fill.h"
 
 namespace {
+
+// Forgets the errors OpenGL holds, so that the next glGetError is about the calls after this.
+// Bounded: a lost context may report its loss every time.
+void clearGlErrors()
+{
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; i++) {
+    }
+}
 
 // Bands per sampling thread: enough that a thread whose bands hold the most quads does not
 // hold up the rest, few enough that scanning the quads' rows once per band stays cheap.
@@ -115,12 +125,24 @@ static bool pixelsToGiveBack(const FrameImage& image, size_t pixels)
     return image.pixelCapacity > pixelsAlwaysKept && image.pixelCapacity / 2 > pixels;
 }
 
+// The side of the texture that holds a picture side pixels long.
+static int textureSide(const FrameImage& image, int side)
+{
+    if (image.textureKind != powerOfTwoTexture)
+        return side;
+    int power = 1;
+    while (power < side && power <= image.maxTextureSize)
+        power *= 2;
+    return power;
+}
+
 bool sizeFrameImage(FrameImage& image, int width, int height, int quadCapacity,
                     int vertexCapacity)
 {
     const bool tooLarge = image.maxTextureSize > 0 &&
-                          (width > image.maxTextureSize || height > image.maxTextureSize);
-    if (tooLarge) {
+                          (textureSide(image, width) > image.maxTextureSize ||
+                           textureSide(image, height) > image.maxTextureSize);
+    if (image.textureKind == noImageTexture || tooLarge) {
         releaseFrameImage(image);
         return false;
     }
@@ -148,6 +170,40 @@ bool sizeFrameImage(FrameImage& image, int width, int height, int quadCapacity,
     return true;
 }
 
+// Whether the context's extension string names this extension (a whole word of it).
+static bool hasExtension(const char* extensions, const char* name)
+{
+    const size_t length = std::strlen(name);
+    for (const char* at = extensions; (at = std::strstr(at, name)) != nullptr; at += length) {
+        const bool starts = at == extensions || at[-1] == ' ';
+        if (starts && (at[length] == ' ' || at[length] == '\0'))
+            return true;
+    }
+    return false;
+}
+
+static ImageTexture textureKindOfContext()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* listed = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    int major = 0;
+    int minor = 0;
+    if (version == nullptr || std::sscanf(version, "%d.%d", &major, &minor) != 2)
+        return noImageTexture;
+    const char* extensions = listed != nullptr ? listed : "";
+    const int tenths = major * 10 + std::min(minor, 9);
+    const bool blueFirst =
+        tenths >= 12 || (hasExtension(extensions, "GL_EXT_bgra") &&
+                         hasExtension(extensions, "GL_EXT_packed_pixels") &&
+                         (hasExtension(extensions, "GL_SGIS_texture_edge_clamp") ||
+                          hasExtension(extensions, "GL_EXT_texture_edge_clamp")));
+    if (!blueFirst)
+        return noImageTexture;
+    if (tenths >= 20 || hasExtension(extensions, "GL_ARB_texture_non_power_of_two"))
+        return anySidesTexture;
+    return powerOfTwoTexture;
+}
+
 void beginImageContext(FrameImage& image)
 {
     image.texture = 0;
@@ -161,6 +217,10 @@ void beginImageContext(FrameImage& image)
     GLint bound = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
     image.rowsFromTop = bound == 0;
+    image.textureKind = textureKindOfContext();
+    // Below OpenGL 3.0 the binding may be unknown to the context: its error is not the
+    // upload's.
+    clearGlErrors();
 }
 
 bool fillFrameImage(FrameImage& image, const Mesh& mesh, const DisplayMapping& mapping,
@@ -193,10 +253,10 @@ bool fillFrameImage(FrameImage& image, const Mesh& mesh, const DisplayMapping& m
     return true;
 }
 
-void uploadFrameImage(FrameImage& image)
+bool uploadFrameImage(FrameImage& image)
 {
     if (image.pixels == nullptr || image.width <= 0 || image.height <= 0)
-        return;
+        return true;
     if (image.texture == 0) {
         GLuint name = 0;
         glGenTextures(1, &name);
@@ -212,16 +272,31 @@ void uploadFrameImage(FrameImage& image)
     }
     // The pixels' layout, blue first, is the one the rasteriser's buffers keep; left to choose
     // the texture's format, OpenGL takes that one and the update is a plain copy.
-    if (image.textureWidth != image.width || image.textureHeight != image.height) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_BGRA,
-                     GL_UNSIGNED_INT_8_8_8_8_REV, image.pixels);
-        image.textureWidth = image.width;
-        image.textureHeight = image.height;
+    // Sides that must be powers of two get a texture of the next ones up, made empty, and the
+    // picture goes into its corner at (0, 0).
+    const int storageWidth = textureSide(image, image.width);
+    const int storageHeight = textureSide(image, image.height);
+    const bool exact = storageWidth == image.width && storageHeight == image.height;
+    if (image.textureWidth != storageWidth || image.textureHeight != storageHeight) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, storageWidth, storageHeight, 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, exact ? image.pixels : nullptr);
+        image.textureWidth = storageWidth;
+        image.textureHeight = storageHeight;
+        if (!exact)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_BGRA,
+                            GL_UNSIGNED_INT_8_8_8_8_REV, image.pixels);
     } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_BGRA,
                         GL_UNSIGNED_INT_8_8_8_8_REV, image.pixels);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+    // A texture OpenGL refused would show as white: the storage is made again next time.
+    if (glGetError() == GL_NO_ERROR)
+        return true;
+    clearGlErrors();
+    image.textureWidth = 0;
+    image.textureHeight = 0;
+    return false;
 }
 
 void drawFrameImage(const FrameImage& image)
@@ -238,14 +313,18 @@ void drawFrameImage(const FrameImage& image)
     glEnable(GL_TEXTURE_2D);
     // The texel as it stands, whatever the current colour.
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    // The picture's share of the texture: all of it (1), or its corner, a side over a power of
+    // two: exact either way, so every pixel takes its own texel.
+    const float right = static_cast<float>(image.width) / static_cast<float>(image.textureWidth);
+    const float top = static_cast<float>(image.height) / static_cast<float>(image.textureHeight);
     glBegin(GL_TRIANGLE_STRIP);
-    glTexCoord2i(0, 0);
+    glTexCoord2f(0.0f, 0.0f);
     glVertex2i(-1, -1);
-    glTexCoord2i(1, 0);
+    glTexCoord2f(right, 0.0f);
     glVertex2i(1, -1);
-    glTexCoord2i(0, 1);
+    glTexCoord2f(0.0f, top);
     glVertex2i(-1, 1);
-    glTexCoord2i(1, 1);
+    glTexCoord2f(right, top);
     glVertex2i(1, 1);
     glEnd();
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

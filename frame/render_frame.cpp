@@ -33,8 +33,11 @@ void fillFramePicture(Renderer& renderer, const Mesh& mesh)
 
 void uploadFramePicture(Renderer& renderer)
 {
-    if (renderer.imageFilled)
-        uploadFrameImage(renderer.frameImage);
+    // A picture OpenGL refused is drawn as the mesh, this frame and the next ones.
+    if (renderer.imageFilled && !uploadFrameImage(renderer.frameImage)) {
+        renderer.imageFilled = false;
+        renderer.pathInForce = meshPath;
+    }
 }
 
 void drawFramePicture(const Renderer& renderer, const Mesh& mesh)

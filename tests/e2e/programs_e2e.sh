@@ -456,25 +456,31 @@ run_without_opengl() {
   pass "without a loadable OpenGL library: an error message, then status 1"
 }
 
-# Drivers of OpenGL 2.0 and 1.1 (Mesa told to say so): the program asks for no version or
-# profile, gets a context and draws the scene with the help picture over it. Indirect GLX,
-# which this server refuses: one line on stderr, the error box, status 1.
+# Drivers of OpenGL 2.0 and 1.1, and one whose textures must have sides that are powers of
+# two (Mesa told to behave so): the program asks for no version or profile, gets a context
+# and draws the scene (not white, not the bare clear colour) with the help picture over it.
+# Indirect GLX, which this server refuses: one line on stderr, the error box, status 1.
 run_old_opengl() {
-  local version
-  for version in 2.0 1.1; do
-    MESA_GL_VERSION_OVERRIDE=$version start_program "$repository"
-    wait_for "the window with OpenGL $version" has_program_window
-    wait_for "the statistics title with OpenGL $version" has_stats_title
+  local driver shot lit bare white
+  for driver in MESA_GL_VERSION_OVERRIDE=2.0 MESA_GL_VERSION_OVERRIDE=1.1 \
+      MESA_EXTENSION_OVERRIDE=-GL_ARB_texture_non_power_of_two; do
+    launch_with=(env "$driver")
+    start_program "$repository"
+    launch_with=()
+    wait_for "the window with $driver" has_program_window
+    wait_for "the statistics title with $driver" has_stats_title
     fresh_stats_title >/dev/null
-    screenshot "$work/gl$version.png"
-    local lit bare
-    lit=$(percent_text_lit "$work/gl$version.png" 0)
-    bare=$(percent_clear_colour "$work/gl$version.png")
-    [ "$lit" -ge 85 ] && [ "$bare" -le 5 ] ||
-      fail "OpenGL $version: $lit% of the help text lit, $bare% bare clear colour"
+    shot="$work/driver.png"
+    screenshot "$shot"
+    lit=$(percent_text_lit "$shot" 0)
+    bare=$(percent_clear_colour "$shot")
+    mask_white "$shot" "$work/driver_white.png" 99%
+    white=$(percent_white "$work/driver_white.png" "${width}x${height}+0+0")
+    [ "$lit" -ge 85 ] && [ "$bare" -le 5 ] && [ "$white" -le 50 ] ||
+      fail "$driver: $lit% of the help text lit, $bare% bare clear colour, $white% white"
     press Escape
     expect_exit 0
-    pass "OpenGL $version: the scene drawn, the help picture over it, status 0"
+    pass "$driver: the scene drawn ($white% white), the help picture over it, status 0"
   done
   LIBGL_ALWAYS_INDIRECT=1 start_program "$repository"
   wait_for "the message about indirect GLX" has_message_box "Vexlar: Error"

@@ -58,6 +58,16 @@ struct FillVertex;
 // alpha from the lowest byte up) per window pixel, rows from the bottom as OpenGL takes
 // them, and the texture it is shown with. Sized with the window; nothing is allocated per
 // frame.
+// The textures a context takes for the picture: blue-first 32-bit texels, clamped at the
+// edges (OpenGL 1.2, or EXT_bgra, EXT_packed_pixels and an edge-clamp extension), of any
+// sides (OpenGL 2.0, or ARB_texture_non_power_of_two) or only of sides that are powers of
+// two, which the picture then fills from a corner.
+enum ImageTexture {
+    noImageTexture,     // the mesh draws
+    anySidesTexture,
+    powerOfTwoTexture,
+};
+
 struct FrameImage {
     uint32_t* pixels = nullptr;
     uint32_t* quadRows = nullptr;      // by quad: the rasteriser rows it may touch, for the bands
@@ -71,22 +81,23 @@ struct FrameImage {
     int textureWidth = 0;     // the size its storage was made for
     int textureHeight = 0;
     bool rowsFromTop = false; // the rasteriser counts rows from the top (a window's buffer)
-    int maxTextureSize = 0;   // the context's GL_MAX_TEXTURE_SIZE: the widest picture it
-                              // shows (0 until beginImageContext has asked)
+    int maxTextureSize = 0;   // the context's GL_MAX_TEXTURE_SIZE: the widest texture it
+                              // takes (0 until beginImageContext has asked)
+    ImageTexture textureKind = anySidesTexture;  // what the context takes (likewise)
 };
 
 // The image's pixels for a window of width x height and room for meshes of up to
 // quadCapacity quads and vertexCapacity vertices: kept when they suffice, made anew when not,
 // and made anew smaller when they are more than twice the window's and more than a large
-// desktop's. False when memory could not be had, or the window is wider or taller than a
-// texture of the context can be; the image then holds nothing and the frame should be drawn
-// as a mesh.
+// desktop's. False when memory could not be had, the context takes no texture for it, or the
+// window is wider or taller than a texture of the context can be; the image then holds
+// nothing and the frame should be drawn as a mesh.
 bool sizeFrameImage(FrameImage& image, int width, int height, int quadCapacity,
                     int vertexCapacity);
 void releaseFrameImage(FrameImage& image);
 
 // Called once a new rendering context is current: notes how its rasteriser counts rows and
-// forgets the texture of the last context, which went with it.
+// which textures it takes, and forgets the texture of the last context, which went with it.
 void beginImageContext(FrameImage& image);
 
 // Fills the image on every sampling thread, as OpenGL would draw the mesh over a cleared
@@ -97,8 +108,9 @@ void beginImageContext(FrameImage& image);
 // mapping's window or too small for the mesh: the frame is then drawn as a mesh.
 bool fillFrameImage(FrameImage& image, const Mesh& mesh, const DisplayMapping& mapping,
                     const float background[3], bool showSamplePoints);
-// Hands the filled image to OpenGL (one texture update).
-void uploadFrameImage(FrameImage& image);
+// Hands the filled image to OpenGL (one texture update). False when OpenGL refused it: the
+// frame should then be drawn as a mesh.
+bool uploadFrameImage(FrameImage& image);
 // Draws the uploaded image over the whole window as one textured quad; leaves the mapping's
 // matrices and the drawing state as they were.
 void drawFrameImage(const FrameImage& image);
