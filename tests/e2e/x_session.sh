@@ -72,6 +72,7 @@ wait_for() {
 }
 
 window_manager_running() {
+  kill -0 "$wm_pid" 2>/dev/null || fail "openbox ended: $(tail -n 5 "$work/wm.log")"
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
 }
 
@@ -89,7 +90,7 @@ start_display() {
     sleep 0.05
   done
   export DISPLAY=":$(head -n 1 "$work/display")"
-  openbox --sm-disable >/dev/null 2>&1 &
+  openbox --sm-disable >"$work/wm.log" 2>&1 &
   wm_pid=$!
   wait_for "the window manager" window_manager_running
 }
@@ -130,7 +131,9 @@ title() {
 }
 
 has_stats_title() {
-  [[ "$(title)" =~ $stats_pattern ]]
+  [[ "$(title)" =~ $stats_pattern ]] && return 0
+  # F8 replaces the window: the one found first may have been the old one, gone by now.
+  has_program_window && [[ "$(title)" =~ $stats_pattern ]]
 }
 
 title_differs_from() {
