@@ -28,8 +28,9 @@
 #               frame; "of floor" is fps over the floor's rate
 #   offscreen   rtbench's presentation floor of the window: the same without the swap's
 #               copy to the X server, its time and processor time a frame
-# Both floors are measured before each program's runs at that size, with the rasteriser as
-# the run has it (on the calling thread alone for --threads 1).
+# The window's floor is measured right before each run, rtbench's before each program's runs
+# at that size, both with the rasteriser as the run has it (on the calling thread alone for
+# --threads 1).
 # The table goes to standard output, the progress to standard error. It is a benchmark: its
 # figures depend on the machine and on what else runs; compare rows of one run.
 #
@@ -344,19 +345,20 @@ for program in "${programs[@]}"; do
     floor_of "$scene" "$window" LP_NUM_THREADS=0
     floor1_ms=$floor_ms floor1_cpu=$floor_cpu
     floor_of "$scene" "$window"
-    window_floor_of "$window" LP_NUM_THREADS=0
-    window1_fps=$window_fps window1_cpu=$window_cpu
-    window_floor_of "$window"
     for path in "${paths[@]}"; do
       for index in "${!case_names[@]}"; do
         for pipeline in "${pipelines[@]}"; do
           echo "measure_programs: $program $window $path, ${case_names[$index]}, pipeline $pipeline" >&2
-          measure_run "$program" "$window" "$path" "$index" "$pipeline"
+          # The floor in a window right before the run, so that both see the same machine.
           if [ "${case_environment[$index]}" = LP_NUM_THREADS=0 ]; then
-            floors="$window1_fps|$window1_cpu|$floor1_ms|$floor1_cpu"
+            window_floor_of "$window" LP_NUM_THREADS=0
+            offscreen="$floor1_ms|$floor1_cpu"
           else
-            floors="$window_fps|$window_cpu|$floor_ms|$floor_cpu"
+            window_floor_of "$window"
+            offscreen="$floor_ms|$floor_cpu"
           fi
+          measure_run "$program" "$window" "$path" "$index" "$pipeline"
+          floors="$window_fps|$window_cpu|$offscreen"
           rows+=("$program|$window|$path|${case_names[$index]}|$pipeline|$run_fps|$run_cpu|$run_procs|$run_server|$floors")
         done
       done
