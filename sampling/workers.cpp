@@ -114,7 +114,8 @@ constexpr uint64_t joinedMask = closedBit - 1;
 // measured it: each frame's sampling time per unit of work (a ray or a Sample) is kept, smoothed,
 // by the count it ran on. Every probeInterval frames one frame tries a quarter fewer threads,
 // and every second time a quarter more; the frames move to fewer where those are as fast
-// (within fewerTolerance), to more only where those are clearly faster.
+// (within fewerTolerance, or pacedFewerTolerance where the frames are paced), to more only
+// where those are clearly faster.
 struct ThreadChoice {
     std::vector<double> costByCount;  // by count; 0 where none was measured yet
     int chosen = 0;                   // 0 before the first frame
@@ -123,8 +124,11 @@ struct ThreadChoice {
     bool probeMore = false;           // the next probe tries more threads
 };
 
-constexpr int probeInterval = 8;
+constexpr int probeInterval = 4;
 constexpr double fewerTolerance = 1.05;
+// Paced frames wait for their time anyway: fewer threads are taken while they are at most this
+// much slower, for the processor time they save.
+constexpr double pacedFewerTolerance = 2.0;
 constexpr double moreGain = 0.9;
 constexpr double costSmoothing = 0.3;  // the weight of a new measurement
 
@@ -193,7 +197,8 @@ void measureThreads(int count, double cost)
     if (choice.probing == 0)
         return;
     const double chosenCost = choice.costByCount[static_cast<size_t>(choice.chosen)];
-    if ((count < choice.chosen && kept <= chosenCost * fewerTolerance) ||
+    const double tolerance = pool.paced ? pacedFewerTolerance : fewerTolerance;
+    if ((count < choice.chosen && kept <= chosenCost * tolerance) ||
         (count > choice.chosen && kept < chosenCost * moreGain))
         choice.chosen = count;
     choice.probing = 0;
