@@ -35,12 +35,16 @@ static void commitGridRow(SamplingWorker& worker, int row, int gridStep, int fir
     int32_t* __restrict positions = &store.vertexPositions[firstSlot * positionComponents];
     float* __restrict colours = &store.vertexColours[firstSlot * colourComponents];
     std::memset(&store.traced[firstSlot], 1, static_cast<size_t>(count));
-    const FrameShare& share = *worker.share;
-    uint32_t* __restrict signatures =
-        &share.gridSignatures[static_cast<size_t>(row / gridStep) *
-                              static_cast<size_t>(share.gridSignatureRow)];
+    // Pass 2 compares the signatures side by side only where cells have more than one pixel.
+    if (gridStep > 1) {
+        const FrameShare& share = *worker.share;
+        uint32_t* __restrict signatures =
+            &share.gridSignatures[static_cast<size_t>(row / gridStep) *
+                                  static_cast<size_t>(share.gridSignatureRow)];
+        for (int k = 0; k < count; k++)
+            signatures[k] = samples[k].signature;
+    }
     for (int k = 0; k < count; k++) {
-        signatures[k] = samples[k].signature;
         positions[k * positionComponents] = k * gridStep;
         positions[k * positionComponents + 1] = row;
         colours[k * colourComponents] = samples[k].colour.x;

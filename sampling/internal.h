@@ -31,8 +31,8 @@ inline int runCellsFor(int gridStep)
 struct FrameShare {
     std::atomic<int> freeSlot{0};
     std::atomic<int> freeQuadIndex{0};
-    // By grid point, row after row (pass 1); gridSignatureRow entries a row. Room for a grid
-    // point of every pixel of the store's capacity.
+    // By grid point, row after row (pass 1, at grid steps from 2 on); gridSignatureRow entries
+    // a row. Room for the grid points of grid step 2 over the store's capacity.
     std::unique_ptr<uint32_t[]> gridSignatures;
     int gridSignatureRow = 0;
     // Made once, with the store: read by every sampling thread.

@@ -55,13 +55,21 @@ int slotsForCapacity(int capacity)
     return capacity + maxSamplingThreads * slotRunSize;
 }
 
+// Only grid steps from 2 on compare the grid points' signatures, and their points number at
+// most ceil(w / 2) x ceil(h / 2) <= (w h + w + h + 1) / 4 for w x h pixels of the capacity.
+static size_t signatureCapacity(int capacity)
+{
+    return static_cast<size_t>(capacity) / 4 + 2 * static_cast<size_t>(maxSampledSide);
+}
+
 size_t sampleStoreBytes(int capacity)
 {
     const size_t n = static_cast<size_t>(capacity);
     const size_t slots = static_cast<size_t>(slotsForCapacity(capacity));
     return slots * (sizeof(Sample) + sizeof(int32_t) * positionComponents +
                     sizeof(float) * colourComponents + sizeof(uint8_t)) +
-           n * (sizeof(uint64_t) + sizeof(uint32_t) * cornersPerQuad);
+           n * (sizeof(uint64_t) + sizeof(uint32_t) * cornersPerQuad) +
+           signatureCapacity(capacity) * sizeof(uint32_t);
 }
 
 // No entry of frame 0 is ever read as this frame's: frames count from 1.
@@ -86,7 +94,7 @@ static void emptyCounts(SampleStore& store, FrameShare& share)
 // The flags start at 0, the number of no work.
 static bool allocateShare(FrameShare& share, int capacity)
 {
-    const size_t points = static_cast<size_t>(capacity);
+    const size_t points = signatureCapacity(capacity);
     const size_t rows = maxSampledSide;
     const size_t runs = rows * (maxSampledSide / runWidth + 1);
     share.gridSignatures.reset(new (std::nothrow) uint32_t[points]);
