@@ -248,7 +248,8 @@ std::string programHelpText(const ProgramIdentity& identity)
     for (const auto& row : keyRows)
         appendEntry(text, row[0], row[1]);
     text += "\nExit status:\n";
-    appendEntry(text, "0", "after Escape or a closed window");
+    appendEntry(text, "0", "after Escape, a closed window, SIGINT, SIGTERM or SIGHUP, or No to "
+                           "the full-screen question");
     appendEntry(text, "1", "the window or its OpenGL context could not be opened, or there is "
                            "no display");
     appendEntry(text, "2", "an option it does not take, or a bad value");

@@ -45,6 +45,20 @@ check_tree() {
     # (Whole outputs into grep: with pipefail, a grep -q that stops early fails the pipe.)
     grep -qi "^\.TH $program \"1\"" <<<"$(zcat "$page" 2>/dev/null)" ||
       fail "no manual page $page"
+    # SEE ALSO names the three other programs, not the page's own.
+    local see_also other
+    see_also=$(zcat "$page" | sed -n '/^\.SH "SEE ALSO"/,$p')
+    grep -q "^\.BR $program (1)" <<<"$see_also" && fail "$program(1): SEE ALSO names itself"
+    for other in boxtrace spheretrace rtshot rtbench; do
+      [ "$other" = "$program" ] || grep -q "^\.BR $other (1)" <<<"$see_also" ||
+        fail "$program(1): SEE ALSO does not name $other"
+    done
+  done
+  # The window programs' status 0: the ways to end that give it, signals and No among them.
+  for program in boxtrace spheretrace; do
+    grep -A 3 '^0$' <<<"$(zcat "$root/share/man/man1/$program.1.gz")" | tr '\n' ' ' |
+      grep -q "SIGTERM.*No to the full.*screen question" ||
+      fail "$program(1): the exit status 0 leaves out the signals or the No answer"
   done
 
   # From another working folder, with no data/ of its own: the installed picture.
@@ -76,7 +90,7 @@ check_tree() {
       <<<"$(file "$root/share/icons/hicolor/${size}x${size}/apps/vexlar.png")" ||
       fail "no ${size}x${size} icon"
   done
-  pass "the icon in eight sizes, the manual pages of the four programs"
+  pass "the icon in eight sizes, the manual pages of the four programs, each one's SEE ALSO"
 
   # Built as Debian builds its packages and stripped: position-independent, relocations
   # resolved at start-up and read-only after it, the stack protector's and the checked
