@@ -621,6 +621,51 @@ void platformPostQuit(int code)
     quitCode = code;
 }
 
+namespace {
+
+// SDL's own scheme for its boxes: background, text, button border, button background, the
+// selected button's text.
+constexpr SDL_MessageBoxColor boxColours[SDL_MESSAGEBOX_COLOR_MAX] = {
+    {56, 54, 53}, {209, 207, 205}, {140, 135, 129}, {105, 102, 99}, {205, 202, 53},
+};
+
+// SDL's X11 boxes hand each colour's 0xRRGGBB to X as the pixel itself, right only where a
+// pixel is 24-bit RGB: on a 16-bit display the same scheme comes out teal and yellow, on an
+// 8-bit one in whatever colours the palette holds there. The default colour map's pixel for
+// each colour, handed over in those bytes instead, gives the scheme's colours at any depth;
+// a colour the map has no room for becomes black or white, whichever is nearer.
+struct BoxColours {
+    SDL_MessageBoxColorScheme scheme = {};
+    bool ready = false;
+};
+
+BoxColours boxColoursFor(Display* display)
+{
+    BoxColours made;
+    if (display == nullptr)
+        return made;
+    const int screen = DefaultScreen(display);
+    for (int i = 0; i < SDL_MESSAGEBOX_COLOR_MAX; i++) {
+        const SDL_MessageBoxColor& wanted = boxColours[i];
+        XColor colour = {};
+        colour.red = static_cast<unsigned short>(wanted.r * 257);
+        colour.green = static_cast<unsigned short>(wanted.g * 257);
+        colour.blue = static_cast<unsigned short>(wanted.b * 257);
+        unsigned long pixel = 0;
+        if (XAllocColor(display, DefaultColormap(display, screen), &colour) != 0)
+            pixel = colour.pixel;
+        else
+            pixel = wanted.r + wanted.g + wanted.b >= 3 * 128 ? WhitePixel(display, screen)
+                                                                : BlackPixel(display, screen);
+        made.scheme.colors[i] = {static_cast<Uint8>(pixel >> 16), static_cast<Uint8>(pixel >> 8),
+                                 static_cast<Uint8>(pixel)};
+    }
+    made.ready = true;
+    return made;
+}
+
+}  // namespace
+
 MessageBoxAnswer platformMessageBox(const char* text, const char* caption, MessageBoxIcon icon,
                                     bool yesNo, bool ownedByWindow)
 {
@@ -643,6 +688,20 @@ MessageBoxAnswer platformMessageBox(const char* text, const char* caption, Messa
     box.message = text;
     box.numbuttons = yesNo ? 2 : 1;
     box.buttons = yesNo ? yesNoButtons : okButtons;
+    // The colours are looked up on the window's connection, or on one of the box's own before
+    // there is a window; it stays open until the box is closed, so that the colours it
+    // holds in an 8-bit palette stay too.
+    Display* own = window != nullptr ? nullptr : XOpenDisplay(nullptr);
+    const BoxColours colours = boxColoursFor(window != nullptr ? displayOf(window) : own);
+    box.colorScheme = colours.ready ? &colours.scheme : nullptr;
+    struct Closer {
+        Display* display;
+        ~Closer()
+        {
+            if (display != nullptr)
+                XCloseDisplay(display);
+        }
+    } closer{own};
 
     // Once a signal asked to quit, no box is shown, and an open one is ended (quit_signals.h):
     // a question then gets its Escape answer, which never goes on.
