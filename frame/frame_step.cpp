@@ -1,20 +1,13 @@
 // frame_step.cpp -- one frame step: statistics in the title, key commands, then the frame
 #include <cstdio>
+#include <string>
 
 #include "frame/frame.h"
+#include "messages/messages.h"
 #include "internal.h"
 
 // The title is rewritten once per this many frame steps, and the rate covers them.
 constexpr int statsInterval = 20;
-
-static const char aboutText[] =
-    "VXR Realtime Raytracing\n"
-    "\n"
-    "Adaptive sampling: rays only on a coarse grid, refined where\n"
-    "neighbouring samples saw different objects, faces or shadows.\n"
-    "\n"
-    "Vexlar engine: frame control, ray tracer, sampler and shell.\n"
-    "Windowing by SDL2, drawing by OpenGL (Mesa).";
 
 void updateStatistics(Renderer& renderer)
 {
@@ -27,12 +20,13 @@ void updateStatistics(Renderer& renderer)
 
         float rate = static_cast<float>(statsInterval) / static_cast<float>(elapsed) * 1000.0f;
         const RayCounters& rays = renderer.rayCounters;
-        char title[160];
-        std::snprintf(title, sizeof title,
-                      "F1 Help! fps %2.2f / rays total %d/shadow %d/first %d/shadowCacheHit %d",
-                      static_cast<double>(rate), rays.raysTotal, rays.shadowRays,
-                      rays.primaryRays, rays.shadowCacheHits);
-        renderer.hooks.services.setWindowTitle(title);
+        char rateText[64];
+        std::snprintf(rateText, sizeof rateText, "%2.2f", static_cast<double>(rate));
+        const std::string title = messageWith(
+            Message::frameTitle,
+            {rateText, std::to_string(rays.raysTotal), std::to_string(rays.shadowRays),
+             std::to_string(rays.primaryRays), std::to_string(rays.shadowCacheHits)});
+        renderer.hooks.services.setWindowTitle(title.c_str());
     }
     ++renderer.frameCounter;
 }
@@ -69,7 +63,7 @@ void applyKeyCommands(Renderer& renderer, WindowState& window)
     RenderSettings& settings = renderer.settings;
     if (window.keyDown[vkF1]) {
         // The box is modal; the entry is cleared only once it has been closed.
-        renderer.hooks.services.showAboutBox(aboutText);
+        renderer.hooks.services.showAboutBox(messageText(Message::aboutText));
         window.keyDown[vkF1] = false;
     }
     if (takeKey(window, 'F'))

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "messages.h"
+#include "messages/messages.h"
 #include "platform.h"
 #include "quit_signals.h"
 #include "shell/shell.h"

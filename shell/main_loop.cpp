@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "frame/frame.h"
+#include "messages/messages.h"
 #include "platform.h"
 #include "quit_signals.h"
 #include "shell/shell.h"
@@ -34,7 +36,7 @@ static bool takeEvent(PlatformEvent& event)
 
 static bool openStartWindow()
 {
-    return openRenderWindow(windowCaption, startWidth, startHeight, startColourBits,
+    return openRenderWindow(messageText(Message::windowCaption), startWidth, startHeight, startColourBits,
                             shellState.fullscreen);
 }
 
@@ -44,9 +46,12 @@ int samplingThreadsWanted()
     const char* wanted = std::getenv(threadsVariable);
     int count = all;
     if (wanted != nullptr && !parseThreadCount(wanted, count)) {
-        std::fprintf(stderr, "Vexlar: %s=\"%s\" ignored (%s); sampling on %d %s\n",
-                     threadsVariable, wanted, threadCountRule, all,
-                     all == 1 ? "thread" : "threads");
+        const Message threads = all == 1 ? Message::oneThread : Message::manyThreads;
+        std::fprintf(stderr, "%s\n",
+                     messageWith(Message::threadsVariableIgnored,
+                                 {threadsVariable, wanted, threadCountRule, std::to_string(all),
+                                  messageText(threads)})
+                         .c_str());
         count = all;
     }
     return count;
@@ -61,9 +66,10 @@ void requestDrawingPathOfEnvironment()
     } else if (parseDrawingPath(wanted, path)) {
         requestDrawingPath(renderer, path);
     } else {
-        std::fprintf(stderr, "Vexlar: %s=\"%s\" ignored (%s); drawing by the path that suits "
-                             "the renderer\n",
-                     drawVariable, wanted, drawingPathRule);
+        std::fprintf(stderr, "%s\n",
+                     messageWith(Message::drawVariableIgnored,
+                                 {drawVariable, wanted, drawingPathRule})
+                         .c_str());
         requestAutomaticDrawingPath(renderer);
     }
 }
@@ -82,8 +88,8 @@ static void startThreads(int fromOption)
 {
     int count = fromOption > 0 ? fromOption : samplingThreadsWanted();
     if (!startSamplingThreads(count))
-        std::fprintf(stderr, "Vexlar: %d sampling threads could not be started; sampling on one\n",
-                     count);
+        std::fprintf(stderr, "%s\n",
+                     messageWith(Message::threadsNotStarted, {std::to_string(count)}).c_str());
 }
 
 bool pipelineWanted()
@@ -93,9 +99,8 @@ bool pipelineWanted()
         return true;
     if (std::strcmp(wanted, "0") == 0)
         return false;
-    std::fprintf(stderr, "Vexlar: %s=\"%s\" ignored (the pipeline is 0 or 1); the frames in a "
-                         "pipeline\n",
-                 pipelineVariable, wanted);
+    std::fprintf(stderr, "%s\n",
+                 messageWith(Message::pipelineVariableIgnored, {pipelineVariable, wanted}).c_str());
     return true;
 }
 
@@ -106,8 +111,7 @@ static void startPipeline(const ProgramOptions& options)
     if (options.noPipeline || !pipelineWanted())
         return;
     if (!startFramePipeline(renderer))
-        std::fprintf(stderr, "Vexlar: the frame thread could not be started; each frame is "
-                             "sampled before it is drawn\n");
+        std::fprintf(stderr, "%s\n", messageText(Message::frameThreadNotStarted));
 }
 
 static int finish(int status)
@@ -126,8 +130,7 @@ static bool prepareProgram(const FrameHooks& hooks)
     renderer.sampler = &sampler;
     platformSetHooks(platformHooks);
     if (!platformHasDisplay()) {
-        std::fprintf(stderr, "Vexlar: no display found (is DISPLAY set to a running X server?); "
-                             "this program needs a graphical desktop\n");
+        std::fprintf(stderr, "%s\n", messageText(Message::noDisplay));
         return false;
     }
     return true;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/messages.h"
 #include "shell/offscreen.h"
 #include "platform.h"
 
@@ -58,21 +59,21 @@ const char* eglErrorName(EGLint code)
     case EGL_BAD_PARAMETER: return "EGL_BAD_PARAMETER";
     case EGL_BAD_SURFACE: return "EGL_BAD_SURFACE";
     case EGL_CONTEXT_LOST: return "EGL_CONTEXT_LOST";
-    default: return "unknown EGL error";
+    default: return messageText(Message::unknownEglError);
     }
 }
 
 // Records why a step failed; the reason is shown with the shell's next error message.
 bool fail(const std::string& reason)
 {
-    failureReason = "offscreen OpenGL: " + reason;
+    failureReason = messageWith(Message::offscreenFailure, {reason});
     pendingReason = failureReason;
     return false;
 }
 
 bool failEgl(const char* call)
 {
-    return fail(std::string(call) + " failed (" + eglErrorName(eglGetError()) + ")");
+    return fail(messageWith(Message::eglCallFailed, {call, eglErrorName(eglGetError())}));
 }
 
 void deleteFrameBuffer()
@@ -90,8 +91,8 @@ void deleteFrameBuffer()
 bool createFrameBuffer()
 {
     if (clientWidth <= 0 || clientHeight <= 0)
-        return fail("a frame buffer needs a positive size, not " + std::to_string(clientWidth) +
-                    " x " + std::to_string(clientHeight));
+        return fail(messageWith(Message::badFrameBufferSize,
+                                {std::to_string(clientWidth), std::to_string(clientHeight)}));
     glGenRenderbuffers(1, &colourBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, clientWidth, clientHeight);
@@ -105,9 +106,9 @@ bool createFrameBuffer()
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         deleteFrameBuffer();
-        char text[80];
-        std::snprintf(text, sizeof text, "frame buffer incomplete (status 0x%04X)", status);
-        return fail(text);
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%04X", status);
+        return fail(messageWith(Message::frameBufferIncomplete, {digits}));
     }
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -122,8 +123,7 @@ bool readBottomUp(int width, int height, std::vector<unsigned char>& rgba, std::
     try {
         rgba.resize(bytes);
     } catch (const std::bad_alloc&) {
-        error = "no memory for the frame's pixels (" + std::to_string((bytes + 1023) / 1024) +
-                " kB)";
+        error = messageWith(Message::noPixelMemory, {std::to_string((bytes + 1023) / 1024)});
         return false;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
@@ -134,7 +134,7 @@ bool readBottomUp(int width, int height, std::vector<unsigned char>& rgba, std::
     }
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     if (glGetError() != GL_NO_ERROR) {
-        error = "glReadPixels failed";
+        error = messageText(Message::pixelsNotRead);
         return false;
     }
     return true;
@@ -237,8 +237,8 @@ bool platformChoosePixelFormat(int colourBits, int depthBits)
     if (!eglChooseConfig(eglDisplay, attributes, &eglConfig, 1, &found))
         return failEgl("eglChooseConfig");
     if (found < 1)
-        return fail("no EGL config with RGB " + std::to_string(channelBits) + " bits, depth " +
-                    std::to_string(depthBits) + " bits and desktop OpenGL");
+        return fail(messageWith(Message::noEglConfig,
+                                {std::to_string(channelBits), std::to_string(depthBits)}));
     configChosen = true;
     return true;
 }
@@ -371,7 +371,7 @@ bool readOffscreenPixels(int& width, int& height, std::vector<unsigned char>& rg
                          std::string& error)
 {
     if (frameBuffer == 0 || eglGetCurrentContext() != eglContext) {
-        error = "no offscreen frame buffer to read";
+        error = messageText(Message::noFrameBufferToRead);
         return false;
     }
     width = clientWidth;

@@ -52,6 +52,7 @@
 #include <string>
 
 #include "frame/frame.h"
+#include "messages/messages.h"
 #include "platform.h"
 #include "shell_internal.h"
 
@@ -89,7 +90,7 @@ constexpr int iconSize = 32;
 
 void reportSdlFailure(const char* call)
 {
-    std::fprintf(stderr, "Vexlar: %s failed: %s\n", call, SDL_GetError());
+    std::fprintf(stderr, "%s\n", messageWith(Message::callFailed, {call, SDL_GetError()}).c_str());
 }
 
 void setIcon(SDL_Window* target)
@@ -217,8 +218,8 @@ pid_t programProcess = 0;  // the program's own process, not a message box's chi
 int endOnLostDisplay(Display* display)
 {
     if (getpid() == programProcess)
-        std::fprintf(stderr, "Vexlar: the connection to the display \"%s\" was lost; the "
-                             "program ends\n", DisplayString(display));
+        std::fprintf(stderr, "%s\n",
+                     messageWith(Message::displayLost, {DisplayString(display)}).c_str());
     _exit(exitDisplayLost);
 }
 
@@ -418,7 +419,8 @@ bool platformChoosePixelFormat(int colourBits, int depthBits)
     } else if (colourBits == 15) {
         red = green = blue = 5;
     } else {
-        std::fprintf(stderr, "Vexlar: no pixel format has %d colour bits\n", colourBits);
+        std::fprintf(stderr, "%s\n",
+                     messageWith(Message::noPixelFormatBits, {std::to_string(colourBits)}).c_str());
         return false;
     }
     Display* display = displayOf(window);
@@ -431,8 +433,11 @@ bool platformChoosePixelFormat(int colourBits, int depthBits)
     if (chosen && setupErrorSeen) {
         char reason[160] = "";
         XGetErrorText(display, setupError.error_code, reason, sizeof reason);
-        std::fprintf(stderr, "Vexlar: the X server refused OpenGL's set-up (request %d.%d: "
-                             "%s)\n", setupError.request_code, setupError.minor_code, reason);
+        std::fprintf(stderr, "%s\n",
+                     messageWith(Message::glxSetupRefused,
+                                 {std::to_string(setupError.request_code),
+                                  std::to_string(setupError.minor_code), reason})
+                         .c_str());
         SDL_DestroyWindow(formatWindow);
         formatWindow = nullptr;
         return false;
@@ -672,11 +677,11 @@ MessageBoxAnswer platformMessageBox(const char* text, const char* caption, Messa
     enum { buttonOk, buttonYes, buttonNo };
     const SDL_MessageBoxButtonData okButtons[] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-         buttonOk, "OK"},
+         buttonOk, messageText(Message::okButton)},
     };
     const SDL_MessageBoxButtonData yesNoButtons[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, buttonYes, "Ja"},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, buttonNo, "Nein"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, buttonYes, messageText(Message::yesButton)},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, buttonNo, messageText(Message::noButton)},
     };
     Uint32 flags = icon == iconError     ? SDL_MESSAGEBOX_ERROR
                    : icon == iconWarning ? SDL_MESSAGEBOX_WARNING

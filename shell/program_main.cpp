@@ -2,6 +2,7 @@
 // the engine with the program's scene and the shell's services
 #include <cstdio>
 
+#include "messages/messages.h"
 #include "quit_signals.h"
 #include "shell/shell.h"
 #include "shell_internal.h"
@@ -10,7 +11,10 @@ int programMain(const ProgramIdentity& identity, const SceneHooks& scene, int ar
 {
     // Before anything opens a file: a closed standard descriptor must not become a file's.
     if (!openClosedStandardDescriptors()) {
-        std::fprintf(stderr, "Vexlar: %s\n", standardDescriptorsFailure);
+        std::fprintf(stderr, "%s\n",
+                     messageWith(Message::programFault,
+                                 {messageText(Message::standardDescriptorsClosed)})
+                         .c_str());
         return exitOpenFailed;
     }
     // Before anything needs a display: --help and --version answer anywhere.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/messages.h"
 #include "shell/shell.h"
 #include "shell_internal.h"
 #include "vexlar_version.h"
@@ -210,19 +211,19 @@ OptionsVerdict parseProgramOptions(const std::vector<std::string>& arguments,
         }
         const OptionRow* row = findOption(name);
         if (row == nullptr) {
-            error = "unknown option \"" + name + "\"";
+            error = messageWith(Message::unknownOption, {name});
             return OptionsVerdict::refused;
         }
         const char* value = nullptr;
         if (row->valueName != nullptr) {
             if (i + 1 >= arguments.size()) {
-                error = name + " needs a value: " + row->rule;
+                error = messageWith(Message::optionNeedsValue, {name, row->rule});
                 return OptionsVerdict::refused;
             }
             value = arguments[++i].c_str();
         }
         if (!row->store(value, options)) {
-            error = name + " \"" + value + "\": " + row->rule;
+            error = messageWith(Message::badOptionValue, {name, value, row->rule});
             return OptionsVerdict::refused;
         }
     }
@@ -281,8 +282,10 @@ bool readProgramOptions(const ProgramIdentity& identity, int argc, char** argv,
     if (verdict == OptionsVerdict::run)
         return true;
     if (verdict == OptionsVerdict::refused) {
-        std::fprintf(stderr, "%s: %s (see %s %s)\n", identity.name, error.c_str(), identity.name,
-                     helpOption);
+        std::fprintf(stderr, "%s\n",
+                     messageWith(Message::optionRefused,
+                                 {identity.name, error, identity.name, helpOption})
+                         .c_str());
         exitStatus = exitRefused;
         return false;
     }
@@ -292,8 +295,10 @@ bool readProgramOptions(const ProgramIdentity& identity, int argc, char** argv,
     bool written = std::fputs(text.c_str(), stdout) >= 0;
     written = std::fflush(stdout) == 0 && written;
     if (!written) {
-        std::fprintf(stderr, "%s: standard output could not be written (%s)\n", identity.name,
-                     std::strerror(errno != 0 ? errno : EIO));
+        std::fprintf(stderr, "%s\n",
+                     messageWith(Message::outputNotWritten,
+                                 {identity.name, std::strerror(errno != 0 ? errno : EIO)})
+                         .c_str());
     }
     exitStatus = written ? exitAnswered : exitWriteFailed;
     return false;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "messages.h"
+#include "messages/messages.h"
 #include "platform.h"
 #include "shell/shell.h"
 #include "shell_internal.h"

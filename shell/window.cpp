@@ -4,7 +4,7 @@
 #include <string>
 
 #include "frame/frame.h"
-#include "messages.h"
+#include "messages/messages.h"
 #include "platform.h"
 #include "shell/shell.h"
 #include "shell_internal.h"
@@ -94,8 +94,7 @@ static void askForVsync()
 {
     if (platformSetSwapInterval(1) || shellState.vsyncRefusalTold)
         return;
-    std::fprintf(stderr, "Vexlar: --vsync: the OpenGL driver offers no swap interval here; "
-                         "frames are not kept in step with the display\n");
+    std::fprintf(stderr, "%s\n", messageText(Message::noSwapInterval));
     shellState.vsyncRefusalTold = true;
 }
 

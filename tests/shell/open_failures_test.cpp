@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/messages.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {
@@ -93,7 +94,7 @@ protected:
             fake.answers.push_back(answerYes);
         }
 
-        EXPECT_FALSE(openRenderWindow(windowCaption, startWidth, startHeight, startColourBits,
+        EXPECT_FALSE(openRenderWindow(messageText(Message::windowCaption), startWidth, startHeight, startColourBits,
                                       mode == Mode::windowed ? 0 : 1));
 
         // The messages, in order: the question, the tear-down's own failure, the open's.
@@ -143,7 +144,7 @@ protected:
         EXPECT_EQ(fake.calls.size(), callsBefore) << "a second tear-down released something";
         fake.failures.clear();
         if (!tearDown || tearDown->holds != Holds::windowClass) {
-            EXPECT_TRUE(openRenderWindow(windowCaption, startWidth, startHeight,
+            EXPECT_TRUE(openRenderWindow(messageText(Message::windowCaption), startWidth, startHeight,
                                          startColourBits, 0));
             closeRenderWindow();
         }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "messages/messages.h"
 #include "shell/offscreen.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
@@ -265,7 +266,7 @@ int main(int argc, char** argv)
         return 1;
     }
     setOffscreenTicks(0);
-    if (!openRenderWindow(windowCaption, startWidth, startHeight, startColourBits, 0)) {
+    if (!openRenderWindow(messageText(Message::windowCaption), startWidth, startHeight, startColourBits, 0)) {
         std::fprintf(stderr, "frame_soak: the offscreen rendering context could not be opened\n");
         return 1;
     }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "messages/messages.h"
 #include "shell/offscreen.h"
 #include "shell/shell.h"
 
@@ -19,7 +20,7 @@ bool openHeadless(const FrameRequest& request, std::string& error)
     // The set-up sizes the store for the trace size in force.
     selectTraceSize(renderer.settings, request.traceSize);
     int messagesBefore = offscreenMessageCount();
-    if (!openRenderWindow(windowCaption, request.windowWidth, request.windowHeight,
+    if (!openRenderWindow(messageText(Message::windowCaption), request.windowWidth, request.windowHeight,
                           startColourBits, 0)) {
         if (offscreenMessageCount() != messagesBefore)
             error.clear();

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "messages/messages.h"
 #include "shell/shell.h"
 #include "common/interrupt_cleanup.h"
 #include "common/output_file.h"
@@ -17,7 +18,7 @@ bool openToolDescriptors(const char* tool, int& exitStatus)
 {
     if (openClosedStandardDescriptors())
         return true;
-    exitStatus = reportToolFailure(tool, standardDescriptorsFailure);
+    exitStatus = reportToolFailure(tool, messageText(Message::standardDescriptorsClosed));
     return false;
 }
 

@@ -10,7 +10,6 @@
 
 #include "frame/frame.h"
 
-constexpr const char* windowCaption = "Vexlar High Performance Rendering";
 constexpr int startWidth = 640;
 constexpr int startHeight = 480;
 constexpr int startColourBits = 32;
@@ -70,10 +69,9 @@ int runProgram(const FrameHooks& hooks, const ProgramOptions& options = ProgramO
 // Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so that no file
 // opened later takes its number and a message meant for the terminal ends up in it (an output
 // file, the X server's connection). What goes to a closed output is lost. False when
-// /dev/null cannot be opened. Call first thing in main, before anything opens a file.
+// /dev/null cannot be opened (Message::standardDescriptorsClosed then says so). Call first
+// thing in main, before anything opens a file.
 bool openClosedStandardDescriptors();
-constexpr const char* standardDescriptorsFailure =
-    "a standard input, output or error is closed, and \"/dev/null\" cannot be opened for it";
 
 // Ends the process by the signal's default action, from the calling thread, so that the
 // exit status tells that it was the signal (128 + signal): the last resort of the programs'

@@ -1,5 +1,5 @@
-// messages.cpp -- the table of every text the shell shows the user
-#include "messages.h"
+// messages.cpp -- the table of every text the programs show the user
+#include "messages/messages.h"
 
 namespace {
 
@@ -11,11 +11,25 @@ struct MessageRow {
 // The texts keep their spelling letter for letter, slips included ("konnnte",
 // "Regsitrierung"): they are the texts this family of programs has always shown.
 constexpr MessageRow messageRows[] = {
+    {Message::windowCaption, "Vexlar High Performance Rendering"},
+    {Message::frameTitle, "F1 Help! fps {} / rays total {}/shadow {}/first {}/shadowCacheHit {}"},
+    {Message::aboutText,
+     "VXR Realtime Raytracing\n"
+     "\n"
+     "Adaptive sampling: rays only on a coarse grid, refined where\n"
+     "neighbouring samples saw different objects, faces or shadows.\n"
+     "\n"
+     "Vexlar engine: frame control, ray tracer, sampler and shell.\n"
+     "Windowing by SDL2, drawing by OpenGL (Mesa)."},
+
     {Message::errorCaption, "Vexlar: Error"},
     {Message::oglErrorCaption, "Vexlar: OGL Error"},
     {Message::winErrorCaption, "Vexlar: Win Error"},
     {Message::questionCaption, "Vexlar: OpenGL"},
     {Message::aboutCaption, "About"},
+    {Message::okButton, "OK"},
+    {Message::yesButton, "Ja"},
+    {Message::noButton, "Nein"},
 
     {Message::windowedQuestion, "Vollbild Modus wird nicht unterstützt. Weiter im Fenster ?"},
     {Message::contextNotReleased, "DC/RC konnte nicht freigegeben werden"},
@@ -51,6 +65,47 @@ constexpr MessageRow messageRows[] = {
     {Message::fileShrank, "Datei ist beim Lesen geschrumpft"},
     {Message::notARegularFile, "keine reguläre Datei"},
     {Message::fileNotFound, "Datei nicht gefunden"},
+
+    {Message::optionRefused, "{}: {} (see {} {})"},
+    {Message::unknownOption, "unknown option \"{}\""},
+    {Message::optionNeedsValue, "{} needs a value: {}"},
+    {Message::badOptionValue, "{} \"{}\": {}"},
+    {Message::outputNotWritten, "{}: standard output could not be written ({})"},
+    {Message::standardDescriptorsClosed,
+     "a standard input, output or error is closed, and \"/dev/null\" cannot be opened for it"},
+    {Message::programFault, "Vexlar: {}"},
+
+    {Message::threadsVariableIgnored, "Vexlar: {}=\"{}\" ignored ({}); sampling on {} {}"},
+    {Message::oneThread, "thread"},
+    {Message::manyThreads, "threads"},
+    {Message::drawVariableIgnored,
+     "Vexlar: {}=\"{}\" ignored ({}); drawing by the path that suits the renderer"},
+    {Message::pipelineVariableIgnored,
+     "Vexlar: {}=\"{}\" ignored (the pipeline is 0 or 1); the frames in a pipeline"},
+    {Message::threadsNotStarted, "Vexlar: {} sampling threads could not be started; sampling on one"},
+    {Message::frameThreadNotStarted,
+     "Vexlar: the frame thread could not be started; each frame is sampled before it is drawn"},
+    {Message::noDisplay,
+     "Vexlar: no display found (is DISPLAY set to a running X server?); this program needs a "
+     "graphical desktop"},
+    {Message::noSwapInterval,
+     "Vexlar: --vsync: the OpenGL driver offers no swap interval here; frames are not kept in "
+     "step with the display"},
+
+    {Message::callFailed, "Vexlar: {} failed: {}"},
+    {Message::displayLost, "Vexlar: the connection to the display \"{}\" was lost; the program ends"},
+    {Message::noPixelFormatBits, "Vexlar: no pixel format has {} colour bits"},
+    {Message::glxSetupRefused, "Vexlar: the X server refused OpenGL's set-up (request {}.{}: {})"},
+
+    {Message::offscreenFailure, "offscreen OpenGL: {}"},
+    {Message::eglCallFailed, "{} failed ({})"},
+    {Message::unknownEglError, "unknown EGL error"},
+    {Message::badFrameBufferSize, "a frame buffer needs a positive size, not {} x {}"},
+    {Message::frameBufferIncomplete, "frame buffer incomplete (status 0x{})"},
+    {Message::noPixelMemory, "no memory for the frame's pixels ({} kB)"},
+    {Message::pixelsNotRead, "glReadPixels failed"},
+    {Message::noEglConfig, "no EGL config with RGB {} bits, depth {} bits and desktop OpenGL"},
+    {Message::noFrameBufferToRead, "no offscreen frame buffer to read"},
 };
 
 constexpr bool rowsFollowTheNames()
@@ -59,7 +114,7 @@ constexpr bool rowsFollowTheNames()
     for (const MessageRow& row : messageRows)
         if (static_cast<int>(row.message) != expected++)
             return false;
-    return expected == static_cast<int>(Message::fileNotFound) + 1;
+    return expected == static_cast<int>(Message::noFrameBufferToRead) + 1;
 }
 static_assert(rowsFollowTheNames(), "one row for each Message, in the order of its names");
 

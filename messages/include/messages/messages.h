@@ -1,0 +1,98 @@
+// messages.h -- every text the programs show the user, by name: the window's caption and
+// title, the About box, the message boxes' captions, questions, buttons and failures, the help
+// picture's reasons for refusal, and the lines on stderr of the shell and the platforms. The
+// texts are in one table, messages.cpp, so that they are read together and a translation
+// changes one file. The options' help and rules stay in the option tables beside them.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+enum class Message {
+    // The window and the About box.
+    windowCaption,
+    frameTitle,  // {}: frames a second, {}: rays, {}: shadow rays, {}: primary rays, {}: shadow-cache hits
+    aboutText,
+    // Captions and buttons.
+    errorCaption,
+    oglErrorCaption,
+    winErrorCaption,
+    questionCaption,
+    aboutCaption,
+    okButton,
+    yesButton,
+    noButton,
+    // The window's open and close.
+    windowedQuestion,
+    contextNotReleased,
+    renderingContextNotReleased,
+    deviceContextNotReleased,
+    windowNotReleased,
+    classNotUnregistered,
+    classNotRegistered,
+    deviceContextNotMade,
+    noPixelFormat,
+    pixelFormatNotSet,
+    renderingContextNotMade,
+    renderingContextNotCurrent,
+    noSampleStore,  // {}: megabytes
+    // The help picture.
+    pictureNotLoaded,  // {}: the path, {}: the reason, one of those below or the system's
+    fileEmpty,
+    notABitmap,
+    headerCut,
+    unknownHeader,         // {}: the header's size in bytes
+    badPictureSize,        // {}: width, {}: height
+    compressedBitmap,
+    unsupportedDepth,      // {}: bits per pixel
+    fileCut,               // {}: the file's size, {}: the size its headers need
+    unexpectedPixelFormat,
+    notConvertible,        // {}: SDL's reason
+    bitmapUnreadable,      // {}: SDL's reason
+    fileTooLarge,
+    seekOutsideFile,
+    readingCancelled,
+    readOnly,
+    fileShrank,
+    notARegularFile,
+    fileNotFound,
+    // The command line.
+    optionRefused,     // {}: the program, {}: why, {}: the program, {}: --help
+    unknownOption,     // {}: the option
+    optionNeedsValue,  // {}: the option, {}: its rule
+    badOptionValue,    // {}: the option, {}: the value, {}: its rule
+    outputNotWritten,  // {}: the program, {}: the system's reason
+    standardDescriptorsClosed,
+    programFault,      // {}: what went wrong
+    // The start: environment, threads, display, swap interval.
+    threadsVariableIgnored,   // {}: variable, {}: value, {}: rule, {}: count, {}: thread(s)
+    oneThread,
+    manyThreads,
+    drawVariableIgnored,      // {}: variable, {}: value, {}: rule
+    pipelineVariableIgnored,  // {}: variable, {}: value
+    threadsNotStarted,        // {}: the count
+    frameThreadNotStarted,
+    noDisplay,
+    noSwapInterval,
+    // The SDL platform.
+    callFailed,          // {}: the call, {}: SDL's reason
+    displayLost,         // {}: the display's name
+    noPixelFormatBits,   // {}: colour bits
+    glxSetupRefused,     // {}: request code, {}: minor code, {}: the X server's reason
+    // The offscreen platform.
+    offscreenFailure,    // {}: the step's reason, one of those below
+    eglCallFailed,       // {}: the call, {}: EGL's error name
+    unknownEglError,
+    badFrameBufferSize,  // {}: width, {}: height
+    frameBufferIncomplete,  // {}: the status, four hex digits
+    noPixelMemory,       // {}: kilobytes
+    pixelsNotRead,
+    noEglConfig,         // {}: channel bits, {}: depth bits
+    noFrameBufferToRead,
+};
+
+// The text of a message.
+const char* messageText(Message message);
+
+// The text of a message with each {} in it replaced by the next of values.
+std::string messageWith(Message message, std::initializer_list<std::string> values);
