@@ -82,7 +82,8 @@ constexpr MessageRow messageRows[] = {
      "Vexlar: {}=\"{}\" ignored ({}); drawing by the path that suits the renderer"},
     {Message::pipelineVariableIgnored,
      "Vexlar: {}=\"{}\" ignored (the pipeline is 0 or 1); the frames in a pipeline"},
-    {Message::threadsNotStarted, "Vexlar: {} sampling threads could not be started; sampling on one"},
+    {Message::threadsNotStarted,
+     "Vexlar: {} sampling threads could not be started; sampling on one"},
     {Message::frameThreadNotStarted,
      "Vexlar: the frame thread could not be started; each frame is sampled before it is drawn"},
     {Message::noDisplay,
@@ -93,7 +94,8 @@ constexpr MessageRow messageRows[] = {
      "step with the display"},
 
     {Message::callFailed, "Vexlar: {} failed: {}"},
-    {Message::displayLost, "Vexlar: the connection to the display \"{}\" was lost; the program ends"},
+    {Message::displayLost,
+     "Vexlar: the connection to the display \"{}\" was lost; the program ends"},
     {Message::noPixelFormatBits, "Vexlar: no pixel format has {} colour bits"},
     {Message::glxSetupRefused, "Vexlar: the X server refused OpenGL's set-up (request {}.{}: {})"},
 
@@ -106,6 +108,43 @@ constexpr MessageRow messageRows[] = {
     {Message::pixelsNotRead, "glReadPixels failed"},
     {Message::noEglConfig, "no EGL config with RGB {} bits, depth {} bits and desktop OpenGL"},
     {Message::noFrameBufferToRead, "no offscreen frame buffer to read"},
+
+    {Message::toolFailure, "{}: {}"},
+    {Message::fileFault, "{}: {}"},
+    {Message::noOffscreenContext, "no offscreen OpenGL rendering context"},
+    {Message::noPngWriterMemory, "out of memory for the PNG writer"},
+    {Message::noPngReaderMemory, "out of memory for the PNG reader"},
+    {Message::fileNotOpened, "{}: cannot be opened"},
+    {Message::toolUnknownOption, "unknown option {} (see {} --help)"},
+    {Message::toolMissingValue, "{} needs a value"},
+    {Message::sceneRule, "the scene is boxes or spheres"},
+    {Message::tickRule, "the tick is a millisecond count from 0 to 4294967295"},
+    {Message::gridRule, "the grid step is 1, 2, 4, 8, 16 or 32"},
+    {Message::lightsRule, "the light count is 1 or 2"},
+    {Message::windowRule, "the window size is WxH, each side from 1 to {}"},
+    {Message::unknownOverlay, "unknown overlay {} (points, rects)"},
+    {Message::benchGridRule,
+     "the grid step is 2, 4, 8, 16 or 32; the per-pixel reference (grid 1) is always measured"},
+    {Message::threadsOrAllRule, "{}, or all"},
+    {Message::sceneRequired, "--scene boxes|spheres is required"},
+    {Message::emptyFileName, "{} needs a file name, not an empty one"},
+    {Message::sameFileTwice, "{} and {} name the same file {}"},
+    {Message::sameFileTwoNames, "{} {} and {} {} name the same file"},
+    {Message::cannotBeWritten, "{}: cannot be written ({})"},
+    {Message::noFifoReader, "no process reads the FIFO"},
+    {Message::changedWhileOpened, "it changed while being opened"},
+    {Message::isASocket, "it is a socket"},
+    {Message::isABlockDevice, "it is a block device"},
+    {Message::notARegularOutput, "it is not a regular file"},
+    {Message::permissionsNotKept, "{}: its permission bits cannot be kept ({})"},
+    {Message::writingFailed, "{}: writing failed ({})"},
+    {Message::standardOutput, "standard output"},
+    {Message::outputNeedsName, "an output file needs a name"},
+    {Message::noMemoryForFrames, "no memory left for the frames"},
+    {Message::shotThreadsNotStarted, "the sampling threads could not be started"},
+    {Message::benchThreadsNotStarted, "{} sampling threads could not be started"},
+    {Message::noPictureMemory, "no memory for a picture of the window's size"},
+    {Message::noMeasurementMemory, "no memory left for the measurements"},
 };
 
 constexpr bool rowsFollowTheNames()
@@ -114,7 +153,7 @@ constexpr bool rowsFollowTheNames()
     for (const MessageRow& row : messageRows)
         if (static_cast<int>(row.message) != expected++)
             return false;
-    return expected == static_cast<int>(Message::noFrameBufferToRead) + 1;
+    return expected == messageRowCount;
 }
 static_assert(rowsFollowTheNames(), "one row for each Message, in the order of its names");
 

@@ -36,8 +36,8 @@ static bool takeEvent(PlatformEvent& event)
 
 static bool openStartWindow()
 {
-    return openRenderWindow(messageText(Message::windowCaption), startWidth, startHeight, startColourBits,
-                            shellState.fullscreen);
+    return openRenderWindow(messageText(Message::windowCaption), startWidth, startHeight,
+                            startColourBits, shellState.fullscreen);
 }
 
 int samplingThreadsWanted()

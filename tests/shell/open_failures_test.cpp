@@ -94,8 +94,8 @@ protected:
             fake.answers.push_back(answerYes);
         }
 
-        EXPECT_FALSE(openRenderWindow(messageText(Message::windowCaption), startWidth, startHeight, startColourBits,
-                                      mode == Mode::windowed ? 0 : 1));
+        EXPECT_FALSE(openRenderWindow(messageText(Message::windowCaption), startWidth, startHeight,
+                                      startColourBits, mode == Mode::windowed ? 0 : 1));
 
         // The messages, in order: the question, the tear-down's own failure, the open's.
         std::vector<std::pair<std::string, std::string>> expected;
@@ -144,8 +144,8 @@ protected:
         EXPECT_EQ(fake.calls.size(), callsBefore) << "a second tear-down released something";
         fake.failures.clear();
         if (!tearDown || tearDown->holds != Holds::windowClass) {
-            EXPECT_TRUE(openRenderWindow(messageText(Message::windowCaption), startWidth, startHeight,
-                                         startColourBits, 0));
+            EXPECT_TRUE(openRenderWindow(messageText(Message::windowCaption), startWidth,
+                                         startHeight, startColourBits, 0));
             closeRenderWindow();
         }
     }

@@ -266,7 +266,8 @@ int main(int argc, char** argv)
         return 1;
     }
     setOffscreenTicks(0);
-    if (!openRenderWindow(messageText(Message::windowCaption), startWidth, startHeight, startColourBits, 0)) {
+    if (!openRenderWindow(messageText(Message::windowCaption), startWidth, startHeight,
+                          startColourBits, 0)) {
         std::fprintf(stderr, "frame_soak: the offscreen rendering context could not be opened\n");
         return 1;
     }

@@ -20,14 +20,14 @@ bool openHeadless(const FrameRequest& request, std::string& error)
     // The set-up sizes the store for the trace size in force.
     selectTraceSize(renderer.settings, request.traceSize);
     int messagesBefore = offscreenMessageCount();
-    if (!openRenderWindow(messageText(Message::windowCaption), request.windowWidth, request.windowHeight,
-                          startColourBits, 0)) {
+    if (!openRenderWindow(messageText(Message::windowCaption), request.windowWidth,
+                          request.windowHeight, startColourBits, 0)) {
         if (offscreenMessageCount() != messagesBefore)
             error.clear();
         else if (!offscreenFailure().empty())
             error = offscreenFailure();
         else
-            error = "no offscreen OpenGL rendering context";
+            error = messageText(Message::noOffscreenContext);
         return false;
     }
     applyFrameSettings(request);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 
+#include "messages/messages.h"
+
 // libpng reports errors by longjmp; the message is kept for the caller.
 static void pngError(png_structp png, png_const_charp message)
 {
@@ -71,7 +73,7 @@ bool writePng(std::FILE* stream, const RgbaImage& image, std::string& error, int
     png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        error = "out of memory for the PNG writer";
+        error = messageText(Message::noPngWriterMemory);
         return false;
     }
     std::vector<unsigned char> row(static_cast<size_t>(image.width) * channels);
@@ -113,7 +115,7 @@ bool readPng(const std::string& path, RgbaImage& image, std::string& error)
 {
     std::FILE* stream = std::fopen(path.c_str(), "rb");
     if (stream == nullptr) {
-        error = path + ": cannot be opened";
+        error = messageWith(Message::fileNotOpened, {path});
         return false;
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, pngError, pngWarning);
@@ -121,7 +123,7 @@ bool readPng(const std::string& path, RgbaImage& image, std::string& error)
     if (info == nullptr) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         std::fclose(stream);
-        error = "out of memory for the PNG reader";
+        error = messageText(Message::noPngReaderMemory);
         return false;
     }
     RgbaImage result;
@@ -130,7 +132,7 @@ bool readPng(const std::string& path, RgbaImage& image, std::string& error)
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(stream);
     if (!read) {
-        error = path + ": " + error;
+        error = messageWith(Message::fileFault, {path, error});
         return false;
     }
     image = std::move(result);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "messages/messages.h"
 
 constexpr int maxWindowSide = 4096;  // keeps a typo from asking for gigabytes of frame buffer
 
@@ -113,7 +114,7 @@ static std::string quoted(const std::string& text)
 bool refuseValue(const std::string& name, const std::string& value, const std::string& rule,
                  std::string& error)
 {
-    error = name + " " + quoted(value) + ": " + rule;
+    error = messageWith(Message::badOptionValue, {name, value, rule});
     return false;
 }
 
@@ -123,7 +124,7 @@ bool storeScene(const std::string& name, const std::string& value, FrameRequest&
                 std::string& error)
 {
     if (!parseSceneName(value, request.scene))
-        return refuseValue(name, value, "the scene is boxes or spheres", error);
+        return refuseValue(name, value, messageText(Message::sceneRule), error);
     request.sceneGiven = true;
     return true;
 }
@@ -132,8 +133,7 @@ bool storeTick(const std::string& name, const std::string& value, FrameRequest& 
                std::string& error)
 {
     if (!parseUnsigned32(value, request.tick))
-        return refuseValue(name, value, "the tick is a millisecond count from 0 to 4294967295",
-                           error);
+        return refuseValue(name, value, messageText(Message::tickRule), error);
     return true;
 }
 
@@ -150,7 +150,7 @@ bool storeGrid(const std::string& name, const std::string& value, FrameRequest& 
 {
     int step = 0;
     if (!parseCount(value, step) || !allowedGridStep(step))
-        return refuseValue(name, value, "the grid step is 1, 2, 4, 8, 16 or 32", error);
+        return refuseValue(name, value, messageText(Message::gridRule), error);
     request.gridStep = step;
     return true;
 }
@@ -159,7 +159,7 @@ bool storeLights(const std::string& name, const std::string& value, FrameRequest
                  std::string& error)
 {
     if (value != "1" && value != "2")
-        return refuseValue(name, value, "the light count is 1 or 2", error);
+        return refuseValue(name, value, messageText(Message::lightsRule), error);
     request.lightCount = value == "1" ? 1u : 2u;
     return true;
 }
@@ -171,8 +171,7 @@ bool storeWindow(const std::string& name, const std::string& value, FrameRequest
     int height = 0;
     if (!parseSize(value, width, height) || width > maxWindowSide || height > maxWindowSide)
         return refuseValue(name, value,
-                           "the window size is WxH, each side from 1 to " +
-                               std::to_string(maxWindowSide),
+                           messageWith(Message::windowRule, {std::to_string(maxWindowSide)}),
                            error);
     request.windowWidth = width;
     request.windowHeight = height;
@@ -184,7 +183,7 @@ bool storeOverlays(const std::string& name, const std::string& value, FrameReque
 {
     std::string item;
     if (!parseOverlays(value, request.samplePoints, request.objectRects, item))
-        return refuseValue(name, value, "unknown overlay " + quoted(item) + " (points, rects)",
+        return refuseValue(name, value, messageWith(Message::unknownOverlay, {quoted(item)}),
                            error);
     return true;
 }
@@ -225,12 +224,12 @@ const ToolOption<FrameRequest>* findFrameOption(const std::string& name)
 
 std::string unknownOption(const char* tool, const std::string& name)
 {
-    return "unknown option " + quoted(name) + " (see " + tool + " --help)";
+    return messageWith(Message::toolUnknownOption, {quoted(name), tool});
 }
 
 std::string missingValue(const std::string& name)
 {
-    return name + " needs a value";
+    return messageWith(Message::toolMissingValue, {name});
 }
 
 std::string optionHead(const char* name, const char* valueName)

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "messages/messages.h"
 #include "common/interrupt_cleanup.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr const char* temporaryPattern = ".rt-XXXXXX";
 
 std::string cannotBeWritten(const OutputFile& file, int code)
 {
-    return quotedName(file.path) + ": cannot be written (" + std::strerror(code) + ")";
+    return messageWith(Message::cannotBeWritten, {quotedName(file.path), std::strerror(code)});
 }
 
 // Refuses two outputs that name one file: the same spelling keeps its message of old.
@@ -32,11 +33,11 @@ bool checkDistinct(const std::vector<OutputFile*>& files, std::string& error)
             if (!sameOutputTarget(a.target, b.target))
                 continue;
             if (a.path == b.path)
-                error = std::string(a.option) + " and " + b.option + " name the same file " +
-                        quotedName(a.path);
+                error = messageWith(Message::sameFileTwice,
+                                    {a.option, b.option, quotedName(a.path)});
             else
-                error = std::string(a.option) + " " + quotedName(a.path) + " and " + b.option +
-                        " " + quotedName(b.path) + " name the same file";
+                error = messageWith(Message::sameFileTwoNames,
+                                    {a.option, quotedName(a.path), b.option, quotedName(b.path)});
             return false;
         }
     return true;
@@ -110,8 +111,8 @@ bool createTemporaryFile(OutputFile& file, std::string& error)
             // Only the superuser may give a file away; the permission bits still carry over.
         }
         if (fchmod(descriptor, file.target.permissions) != 0) {
-            error = quotedName(file.path) + ": its permission bits cannot be kept (" +
-                    std::strerror(errno) + ")";
+            error = messageWith(Message::permissionsNotKept,
+                                {quotedName(file.path), std::strerror(errno)});
             close(descriptor);
             return false;
         }
@@ -139,7 +140,8 @@ int openStreamTarget(const OutputFile& file, std::string& error)
         open(file.target.filePath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         if (errno == ENXIO)
-            error = quotedName(file.path) + ": cannot be written (no process reads the FIFO)";
+            error = messageWith(Message::cannotBeWritten,
+                                {quotedName(file.path), messageText(Message::noFifoReader)});
         else
             error = cannotBeWritten(file, errno);
         return -1;
@@ -147,7 +149,8 @@ int openStreamTarget(const OutputFile& file, std::string& error)
     struct stat opened;
     if (fstat(descriptor, &opened) != 0 || opened.st_dev != file.target.device ||
         opened.st_ino != file.target.inode) {
-        error = quotedName(file.path) + ": cannot be written (it changed while being opened)";
+        error = messageWith(Message::cannotBeWritten,
+                            {quotedName(file.path), messageText(Message::changedWhileOpened)});
         close(descriptor);
         return -1;
     }
@@ -266,7 +269,7 @@ void discardOutputFiles(const std::vector<OutputFile*>& files)
 std::string writeFailure(const OutputFile& file, int code)
 {
     endIfBrokenPipe(code);
-    return quotedName(file.path) + ": writing failed (" + std::strerror(code) + ")";
+    return messageWith(Message::writingFailed, {quotedName(file.path), std::strerror(code)});
 }
 
 bool flushStandardOutput(std::string& error)
@@ -279,6 +282,7 @@ bool flushStandardOutput(std::string& error)
     if (code == 0)
         return true;
     endIfBrokenPipe(code);
-    error = std::string("standard output: writing failed (") + std::strerror(code) + ")";
+    error = messageWith(Message::writingFailed,
+                        {messageText(Message::standardOutput), std::strerror(code)});
     return false;
 }

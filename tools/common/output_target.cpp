@@ -10,13 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "messages/messages.h"
+
 namespace {
 
 constexpr int maxSymlinkHops = 40;  // as the kernel allows
 
 std::string cannotBeWritten(const std::string& path, const std::string& reason)
 {
-    return quotedName(path) + ": cannot be written (" + reason + ")";
+    return messageWith(Message::cannotBeWritten, {quotedName(path), reason});
 }
 
 std::string folderOf(const std::string& path)
@@ -84,15 +86,15 @@ bool resolveExisting(OutputTarget& target, const struct stat& file, std::string&
         return false;
     }
     if (S_ISSOCK(file.st_mode)) {
-        error = cannotBeWritten(target.path, "it is a socket");
+        error = cannotBeWritten(target.path, messageText(Message::isASocket));
         return false;
     }
     if (S_ISBLK(file.st_mode)) {
-        error = cannotBeWritten(target.path, "it is a block device");
+        error = cannotBeWritten(target.path, messageText(Message::isABlockDevice));
         return false;
     }
     if (!S_ISREG(file.st_mode)) {
-        error = cannotBeWritten(target.path, "it is not a regular file");
+        error = cannotBeWritten(target.path, messageText(Message::notARegularOutput));
         return false;
     }
     char* real = realpath(target.path.c_str(), nullptr);
@@ -187,7 +189,7 @@ bool resolveOutputTarget(const std::string& path, OutputTarget& target, std::str
     target = OutputTarget{};
     target.path = path;
     if (path.empty()) {
-        error = "an output file needs a name";
+        error = messageText(Message::outputNeedsName);
         return false;
     }
     struct stat file;

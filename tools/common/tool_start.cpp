@@ -10,7 +10,7 @@
 
 int reportToolFailure(const char* tool, const std::string& problem)
 {
-    std::fprintf(stderr, "%s: %s\n", tool, problem.c_str());
+    std::fprintf(stderr, "%s\n", messageWith(Message::toolFailure, {tool, problem}).c_str());
     return toolExitFailure;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "messages/messages.h"
 #include "common/output_target.h"
 
 namespace {
@@ -45,8 +46,8 @@ void addOnce(std::vector<T>& list, T item)
 bool parseBenchGridStep(const std::string& item, int& step, std::string& error)
 {
     if (!parseCount(item, step) || step == referenceGridStep || !allowedGridStep(step)) {
-        error = "--grid \"" + item + "\": the grid step is 2, 4, 8, 16 or 32; the per-pixel "
-                "reference (grid 1) is always measured";
+        error = messageWith(Message::badOptionValue,
+                            {"--grid", item, messageText(Message::benchGridRule)});
         return false;
     }
     return true;
@@ -60,7 +61,9 @@ bool parseThreadList(const std::string& value, std::vector<int>& counts, std::st
         if (item == "all") {
             count = hardwareThreadCount();
         } else if (!parseThreadCount(item.c_str(), count)) {
-            error = "--threads \"" + value + "\": " + threadCountRule + ", or all";
+            error = messageWith(Message::badOptionValue,
+                                {"--threads", value,
+                                 messageWith(Message::threadsOrAllRule, {threadCountRule})});
             return false;
         }
         addOnce(counts, count);
@@ -74,7 +77,7 @@ bool parseDrawingList(const std::string& value, std::vector<DrawingPath>& paths,
     for (const std::string& item : splitList(value)) {
         DrawingPath path = meshPath;
         if (!parseDrawingPath(item.c_str(), path)) {
-            error = "--draw \"" + value + "\": " + drawingPathRule;
+            error = messageWith(Message::badOptionValue, {"--draw", value, drawingPathRule});
             return false;
         }
         addOnce(paths, path);
@@ -138,7 +141,7 @@ bool storeFileName(const std::string& name, const std::string& value, BenchReque
                    std::string& error)
 {
     if (value.empty()) {
-        error = name + " needs a file name, not an empty one";
+        error = messageWith(Message::emptyFileName, {name});
         return false;
     }
     (name == "--csv" ? request.csvPath : request.framesPath) = value;
@@ -204,7 +207,8 @@ bool parseBenchArguments(const std::vector<std::string>& arguments, BenchRequest
     if (!parseToolOptions("rtbench", benchOptions(), arguments, request, error))
         return false;
     if (!request.csvPath.empty() && request.csvPath == request.framesPath) {
-        error = "--csv and --frames name the same file " + quotedName(request.csvPath);
+        error = messageWith(Message::sameFileTwice,
+                            {"--csv", "--frames", quotedName(request.csvPath)});
         return false;
     }
     return true;

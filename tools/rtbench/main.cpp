@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/messages.h"
 #include "shell/shell.h"
 #include "common/headless.h"
 #include "common/image.h"
@@ -250,7 +251,7 @@ bool runBenchmark(const BenchRequest& request, BenchOutputs& outputs, std::strin
         if (!openHeadless(frame, error))
             return false;
         if (!beginPresentationFloor(frame.windowWidth, frame.windowHeight)) {
-            error = "no memory for a picture of the window's size";
+            error = messageText(Message::noPictureMemory);
             closeHeadless();
             return false;
         }
@@ -258,7 +259,8 @@ bool runBenchmark(const BenchRequest& request, BenchOutputs& outputs, std::strin
             frame.traceSize = size;
             for (int threads : request.threadCounts) {
                 if (!startSamplingThreads(threads)) {
-                    error = std::to_string(threads) + " sampling threads could not be started";
+                    error = messageWith(Message::benchThreadsNotStarted,
+                                        {std::to_string(threads)});
                     closeHeadless();
                     return false;
                 }
@@ -293,7 +295,7 @@ bool runBenchmarkWithinMemory(const BenchRequest& request, BenchOutputs& outputs
     } catch (const std::bad_alloc&) {
         closeHeadless();
         stopSamplingThreads();
-        error = "no memory left for the measurements";
+        error = messageText(Message::noMeasurementMemory);
         return false;
     }
 }

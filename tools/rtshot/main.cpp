@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/messages.h"
 #include "shell/shell.h"
 #include "common/headless.h"
 #include "common/image.h"
@@ -52,7 +53,8 @@ bool writeFrame(ShotOutputs& outputs, int frame, std::string& error)
         int writeError = 0;
         if (!writePng(png.stream, picture, pngError, writeError)) {
             error = writeError != 0 ? writeFailure(png, writeError)
-                                    : quotedName(png.path) + ": " + pngError;
+                                    : messageWith(Message::fileFault,
+                                                  {quotedName(png.path), pngError});
             return false;
         }
     }
@@ -93,7 +95,7 @@ bool renderFramesWithinMemory(const ShotRequest& request, ShotOutputs& outputs,
     try {
         return renderFrames(request, outputs, stats, error);
     } catch (const std::bad_alloc&) {
-        error = "no memory left for the frames";
+        error = messageText(Message::noMemoryForFrames);
         return false;
     }
 }
@@ -117,7 +119,7 @@ int main(int argc, char** argv)
     // Made after the signals are blocked, the sampling threads keep them blocked too.
     if (!startSamplingThreads(request.threads)) {
         discardOutputFiles(outputs.all());
-        return reportFailure("the sampling threads could not be started");
+        return reportFailure(messageText(Message::shotThreadsNotStarted));
     }
     if (request.drawGiven)
         requestDrawingPath(renderer, request.draw);

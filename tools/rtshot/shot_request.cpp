@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "messages/messages.h"
 #include "common/output_target.h"
 
 namespace {
@@ -19,7 +20,7 @@ bool storeFileName(const std::string& name, const std::string& value, std::strin
                    std::string& error)
 {
     if (value.empty()) {
-        error = name + " needs a file name, not an empty one";
+        error = messageWith(Message::emptyFileName, {name});
         return false;
     }
     path = value;
@@ -113,14 +114,15 @@ OptionTable<ShotRequest> shotOptionRows()
 bool sceneGiven(const ShotRequest& request, std::string& error)
 {
     if (!request.frame.sceneGiven)
-        error = "--scene boxes|spheres is required";
+        error = messageText(Message::sceneRequired);
     return request.frame.sceneGiven;
 }
 
 bool distinctFiles(const ShotRequest& request, std::string& error)
 {
     if (!request.pngPath.empty() && request.pngPath == request.samplesPath) {
-        error = "--png and --samples name the same file " + quotedName(request.pngPath);
+        error = messageWith(Message::sameFileTwice,
+                            {"--png", "--samples", quotedName(request.pngPath)});
         return false;
     }
     return true;

@@ -1,8 +1,10 @@
-// messages.h -- every text the programs show the user, by name: the window's caption and
-// title, the About box, the message boxes' captions, questions, buttons and failures, the help
-// picture's reasons for refusal, and the lines on stderr of the shell and the platforms. The
-// texts are in one table, messages.cpp, so that they are read together and a translation
-// changes one file. The options' help and rules stay in the option tables beside them.
+// messages.h -- every text the programs and the tools show the user, by name: the window's
+// caption and title, the About box, the message boxes' captions, questions, buttons and
+// failures, the help picture's reasons for refusal, and the failures on stderr of the shell,
+// the platforms, rtshot and rtbench. The texts are in one table, messages.cpp, so that they are
+// read together and a translation changes one file. The options' help stays in the option
+// tables, and the rules of the values the engine parses (threadCountRule, say) beside the
+// parsers and the limits they state.
 #pragma once
 
 #include <initializer_list>
@@ -11,7 +13,8 @@
 enum class Message {
     // The window and the About box.
     windowCaption,
-    frameTitle,  // {}: frames a second, {}: rays, {}: shadow rays, {}: primary rays, {}: shadow-cache hits
+    frameTitle,  // {}: frames a second, {}: rays, {}: shadow rays, {}: primary rays,
+                 // {}: shadow-cache hits
     aboutText,
     // Captions and buttons.
     errorCaption,
@@ -89,7 +92,44 @@ enum class Message {
     pixelsNotRead,
     noEglConfig,         // {}: channel bits, {}: depth bits
     noFrameBufferToRead,
+    // The tools (rtshot, rtbench). Their refusals of a value are badOptionValue's.
+    toolFailure,         // {}: the tool, {}: what went wrong
+    fileFault,           // {}: the file, {}: what is wrong with it
+    noOffscreenContext,
+    noPngWriterMemory,
+    noPngReaderMemory,
+    fileNotOpened,       // {}: the file
+    toolUnknownOption,   // {}: the option, quoted, {}: the tool
+    toolMissingValue,    // {}: the option
+    sceneRule,
+    tickRule,
+    gridRule,
+    lightsRule,
+    windowRule,          // {}: the largest side
+    unknownOverlay,      // {}: the overlay, quoted
+    benchGridRule,
+    threadsOrAllRule,    // {}: the thread count's rule
+    sceneRequired,
+    emptyFileName,       // {}: the option
+    sameFileTwice,       // {}: option, {}: option, {}: the file, quoted
+    sameFileTwoNames,    // {}: option, {}: its file, {}: option, {}: its file, each quoted
+    cannotBeWritten,     // {}: the file, quoted, {}: why, the system's reason or one below
+    noFifoReader,
+    changedWhileOpened,
+    isASocket,
+    isABlockDevice,
+    notARegularOutput,
+    permissionsNotKept,  // {}: the file, quoted, {}: the system's reason
+    writingFailed,       // {}: the file, quoted, or standardOutput, {}: the system's reason
+    standardOutput,
+    outputNeedsName,
+    noMemoryForFrames,
+    shotThreadsNotStarted,
+    benchThreadsNotStarted,  // {}: the count
+    noPictureMemory,
+    noMeasurementMemory,
 };
+constexpr int messageRowCount = static_cast<int>(Message::noMeasurementMemory) + 1;
 
 // The text of a message.
 const char* messageText(Message message);
