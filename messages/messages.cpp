@@ -66,6 +66,10 @@ constexpr MessageRow messageRows[] = {
     {Message::notARegularFile, "keine reguläre Datei"},
     {Message::fileNotFound, "Datei nicht gefunden"},
 
+    // Each rule states its parser's limits: maxSamplingThreads, maxTraceSide.
+    {Message::threadCountRule, "the thread count is 1 to 256"},
+    {Message::drawingPathRule, "the drawing is mesh or image"},
+    {Message::traceSizeRule, "the trace size is WxH, even sides from 2 to 4096"},
     {Message::optionRefused, "{}: {} (see {} {})"},
     {Message::unknownOption, "unknown option \"{}\""},
     {Message::optionNeedsValue, "{} needs a value: {}"},

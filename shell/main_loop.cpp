@@ -49,8 +49,8 @@ int samplingThreadsWanted()
         const Message threads = all == 1 ? Message::oneThread : Message::manyThreads;
         std::fprintf(stderr, "%s\n",
                      messageWith(Message::threadsVariableIgnored,
-                                 {threadsVariable, wanted, threadCountRule, std::to_string(all),
-                                  messageText(threads)})
+                                 {threadsVariable, wanted, messageText(Message::threadCountRule),
+                                  std::to_string(all), messageText(threads)})
                          .c_str());
         count = all;
     }
@@ -68,7 +68,7 @@ void requestDrawingPathOfEnvironment()
     } else {
         std::fprintf(stderr, "%s\n",
                      messageWith(Message::drawVariableIgnored,
-                                 {drawVariable, wanted, drawingPathRule})
+                                 {drawVariable, wanted, messageText(Message::drawingPathRule)})
                          .c_str());
         requestAutomaticDrawingPath(renderer);
     }

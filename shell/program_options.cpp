@@ -96,10 +96,10 @@ const OptionRow optionRows[] = {
     {"--vsync", nullptr, storeVsync, nullptr,
      "swap the frames in step with the display's refresh where the OpenGL driver offers it "
      "(a line on stderr where not)"},
-    {"--threads", "N", storeThreads, threadCountRule,
+    {"--threads", "N", storeThreads, messageText(Message::threadCountRule),
      "sample each frame on N threads, 1 to 256, whatever VEXLAR_THREADS says (default: "
      "every processor the program may use)"},
-    {"--trace-size", "WxH", storeTraceSize, traceSizeRule,
+    {"--trace-size", "WxH", storeTraceSize, messageText(Message::traceSizeRule),
      "trace W x H pixels from the start, even sides from 2 to 4096 (default 512x384); "
      "keys H and L step from there through the sizes of the table, among which this one "
      "stands by its pixel count"},
@@ -107,7 +107,7 @@ const OptionRow optionRows[] = {
      "what F8's full screen is: desktop covers the whole display at the mode it has, changing "
      "nothing, so no question comes; 640x480, the default, switches the display to 640 x 480 "
      "and asks whether to go on in a window where it cannot"},
-    {"--draw", "mesh|image", storeDraw, drawingPathRule,
+    {"--draw", "mesh|image", storeDraw, messageText(Message::drawingPathRule),
      "how the frames are drawn, whatever VEXLAR_DRAW says: mesh, the quads handed to OpenGL, "
      "or image, the quads filled by the sampling threads and shown as one picture; the same "
      "picture either way (default: image where OpenGL draws in software, else mesh)"},

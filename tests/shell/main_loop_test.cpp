@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "messages/messages.h"
 #include "shell/quit_signals.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/settings_scope.h"
@@ -423,8 +424,8 @@ TEST(SamplingThreadsWanted, FromTheEnvironmentOrEveryHardwareThread)
         std::string said = testing::internal::GetCapturedStderr();
         if (c.refused) {
             EXPECT_EQ(said, std::string("Vexlar: VEXLAR_THREADS=\"") + c.value + "\" ignored (" +
-                                threadCountRule + "); sampling on " + std::to_string(all) +
-                                (all == 1 ? " thread\n" : " threads\n"));
+                                messageText(Message::threadCountRule) + "); sampling on " +
+                                std::to_string(all) + (all == 1 ? " thread\n" : " threads\n"));
         } else {
             EXPECT_EQ(said, "");
         }
@@ -451,8 +452,8 @@ TEST(SamplingThreadsWanted, OneProcessorIsOneThread)
     unsetenv(threadsVariable);
     sched_setaffinity(0, sizeof allowed, &allowed);
     EXPECT_EQ(threads, 1);
-    EXPECT_EQ(said, std::string("Vexlar: VEXLAR_THREADS=\"abc\" ignored (") + threadCountRule +
-                        "); sampling on 1 thread\n");
+    EXPECT_EQ(said, std::string("Vexlar: VEXLAR_THREADS=\"abc\" ignored (") +
+                        messageText(Message::threadCountRule) + "); sampling on 1 thread\n");
 }
 
 // VEXLAR_DRAW chooses the drawing path; without it, or with any other value than mesh or
@@ -489,7 +490,7 @@ TEST(DrawingPathWanted, FromTheEnvironmentOrTheRenderersChoice)
         endRenderingContext(renderer);
         if (c.refused)
             EXPECT_EQ(said, std::string("Vexlar: VEXLAR_DRAW=\"") + c.value + "\" ignored (" +
-                                drawingPathRule +
+                                messageText(Message::drawingPathRule) +
                                 "); drawing by the path that suits the renderer\n");
         else
             EXPECT_EQ(said, "");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/messages.h"
 #include "shell/shell.h"
 #include "shell/shell_internal.h"
 #include "tests/support/test_files.h"
@@ -73,8 +74,8 @@ struct RefusedCase {
 TEST(ProgramOptions, RefusedArgumentsAreNamedInOneLine)
 {
     const std::string fps = "the frame rate is 0 to 1000 frames a second";
-    const std::string threads = threadCountRule;
-    const std::string size = traceSizeRule;
+    const std::string threads = messageText(Message::threadCountRule);
+    const std::string size = messageText(Message::traceSizeRule);
     const std::string fullscreen = "the full screen is desktop or 640x480";
     const RefusedCase cases[] = {
         {{"--bogus"}, "unknown option \"--bogus\""},
@@ -130,6 +131,30 @@ TEST(ProgramOptions, RefusedArgumentsAreNamedInOneLine)
         EXPECT_EQ(parseProgramOptions(arguments, options, error), OptionsVerdict::refused);
         EXPECT_EQ(error, expected);
     }
+}
+
+// The rules live in the texts' table, away from the limits they state: each names its
+// parser's bounds, and the parser takes the bound and refuses one past it.
+TEST(ProgramOptions, RulesStateTheLimitsTheirParsersKeep)
+{
+    const std::string threads = messageText(Message::threadCountRule);
+    EXPECT_NE(threads.find("1 to " + std::to_string(maxSamplingThreads)), std::string::npos);
+    int count = 0;
+    EXPECT_TRUE(parseThreadCount(std::to_string(maxSamplingThreads).c_str(), count));
+    EXPECT_FALSE(parseThreadCount(std::to_string(maxSamplingThreads + 1).c_str(), count));
+
+    const std::string size = messageText(Message::traceSizeRule);
+    EXPECT_NE(size.find(std::to_string(minTraceSide) + " to " + std::to_string(maxTraceSide)),
+              std::string::npos);
+    Resolution resolution;
+    const std::string side = std::to_string(maxTraceSide);
+    const std::string past = std::to_string(maxTraceSide + 2);
+    EXPECT_TRUE(parseTraceSize((side + "x" + side).c_str(), resolution));
+    EXPECT_FALSE(parseTraceSize((past + "x" + side).c_str(), resolution));
+
+    const std::string paths = messageText(Message::drawingPathRule);
+    for (DrawingPath path : {meshPath, imagePath})
+        EXPECT_NE(paths.find(drawingPathName(path)), std::string::npos);
 }
 
 // Any even size from 2 to 4096 a side; the last one given holds, and without one the table's

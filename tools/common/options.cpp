@@ -141,7 +141,7 @@ bool storeResolution(const std::string& name, const std::string& value, FrameReq
                      std::string& error)
 {
     if (!parseTraceSize(value.c_str(), request.traceSize))
-        return refuseValue(name, value, traceSizeRule, error);
+        return refuseValue(name, value, messageText(Message::traceSizeRule), error);
     return true;
 }
 

@@ -63,7 +63,8 @@ bool parseThreadList(const std::string& value, std::vector<int>& counts, std::st
         } else if (!parseThreadCount(item.c_str(), count)) {
             error = messageWith(Message::badOptionValue,
                                 {"--threads", value,
-                                 messageWith(Message::threadsOrAllRule, {threadCountRule})});
+                                 messageWith(Message::threadsOrAllRule,
+                                             {messageText(Message::threadCountRule)})});
             return false;
         }
         addOnce(counts, count);
@@ -77,7 +78,8 @@ bool parseDrawingList(const std::string& value, std::vector<DrawingPath>& paths,
     for (const std::string& item : splitList(value)) {
         DrawingPath path = meshPath;
         if (!parseDrawingPath(item.c_str(), path)) {
-            error = messageWith(Message::badOptionValue, {"--draw", value, drawingPathRule});
+            error = messageWith(Message::badOptionValue,
+                                {"--draw", value, messageText(Message::drawingPathRule)});
             return false;
         }
         addOnce(paths, path);

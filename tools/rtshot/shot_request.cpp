@@ -67,7 +67,7 @@ bool storeThreads(const std::string& name, const std::string& value, ShotRequest
                   std::string& error)
 {
     if (!parseThreadCount(value.c_str(), request.threads))
-        return refuseValue(name, value, threadCountRule, error);
+        return refuseValue(name, value, messageText(Message::threadCountRule), error);
     return true;
 }
 
@@ -75,7 +75,7 @@ bool storeDraw(const std::string& name, const std::string& value, ShotRequest& r
                std::string& error)
 {
     if (!parseDrawingPath(value.c_str(), request.draw))
-        return refuseValue(name, value, drawingPathRule, error);
+        return refuseValue(name, value, messageText(Message::drawingPathRule), error);
     request.drawGiven = true;
     return true;
 }

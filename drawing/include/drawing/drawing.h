@@ -35,8 +35,7 @@ enum DrawingPath {
 // A path as the user names it ("mesh" or "image"); false for anything else.
 bool parseDrawingPath(const char* text, DrawingPath& path);
 const char* drawingPathName(DrawingPath path);
-// What parseDrawingPath takes, for messages.
-constexpr const char* drawingPathRule = "the drawing is mesh or image";
+// What it takes is said to the user by Message::drawingPathRule.
 
 // The path for the current rendering context when nobody asks for one: the image where
 // OpenGL draws in software (llvmpipe, softpipe, swrast) into eight bits a channel, where the

@@ -35,8 +35,7 @@ constexpr int minTraceSide = 2;
 constexpr int maxTraceSide = 4096;
 // "WxH" with such sides, and nothing before, between or after them.
 bool parseTraceSize(const char* text, Resolution& size);
-// What parseTraceSize takes, for messages.
-constexpr const char* traceSizeRule = "the trace size is WxH, even sides from 2 to 4096";
+// What it takes is said to the user by Message::traceSizeRule.
 
 // The programs start at 512 x 384 with grid step 4.
 constexpr int startResolutionIndex = 2;

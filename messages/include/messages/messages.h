@@ -1,10 +1,9 @@
 // messages.h -- every text the programs and the tools show the user, by name: the window's
 // caption and title, the About box, the message boxes' captions, questions, buttons and
-// failures, the help picture's reasons for refusal, and the failures on stderr of the shell,
-// the platforms, rtshot and rtbench. The texts are in one table, messages.cpp, so that they are
-// read together and a translation changes one file. The options' help stays in the option
-// tables, and the rules of the values the engine parses (threadCountRule, say) beside the
-// parsers and the limits they state.
+// failures, the help picture's reasons for refusal, the rules a refused value is told, and
+// the failures on stderr of the shell, the platforms, rtshot and rtbench. The texts are in one
+// table, messages.cpp, so that they are read together and a translation changes one file.
+// The options' help stays in the option tables.
 #pragma once
 
 #include <initializer_list>
@@ -60,6 +59,9 @@ enum class Message {
     notARegularFile,
     fileNotFound,
     // The command line.
+    threadCountRule,  // what parseThreadCount takes (sampling/)
+    drawingPathRule,  // what parseDrawingPath takes (drawing/)
+    traceSizeRule,    // what parseTraceSize takes (frame/)
     optionRefused,     // {}: the program, {}: why, {}: the program, {}: --help
     unknownOption,     // {}: the option
     optionNeedsValue,  // {}: the option, {}: its rule

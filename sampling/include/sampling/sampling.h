@@ -103,8 +103,7 @@ const PackedScene* framePackedScene(const Sampler& sampler);
 int hardwareThreadCount();
 // A count of sampling threads as text: decimal digits only, 1 to maxSamplingThreads.
 bool parseThreadCount(const char* text, int& count);
-// What parseThreadCount takes, for messages.
-constexpr const char* threadCountRule = "the thread count is 1 to 256";
+// What it takes is said to the user by Message::threadCountRule.
 
 // Makes the threads that sample beside the calling one, count - 1 of them, sleeping until a
 // frame needs them; stops those of an earlier call first. False if they could not be made:
