@@ -5,6 +5,7 @@
 //
 // | role                  | SDL2                                              | fails when                        |
 // |-----------------------|---------------------------------------------------|-----------------------------------|
+// | has display           | SDL's x11 driver started, and kept started        | no X server takes the connection  |
 // | register class        | SDL_InitSubSystem(VIDEO); unregister: QuitSubSystem| no video driver starts           |
 // | change display mode   | an exact width x height mode of >= 24 bpp is kept  | the display lists no such mode   |
 // |                       | for the window; SDL switches when it is shown     |                                   |
@@ -223,10 +224,15 @@ int endOnLostDisplay(Display* display)
     _exit(exitDisplayLost);
 }
 
-// Every start of SDL's video goes through here.
+// Every start of SDL's video goes through here. The programs need X11 (the handler above is
+// Xlib's): where its driver cannot connect, SDL would go on with another, its invisible
+// "offscreen" one here, whose windows have no native handles, and whose failure boxes SDL
+// then shows on the X display through a connection of their own, which nobody answers. A
+// driver the user names in SDL_VIDEODRIVER still wins over this.
 int startVideo()
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     programProcess = getpid();
     // A write to a connection whose server is gone must fail (EPIPE) and reach the handler
     // below, not end the process silently by SIGPIPE.
@@ -267,7 +273,12 @@ bool platformHasDisplay()
     if (startVideo() != 0)
         return false;
     bool real = isRealVideoDriver(SDL_GetCurrentVideoDriver());
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // A display found stays connected for the program's life, so that every later start of
+    // the video (the window class, each reopen) keeps the same driver and connection: an X
+    // server resets when its last client leaves, refusing connections meanwhile, and one
+    // started with -terminate ends then.
+    if (!real)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return real;
 }
 

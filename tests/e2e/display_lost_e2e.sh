@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # display_lost_e2e.sh -- the X server going away under a program that samples on several
-# threads: drawing, minimised, with the About box open and with the full-screen question
-# open. Each time the program must end at once with status 1 and one line on stderr saying
-# that the connection to the display was lost: no abort, no core, no child process left.
+# threads: drawing as the server's only client, drawing, minimised, with the About box open
+# and with the full-screen question open. Each time the program must end at once with status
+# 1 and one line on stderr saying that the connection to the display was lost: no abort, no
+# core, no child process left.
 #
 #   tests/e2e/display_lost_e2e.sh PROGRAM [REPOSITORY]
 #
@@ -53,6 +54,15 @@ ignores_sigpipe() {
   mask=$(awk '/^SigIgn:/ {print $2}' "/proc/$app_pid/status")
   (( (0x$mask >> 12) & 1 ))
 }
+
+# An X server resets when its last client leaves, and one started with -terminate ends then:
+# the program, its only client, must hold on to the connection it found the display with, or
+# its window would have no X server behind it.
+start_server Xvfb -terminate -screen 0 1024x768x24
+VEXLAR_THREADS=4 start_program "$repository"
+wait_for "the window" has_program_window
+wait_for "the statistics title" has_stats_title
+end_server_and_expect_end "only client of a server that ends when its last client leaves"
 
 start_drawing
 ignores_sigpipe || fail "the program does not ignore SIGPIPE"

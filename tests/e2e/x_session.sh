@@ -76,10 +76,10 @@ window_manager_running() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
 }
 
-# start_display SERVER ARGUMENTS...: starts the X server on a free display (it writes the
-# number to descriptor 3 once it accepts clients), then openbox on it. May be called again once
-# the last server has ended.
-start_display() {
+# start_server SERVER ARGUMENTS...: starts the X server on a free display (it writes the
+# number to descriptor 3 once it accepts clients), with no client of its own. May be called
+# again once the last server has ended.
+start_server() {
   rm -f "$work/display"
   "$@" -displayfd 3 -nolisten tcp 3>"$work/display" >"$work/server.log" 2>&1 &
   server_pid=$!
@@ -90,6 +90,11 @@ start_display() {
     sleep 0.05
   done
   export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# start_display SERVER ARGUMENTS...: start_server, then openbox on it.
+start_display() {
+  start_server "$@"
   openbox --sm-disable >"$work/wm.log" 2>&1 &
   wm_pid=$!
   wait_for "the window manager" window_manager_running

@@ -85,6 +85,27 @@ TEST_P(CommandLine, NoArgumentsRunTheProgram)
     EXPECT_NE(plain.err.find("no display found"), std::string::npos) << plain.err;
 }
 
+// Where no X server takes the program, whichever of SDL's other video drivers could start
+// instead (its invisible ones, or the one the user names), one line and status 1 at once: no
+// window without an X server behind it, and no error box waiting where nobody looks.
+TEST_P(CommandLine, NoXServerGivesOneLineAndStatusOne)
+{
+    const std::vector<std::vector<std::pair<std::string, std::string>>> environments = {
+        {{"SDL_VIDEODRIVER", "offscreen"}},
+        {{"SDL_VIDEODRIVER", "dummy"}},
+        {{"DISPLAY", ":4711"}},  // no server there
+        {{"DISPLAY", ":4711"}, {"SDL_VIDEODRIVER", "offscreen"}},
+    };
+    for (const auto& environment : environments) {
+        SCOPED_TRACE(environment.back().first + "=" + environment.back().second);
+        ToolRun plain = runTool(GetParam().path, {}, folder.path, environment);
+        EXPECT_FALSE(plain.timedOut);
+        EXPECT_EQ(plain.exitStatus, 1);
+        EXPECT_EQ(lineCount(plain.err), 1u) << plain.err;
+        EXPECT_NE(plain.err.find("no display found"), std::string::npos) << plain.err;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, CommandLine, ::testing::ValuesIn(programs),
                          [](const ::testing::TestParamInfo<Program>& info) {
                              return std::string(info.param.name);
