@@ -1,6 +1,5 @@
 // frame_step.cpp -- one frame step: statistics in the title, key commands, then the frame
 #include <cstdio>
-#include <string>
 
 #include "frame/frame.h"
 #include "messages/messages.h"
@@ -20,13 +19,16 @@ void updateStatistics(Renderer& renderer)
 
         float rate = static_cast<float>(statsInterval) / static_cast<float>(elapsed) * 1000.0f;
         const RayCounters& rays = renderer.rayCounters;
-        char rateText[64];
-        std::snprintf(rateText, sizeof rateText, "%2.2f", static_cast<double>(rate));
-        const std::string title = messageWith(
-            Message::frameTitle,
-            {rateText, std::to_string(rays.raysTotal), std::to_string(rays.shadowRays),
-             std::to_string(rays.primaryRays), std::to_string(rays.shadowCacheHits)});
-        renderer.hooks.services.setWindowTitle(title.c_str());
+        char figures[5][64];
+        std::snprintf(figures[0], sizeof figures[0], "%2.2f", static_cast<double>(rate));
+        std::snprintf(figures[1], sizeof figures[1], "%d", rays.raysTotal);
+        std::snprintf(figures[2], sizeof figures[2], "%d", rays.shadowRays);
+        std::snprintf(figures[3], sizeof figures[3], "%d", rays.primaryRays);
+        std::snprintf(figures[4], sizeof figures[4], "%d", rays.shadowCacheHits);
+        char title[160];
+        messageInto(title, sizeof title, Message::frameTitle,
+                    {figures[0], figures[1], figures[2], figures[3], figures[4]});
+        renderer.hooks.services.setWindowTitle(title);
     }
     ++renderer.frameCounter;
 }

@@ -1,6 +1,10 @@
 // messages.cpp -- the table of every text the programs show the user
 #include "messages/messages.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 namespace {
 
 struct MessageRow {
@@ -161,6 +165,23 @@ constexpr bool rowsFollowTheNames()
 }
 static_assert(rowsFollowTheNames(), "one row for each Message, in the order of its names");
 
+// Hands append the message's text piece by piece, each {} replaced by the next of values (by
+// nothing once they run out), in order.
+template <typename Value, typename Append>
+void fillGaps(Message message, std::initializer_list<Value> values, Append append)
+{
+    const std::string_view text = messageRows[static_cast<int>(message)].text;
+    const Value* value = values.begin();
+    size_t from = 0;
+    for (size_t at = text.find("{}"); at != std::string_view::npos; at = text.find("{}", from)) {
+        append(text.substr(from, at - from));
+        if (value != values.end())
+            append(std::string_view(*value++));
+        from = at + 2;
+    }
+    append(text.substr(from));
+}
+
 }  // namespace
 
 const char* messageText(Message message)
@@ -170,16 +191,21 @@ const char* messageText(Message message)
 
 std::string messageWith(Message message, std::initializer_list<std::string> values)
 {
-    const std::string text = messageText(message);
     std::string filled;
-    const std::string* value = values.begin();
-    size_t from = 0;
-    for (size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", from)) {
-        filled.append(text, from, at - from);
-        if (value != values.end())
-            filled += *value++;
-        from = at + 2;
-    }
-    filled.append(text, from, std::string::npos);
+    fillGaps(message, values, [&filled](std::string_view piece) { filled.append(piece); });
     return filled;
+}
+
+void messageInto(char* out, size_t size, Message message,
+                 std::initializer_list<const char*> values)
+{
+    if (size == 0)
+        return;
+    size_t used = 0;
+    fillGaps(message, values, [&](std::string_view piece) {
+        const size_t taken = std::min(piece.size(), size - 1 - used);
+        std::memcpy(out + used, piece.data(), taken);
+        used += taken;
+    });
+    out[used] = '\0';
 }

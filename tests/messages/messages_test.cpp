@@ -2,9 +2,11 @@
 // order with the values as they are
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "messages/messages.h"
+#include "tests/support/allocations.h"
 
 namespace {
 
@@ -43,6 +45,28 @@ TEST(Messages, ValuesFillTheGapsInOrderAndAreNotReadAgain)
     };
     for (const FillCase& c : cases)
         EXPECT_EQ(messageWith(c.message, c.values), c.filled);
+}
+
+// The frame's title is filled into a buffer of its own: the same text, nothing allocated, and
+// cut short with its end marked where the buffer is too small.
+TEST(Messages, FilledIntoABufferAsIntoAStringWithoutAllocating)
+{
+    const std::string whole = messageWith(Message::frameTitle, {"20.00", "1", "22", "333", "4"});
+    char title[160];
+    const long before = allocationCount();
+    messageInto(title, sizeof title, Message::frameTitle, {"20.00", "1", "22", "333", "4"});
+    EXPECT_EQ(allocationCount(), before);
+    EXPECT_EQ(std::string(title), whole);
+
+    char shortBuffer[8];
+    std::memset(shortBuffer, 'x', sizeof shortBuffer);
+    messageInto(shortBuffer, sizeof shortBuffer, Message::frameTitle,
+                {"20.00", "1", "2", "3", "4"});
+    EXPECT_EQ(std::string(shortBuffer), whole.substr(0, sizeof shortBuffer - 1));
+
+    char one[1] = {'x'};
+    messageInto(one, sizeof one, Message::fileEmpty, {});
+    EXPECT_EQ(one[0], '\0');
 }
 
 }  // namespace

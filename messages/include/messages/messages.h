@@ -6,6 +6,7 @@
 // The options' help stays in the option tables.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 
@@ -138,3 +139,8 @@ const char* messageText(Message message);
 
 // The text of a message with each {} in it replaced by the next of values.
 std::string messageWith(Message message, std::initializer_list<std::string> values);
+
+// The same into out, size bytes, cut short where it does not fit and always ended by a zero.
+// Allocates nothing, so that the frame's title costs no memory.
+void messageInto(char* out, size_t size, Message message,
+                 std::initializer_list<const char*> values);
