@@ -153,6 +153,19 @@ constexpr MessageRow messageRows[] = {
     {Message::benchThreadsNotStarted, "{} sampling threads could not be started"},
     {Message::noPictureMemory, "no memory for a picture of the window's size"},
     {Message::noMeasurementMemory, "no memory left for the measurements"},
+
+    {Message::benchProgress,
+     "rtbench: {} frames, about {} left; configurations {}-{} of {} ({})"},
+    {Message::configurationDone, "rtbench: configuration {} done: {}, {} {}; {}"},
+    {Message::oneFrame, "frame"},
+    {Message::manyFrames, "frames"},
+    {Message::allDoneIn, "all in {}"},
+    {Message::soFarAndLeft, "{} so far, about {} left"},
+    {Message::partOfWhole, "{} of {}"},
+    {Message::unknownDuration, "?"},
+    {Message::durationSeconds, "{} s"},
+    {Message::durationMinutes, "{} min {} s"},
+    {Message::durationHours, "{} h {} min"},
 };
 
 constexpr bool rowsFollowTheNames()

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "messages/messages.h"
+
 namespace {
 
 // Measured with rtbench: a 160x120 frame costs as much as about 50,000 trace pixels of a
@@ -23,7 +25,7 @@ std::string twoDigits(long value)
 
 std::string countOf(long done, long total)
 {
-    return std::to_string(done) + " of " + std::to_string(total);
+    return messageWith(Message::partOfWhole, {std::to_string(done), std::to_string(total)});
 }
 
 // The width of the terminal behind the descriptor, or 0 when it cannot be told.
@@ -53,36 +55,42 @@ double secondsLeft(const ProgressState& state, double elapsedSeconds)
 std::string durationText(double seconds)
 {
     if (!(seconds >= 0.0))
-        return "?";
+        return messageText(Message::unknownDuration);
     long whole = std::lround(seconds);
     if (whole < 60)
-        return std::to_string(whole) + " s";
+        return messageWith(Message::durationSeconds, {std::to_string(whole)});
     if (whole < 3600)
-        return std::to_string(whole / 60) + " min " + twoDigits(whole % 60) + " s";
+        return messageWith(Message::durationMinutes,
+                           {std::to_string(whole / 60), twoDigits(whole % 60)});
     long minutes = std::lround(seconds / 60.0);
-    return std::to_string(minutes / 60) + " h " + twoDigits(minutes % 60) + " min";
+    return messageWith(Message::durationHours,
+                       {std::to_string(minutes / 60), twoDigits(minutes % 60)});
 }
 
 std::string inPlaceLine(const ProgressState& state, double elapsedSeconds)
 {
     // The figures that matter most first, since a narrow terminal cuts the line's end.
-    return "rtbench: " + countOf(state.framesDone, state.frameCount) + " frames, about " +
-           durationText(secondsLeft(state, elapsedSeconds)) + " left; configurations " +
-           std::to_string(state.groupFirst) + "-" + std::to_string(state.groupLast) + " of " +
-           std::to_string(state.configurationCount) + " (" + state.groupName + ")";
+    return messageWith(Message::benchProgress,
+                       {countOf(state.framesDone, state.frameCount),
+                        durationText(secondsLeft(state, elapsedSeconds)),
+                        std::to_string(state.groupFirst), std::to_string(state.groupLast),
+                        std::to_string(state.configurationCount), state.groupName});
 }
 
 std::string finishedLine(const ProgressState& state, const std::string& configuration,
                          int frames, double elapsedSeconds)
 {
-    std::string line = "rtbench: configuration " +
-                       countOf(state.configurationsDone, state.configurationCount) +
-                       " done: " + configuration + ", " + std::to_string(frames) +
-                       (frames == 1 ? " frame; " : " frames; ");
-    if (state.configurationsDone >= state.configurationCount)
-        return line + "all in " + durationText(elapsedSeconds);
-    return line + durationText(elapsedSeconds) + " so far, about " +
-           durationText(secondsLeft(state, elapsedSeconds)) + " left";
+    const std::string taken = durationText(elapsedSeconds);
+    const std::string time =
+        state.configurationsDone >= state.configurationCount
+            ? messageWith(Message::allDoneIn, {taken})
+            : messageWith(Message::soFarAndLeft,
+                          {taken, durationText(secondsLeft(state, elapsedSeconds))});
+    return messageWith(Message::configurationDone,
+                       {countOf(state.configurationsDone, state.configurationCount),
+                        configuration, std::to_string(frames),
+                        messageText(frames == 1 ? Message::oneFrame : Message::manyFrames),
+                        time});
 }
 
 ProgressReporter::ProgressReporter(std::FILE* stream, bool inPlace)

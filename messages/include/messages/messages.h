@@ -1,9 +1,9 @@
 // messages.h -- every text the programs and the tools show the user, by name: the window's
 // caption and title, the About box, the message boxes' captions, questions, buttons and
-// failures, the help picture's reasons for refusal, the rules a refused value is told, and
-// the failures on stderr of the shell, the platforms, rtshot and rtbench. The texts are in one
-// table, messages.cpp, so that they are read together and a translation changes one file.
-// The options' help stays in the option tables.
+// failures, the help picture's reasons for refusal, the rules a refused value is told, the
+// failures on stderr of the shell, the platforms, rtshot and rtbench, and rtbench's progress.
+// The texts are in one table, messages.cpp, so that they are read together and a translation
+// changes one file. The options' help stays in the option tables.
 #pragma once
 
 #include <cstddef>
@@ -131,8 +131,22 @@ enum class Message {
     benchThreadsNotStarted,  // {}: the count
     noPictureMemory,
     noMeasurementMemory,
+    // rtbench's progress lines.
+    benchProgress,       // {}: frames done of all, {}: the time left, {}: first, {}: last,
+                         // {}: all configurations, {}: the group's name
+    configurationDone,   // {}: configurations done of all, {}: the configuration, {}: frames,
+                         // {}: oneFrame or manyFrames, {}: allDoneIn or soFarAndLeft
+    oneFrame,
+    manyFrames,
+    allDoneIn,           // {}: the time taken
+    soFarAndLeft,        // {}: the time taken, {}: the time left
+    partOfWhole,         // {}: the part, {}: the whole
+    unknownDuration,
+    durationSeconds,     // {}: seconds
+    durationMinutes,     // {}: minutes, {}: seconds, two digits
+    durationHours,       // {}: hours, {}: minutes, two digits
 };
-constexpr int messageRowCount = static_cast<int>(Message::noMeasurementMemory) + 1;
+constexpr int messageRowCount = static_cast<int>(Message::durationHours) + 1;
 
 // The text of a message.
 const char* messageText(Message message);
