@@ -100,6 +100,9 @@ for path in "${paths[@]}"; do
   [[ "$path" = mesh || "$path" = image ]] ||
     { echo "measure_programs: not a drawing path: $path (mesh or image)" >&2; exit 2; }
 done
+# The programs run from the repository's root, where they find data/keys.bmp.
+[ -d "$build" ] || { echo "measure_programs: no folder $build" >&2; exit 2; }
+build=$(cd "$build" && pwd)
 for program in "${programs[@]}"; do
   [[ "$program" = boxtrace || "$program" = spheretrace ]] ||
     { echo "measure_programs: not a program: $program (boxtrace or spheretrace)" >&2; exit 2; }
