@@ -1,12 +1,12 @@
 // store_test.cpp -- the sample store: allocation, commit, quads and the per-frame reset
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "sampling/sampling.h"
 #include "tests/sampling/sampling_fixtures.h"
+#include "tests/support/address_space.h"
 
 namespace {
 
@@ -213,15 +213,7 @@ TEST_F(SamplingStoreAcrossFrames, FullySubdividedLargestFrameStaysWithinCapacity
 // empty, and a frame then neither traces nor crashes.
 void allocateWithoutMemory()
 {
-    long pages = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1)
-        std::exit(3);
-    std::fclose(statm);
-    rlimit limit;
-    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + (8 << 20);
-    if (setrlimit(RLIMIT_AS, &limit) != 0)
-        std::exit(4);
+    limitAddressSpaceToCurrentAnd(8 << 20);
     if (allocateSampleStore(sampler, storeCapacity))
         std::exit(5);
     const SampleStore& store = sampler.store;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "messages/messages.h"
 #include "shell/quit_signals.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/address_space.h"
 #include "tests/support/settings_scope.h"
 
 using MainLoopTest = ShellTest;
@@ -231,15 +231,7 @@ TEST_F(MainLoopTest, FailedFirstOpenReturnsNonZero)
 // program ends as an open failure, with the one message and everything torn down.
 void runWithoutMemoryForTheStore()
 {
-    long pages = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1)
-        std::exit(3);
-    std::fclose(statm);
-    rlimit limit;
-    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * 4096 + (8 << 20);
-    if (setrlimit(RLIMIT_AS, &limit) != 0)
-        std::exit(4);
+    limitAddressSpaceToCurrentAnd(8 << 20);
     fakeScriptClose();
     ProgramOptions options;
     options.threads = 1;
