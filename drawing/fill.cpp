@@ -27,6 +27,7 @@ FillTransform fillTransformFor(const DisplayMapping& mapping, bool rowsFromTop, 
     t.width = mapping.windowWidth;
     t.height = mapping.windowHeight;
     t.rowsFromTop = rowsFromTop;
+    t.turnRows = rowsFromTop;
     t.fused = fused;
     return t;
 }
@@ -47,7 +48,7 @@ void plotSamplePoints(const FillWork& work, int firstQuad, int endQuad)
         const int y = (roundToNearest(v.y * subpixelScale) - adjust) >> subpixelBits;
         if (x < 0 || y < 0 || x >= t.width || y >= t.height)
             continue;
-        const int imageRow = t.rowsFromTop ? t.height - 1 - y : y;
+        const int imageRow = t.turnRows ? t.height - 1 - y : y;
         __atomic_store_n(&work.pixels[static_cast<size_t>(imageRow) * t.width + x], yellow,
                          __ATOMIC_RELAXED);
     }

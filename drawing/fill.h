@@ -17,6 +17,7 @@ struct FillTransform {
     float scaleY, translateY;
     int width, height;                // the framebuffer
     bool rowsFromTop;
+    bool turnRows;                    // the picture keeps its rows in the other order
     bool fused;                       // the viewport and the colours use fused multiply-adds
 };
 

@@ -260,11 +260,11 @@ typename L::Ints edgeLanes(const Triangle& tri, int i, int64_t atCorner, int row
 struct PictureRows {
     uint32_t* pixels;
     int width, height;
-    bool fromTop;
+    bool turned;
 
     uint32_t* row(int py) const
     {
-        const int imageRow = fromTop ? height - 1 - py : py;
+        const int imageRow = turned ? height - 1 - py : py;
         return pixels + static_cast<size_t>(imageRow) * static_cast<size_t>(width);
     }
 };
@@ -272,7 +272,7 @@ struct PictureRows {
 inline PictureRows pictureRowsOf(const FillWork& work)
 {
     const FillTransform& t = work.transform;
-    return PictureRows{work.pixels, t.width, t.height, t.rowsFromTop};
+    return PictureRows{work.pixels, t.width, t.height, t.turnRows};
 }
 
 // The pixels of colour values (red, green, blue in [0, 1]): times 255, rounded to nearest
@@ -717,7 +717,7 @@ void fillBand(const FillWork& work, int firstRow, int endRow)
 {
     const FillTransform& t = work.transform;
     for (int py = firstRow; py < endRow; py++) {
-        const int imageRow = t.rowsFromTop ? t.height - 1 - py : py;
+        const int imageRow = t.turnRows ? t.height - 1 - py : py;
         uint32_t* row = work.pixels + static_cast<size_t>(imageRow) * static_cast<size_t>(t.width);
         for (int x = 0; x < t.width; x++)
             row[x] = work.background;

@@ -1,5 +1,6 @@
 // image.cpp -- the image path: the picture's memory, its fill shared out over the sampling
 // threads, and its way to the window as one texture
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -204,11 +205,24 @@ static ImageTexture textureKindOfContext()
     return powerOfTwoTexture;
 }
 
+// Whether the context has glBlitFramebuffer by that name (EXT_framebuffer_blit alone names
+// it otherwise: such a context keeps the quad).
+static bool contextBlits()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* listed = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    int major = 0;
+    if (version == nullptr || std::sscanf(version, "%d", &major) != 1)
+        return false;
+    return major >= 3 || (listed != nullptr && hasExtension(listed, "GL_ARB_framebuffer_object"));
+}
+
 void beginImageContext(FrameImage& image)
 {
     image.texture = 0;
     image.textureWidth = 0;
     image.textureHeight = 0;
+    image.blitSource = 0;
     GLint largest = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
     image.maxTextureSize = largest;
@@ -218,6 +232,11 @@ void beginImageContext(FrameImage& image)
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
     image.rowsFromTop = bound == 0;
     image.textureKind = textureKindOfContext();
+    // Mesa keeps the window's rows from the top and the texture's from the bottom, so a blit
+    // between them turns the rows over and llvmpipe draws it as a quad; a picture kept from the
+    // top turns over twice and is copied as it stands (about a tenth of the quad's time).
+    image.topRowFirst =
+        image.rowsFromTop && image.textureKind == anySidesTexture && contextBlits();
     // Below OpenGL 3.0 the binding may be unknown to the context: its error is not the
     // upload's.
     clearGlErrors();
@@ -236,6 +255,7 @@ bool fillFrameImage(FrameImage& image, const Mesh& mesh, const DisplayMapping& m
     FillJob job;
     job.work.mesh = &mesh;
     job.work.transform = fillTransformFor(mapping, image.rowsFromTop, processorFusesMultiplyAdd());
+    job.work.transform.turnRows = image.rowsFromTop != image.topRowFirst;
     job.work.vertices = image.vertices;
     job.vertices = image.vertices;
     job.work.pixels = image.pixels;
@@ -251,6 +271,33 @@ bool fillFrameImage(FrameImage& image, const Mesh& mesh, const DisplayMapping& m
     job.points = showSamplePoints;
     runOnSamplingThreads(ThreadJob{runFillPhase, &job, showSamplePoints ? 3 : 2});
     return true;
+}
+
+// The framebuffer object the blit reads the texture through, made with the texture's
+// storage where the picture's rows are kept from the top; the bindings are left as they were.
+// Where it cannot be had the quad draws.
+static void attachBlitSource(FrameImage& image)
+{
+    if (!image.topRowFirst)
+        return;
+    GLint reading = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &reading);
+    if (image.blitSource == 0) {
+        GLuint name = 0;
+        glGenFramebuffers(1, &name);
+        image.blitSource = name;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, image.blitSource);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           image.texture, 0);
+    const bool complete =
+        glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(reading));
+    if (!complete) {
+        const GLuint name = image.blitSource;
+        glDeleteFramebuffers(1, &name);
+        image.blitSource = 0;
+    }
 }
 
 bool uploadFrameImage(FrameImage& image)
@@ -285,6 +332,7 @@ bool uploadFrameImage(FrameImage& image)
         if (!exact)
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_BGRA,
                             GL_UNSIGNED_INT_8_8_8_8_REV, image.pixels);
+        attachBlitSource(image);
     } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, image.width, image.height, GL_BGRA,
                         GL_UNSIGNED_INT_8_8_8_8_REV, image.pixels);
@@ -299,10 +347,26 @@ bool uploadFrameImage(FrameImage& image)
     return false;
 }
 
+// The picture copied 1:1 into the framebuffer drawn to, its top row at the top. The viewport
+// is the window, and nothing the frame draws with clips, blends or masks.
+static void blitFrameImage(const FrameImage& image)
+{
+    GLint reading = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &reading);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, image.blitSource);
+    glBlitFramebuffer(0, image.height, image.width, 0, 0, 0, image.width, image.height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(reading));
+}
+
 void drawFrameImage(const FrameImage& image)
 {
     if (image.texture == 0 || image.width <= 0 || image.height <= 0)
         return;
+    if (image.blitSource != 0) {
+        blitFrameImage(image);
+        return;
+    }
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -316,11 +380,14 @@ void drawFrameImage(const FrameImage& image)
     // The picture's share of the texture: all of it (1), or its corner, a side over a power of
     // two: exact either way, so every pixel takes its own texel.
     const float right = static_cast<float>(image.width) / static_cast<float>(image.textureWidth);
-    const float top = static_cast<float>(image.height) / static_cast<float>(image.textureHeight);
+    const float share = static_cast<float>(image.height) / static_cast<float>(image.textureHeight);
+    // A picture kept from the top has its first row at the window's top.
+    const float bottom = image.topRowFirst ? share : 0.0f;
+    const float top = image.topRowFirst ? 0.0f : share;
     glBegin(GL_TRIANGLE_STRIP);
-    glTexCoord2f(0.0f, 0.0f);
+    glTexCoord2f(0.0f, bottom);
     glVertex2i(-1, -1);
-    glTexCoord2f(right, 0.0f);
+    glTexCoord2f(right, bottom);
     glVertex2i(1, -1);
     glTexCoord2f(0.0f, top);
     glVertex2i(-1, 1);

@@ -205,6 +205,33 @@ std::string firstDifferences(const std::vector<uint32_t>& expected, const uint32
     return text;
 }
 
+// The image's pixels with rows from the bottom, as OpenGL reads them, whichever way it keeps
+// them.
+std::vector<uint32_t> bottomRowFirst(const FrameImage& image)
+{
+    const size_t width = static_cast<size_t>(image.width);
+    std::vector<uint32_t> pixels(width * static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; y++) {
+        const int from = image.topRowFirst ? image.height - 1 - y : y;
+        std::copy_n(image.pixels + static_cast<size_t>(from) * width, width,
+                    pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * width));
+    }
+    return pixels;
+}
+
+// What the image path shows of the filled image: the upload and its drawing, read back.
+std::vector<uint32_t> shownByOpenGL(FrameImage& image)
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EXPECT_TRUE(uploadFrameImage(image));
+    drawFrameImage(image);
+    std::vector<uint32_t> pixels(static_cast<size_t>(image.width) * image.height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, image.width, image.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 pixels.data());
+    return pixels;
+}
+
 class FillAgainstOpenGL : public ::testing::TestWithParam<FillCase> {
 protected:
     void SetUp() override
@@ -235,16 +262,26 @@ TEST_P(FillAgainstOpenGL, EveryPixelAsOpenGLDrawsIt)
 
     beginImageContext(image);
     EXPECT_EQ(image.rowsFromTop, !c.framebufferObject);
+    // A context with framebuffer blits keeps the window's rows as the window keeps them.
+    EXPECT_EQ(image.topRowFirst, !c.framebufferObject);
     ASSERT_TRUE(sizeFrameImage(image, c.windowWidth, c.windowHeight,
                                mesh.quadIndexCount / cornersPerQuad, mesh.vertexCount));
     for (int threads : {1, 5}) {
         ASSERT_TRUE(startSamplingThreads(threads));
         ASSERT_TRUE(fillFrameImage(image, mesh, mappingFor(c), background, c.points));
         int count = 0;
+        const std::vector<uint32_t> filled = bottomRowFirst(image);
         const std::string differences =
-            firstDifferences(expected, image.pixels, c.windowWidth, &count, bits);
+            firstDifferences(expected, filled.data(), c.windowWidth, &count, bits);
         EXPECT_EQ(count, 0) << "on " << threads << " threads\n" << differences;
     }
+    // Shown as the frame shows it (a blit where the rows are kept from the top, a quad
+    // otherwise): the same bytes again.
+    int count = 0;
+    const std::vector<uint32_t> shown = shownByOpenGL(image);
+    const std::string differences =
+        firstDifferences(expected, shown.data(), c.windowWidth, &count, bits);
+    EXPECT_EQ(count, 0) << "shown\n" << differences;
 }
 
 const FillCase fillCases[] = {

@@ -55,7 +55,7 @@ struct FillVertex;
 
 // The window's picture as the sampling threads fill it, one 32-bit pixel (blue, green, red,
 // alpha from the lowest byte up) per window pixel, rows from the bottom as OpenGL takes
-// them, and the texture it is shown with. Sized with the window; nothing is allocated per
+// them (or from the top, where topRowFirst says), and the texture it is shown with. Sized with the window; nothing is allocated per
 // frame.
 // The textures a context takes for the picture: blue-first 32-bit texels, clamped at the
 // edges (OpenGL 1.2, or EXT_bgra, EXT_packed_pixels and an edge-clamp extension), of any
@@ -83,6 +83,9 @@ struct FrameImage {
     int maxTextureSize = 0;   // the context's GL_MAX_TEXTURE_SIZE: the widest texture it
                               // takes (0 until beginImageContext has asked)
     ImageTexture textureKind = anySidesTexture;  // what the context takes (likewise)
+    bool topRowFirst = false; // rows kept from the top, as the window's buffer keeps them,
+                              // where the context blits: showing the picture is then a copy
+    unsigned blitSource = 0;  // framebuffer object reading the texture, 0 while none is held
 };
 
 // The image's pixels for a window of width x height and room for meshes of up to
@@ -110,6 +113,7 @@ bool fillFrameImage(FrameImage& image, const Mesh& mesh, const DisplayMapping& m
 // Hands the filled image to OpenGL (one texture update). False when OpenGL refused it: the
 // frame should then be drawn as a mesh.
 bool uploadFrameImage(FrameImage& image);
-// Draws the uploaded image over the whole window as one textured quad; leaves the mapping's
-// matrices and the drawing state as they were.
+// Draws the uploaded image over the whole window: a blit from its framebuffer object where
+// its rows are kept from the top, otherwise one textured quad; the same pixels either way.
+// Leaves the mapping's matrices, the drawing state and the framebuffer bindings as they were.
 void drawFrameImage(const FrameImage& image);
