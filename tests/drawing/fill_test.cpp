@@ -282,6 +282,14 @@ TEST_P(FillAgainstOpenGL, EveryPixelAsOpenGLDrawsIt)
     const std::string differences =
         firstDifferences(expected, shown.data(), c.windowWidth, &count, bits);
     EXPECT_EQ(count, 0) << "shown\n" << differences;
+    // Where the blit's framebuffer object could not be had, the quad shows it, either way up.
+    const unsigned blitSource = image.blitSource;
+    image.blitSource = 0;
+    const std::vector<uint32_t> drawn = shownByOpenGL(image);
+    image.blitSource = blitSource;
+    const std::string quadDifferences =
+        firstDifferences(expected, drawn.data(), c.windowWidth, &count, bits);
+    EXPECT_EQ(count, 0) << "drawn as a quad\n" << quadDifferences;
 }
 
 const FillCase fillCases[] = {
