@@ -264,7 +264,7 @@ bool fillFrameImage(FrameImage& image, const Mesh& mesh, const DisplayMapping& m
     job.work.background = backgroundPixel(background);
     job.kernels = &fillKernelsForProcessor();
     job.quads = quads;
-    const int threads = samplingThreadCount();
+    const int threads = jobThreadCount();
     const int wanted = threads == 1 ? 1 : bandsPerThread * threads;
     job.bandRows = std::max((image.height + wanted - 1) / wanted, 1);
     job.bands = (image.height + job.bandRows - 1) / job.bandRows;

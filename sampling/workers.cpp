@@ -16,7 +16,8 @@
 // pieces itself, a thread woken late finds what is left or nothing, and the frame ends when
 // every piece is done and every thread that took part has handed over its quads. A thread
 // that runs out of work spins a short while for the next before it sleeps, each on a word of
-// its own; the calling thread wakes two, and each thread woken wakes two more.
+// its own, where the last wait after work of that kind (a frame or a job) was that short; the
+// calling thread wakes two, and each thread woken wakes two more.
 #include <linux/futex.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -37,7 +38,7 @@ namespace {
 
 // How long a thread out of work looks for more before it sleeps: longer than the drawing takes
 // to hand out the fill after a frame, short enough to leave the processors to the rasteriser's
-// threads soon after.
+// threads soon after. It spins only where the next work came that soon the time before.
 constexpr std::chrono::microseconds spinBeforeSleep(50);
 // The work that pays for waking one more thread, in rays and Samples of the frame before
 // (about 50 microseconds of one thread's work): a smaller frame is left to fewer threads.
@@ -98,6 +99,11 @@ struct FramePlan {
 // half), whether it is closed to newcomers (bit 31) and how many threads joined it.
 struct Work {
     const ThreadJob* job = nullptr;
+    // Whether it is a job, and when it was handed out, for the threads' waits: written by
+    // handOut; read by the threads after they see the work, perhaps already of the next.
+    std::atomic<bool> isJob{false};
+    std::atomic<int64_t> handedAt{0};  // steady clock, nanoseconds
+    int jobThreads = 1;  // the thread numbers a job's phases run for: written with job
     FramePlan plan;
     int pieces = 0;
     std::atomic<int> participants{1};  // the threads woken for it, the calling one included
@@ -222,12 +228,18 @@ void wakeChildren(int thread)
             wake(child);
 }
 
-// Returns the number of the next work after seen, spinning a while and then asleep.
-uint32_t awaitWork(int thread, uint32_t seen)
+int64_t nanosecondsNow()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Returns the number of the next work after seen, spinning for up to spinning and then asleep.
+uint32_t awaitWork(int thread, uint32_t seen, std::chrono::nanoseconds spinning)
 {
     Bed& bed = pool.beds[static_cast<size_t>(thread)];
-    const auto until = std::chrono::steady_clock::now() +
-                       (pool.paced ? std::chrono::microseconds(0) : spinBeforeSleep);
+    const auto until = std::chrono::steady_clock::now() + spinning;
     for (int spin = 0;; spin++) {
         const uint32_t number = pool.number.load(std::memory_order_acquire);
         if (number != seen)
@@ -335,7 +347,7 @@ void doFramePiece(SamplingWorker& worker, Work& work, int piece, uint32_t number
 void doJobShare(const Work& work, int piece)
 {
     const ThreadJob& job = *work.job;
-    const int threads = pool.threadCount;
+    const int threads = work.jobThreads;
     const int phase = piece / threads;
     waitUntil([&] { return work.donePieces.load(std::memory_order_acquire) >= phase * threads; });
     job.run(job.data, phase, piece % threads, threads);
@@ -378,11 +390,27 @@ void takePart(int thread, uint32_t number)
     work.finished.fetch_add(1, std::memory_order_release);
 }
 
-// A thread starts from the work handed out before it was made, which is not its own.
+// How long a thread out of work spins: as long as spinBeforeSleep where the last wait after
+// work of the same kind was no longer (spinning would have caught it), else not at all.
+std::chrono::nanoseconds spinFor(int64_t lastWait)
+{
+    if (pool.paced || lastWait > std::chrono::nanoseconds(spinBeforeSleep).count())
+        return std::chrono::nanoseconds(0);
+    return spinBeforeSleep;
+}
+
+// A thread starts from the work handed out before it was made, which is not its own. It
+// keeps how long the next work took to come after a frame and after a job, each the last time,
+// measured from when it ran out of work to when that work was handed out.
 void threadLoop(int thread, uint32_t seen)
 {
+    int64_t waitAfter[2] = {0, 0};  // after a frame, after a job; nanoseconds
     for (;;) {
-        seen = awaitWork(thread, seen);
+        const bool afterJob = pool.work.isJob.load(std::memory_order_relaxed);
+        const int64_t idle = nanosecondsNow();
+        seen = awaitWork(thread, seen, spinFor(waitAfter[afterJob]));
+        const int64_t wait = pool.work.handedAt.load(std::memory_order_relaxed) - idle;
+        waitAfter[afterJob] = wait > 0 ? wait : 0;
         if (pool.stopping.load(std::memory_order_acquire))
             return;
         wakeChildren(thread);
@@ -399,6 +427,8 @@ uint32_t handOut(Work& work, int pieces, int participants)
     work.nextPiece.store(0, std::memory_order_relaxed);
     work.donePieces.store(0, std::memory_order_relaxed);
     work.finished.store(0, std::memory_order_relaxed);
+    work.isJob.store(work.job != nullptr, std::memory_order_relaxed);
+    work.handedAt.store(nanosecondsNow(), std::memory_order_relaxed);
     work.entry.store(static_cast<uint64_t>(number) << 32, std::memory_order_relaxed);
     pool.number.store(number, std::memory_order_seq_cst);
     wakeChildren(0);
@@ -449,6 +479,11 @@ bool parseThreadCount(const char* text, int& count)
 int samplingThreadCount()
 {
     return pool.threadCount;
+}
+
+int jobThreadCount()
+{
+    return pool.threadCount > 1 && pool.choice.chosen > 0 ? pool.choice.chosen : pool.threadCount;
 }
 
 void stopSamplingThreads()
@@ -531,10 +566,9 @@ void runOnSamplingThreads(const ThreadJob& job)
     }
     Work& work = pool.work;
     work.job = &job;
-    // As many threads are woken as the frames pay for; every share of the job is
-    // still run once, by whichever is free.
-    const int woken = pool.choice.chosen > 0 ? pool.choice.chosen : pool.threadCount;
-    const uint32_t number = handOut(work, job.phases * pool.threadCount, woken);
+    // As many threads are woken as the frames pay for, and the job is shared among as many.
+    work.jobThreads = jobThreadCount();
+    const uint32_t number = handOut(work, job.phases * work.jobThreads, work.jobThreads);
     finishWork(nullptr, work, number);
     work.job = nullptr;
 }

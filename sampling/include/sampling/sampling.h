@@ -114,11 +114,16 @@ int samplingThreadCount();
 // Ends and joins the sampling threads; frames are then sampled by the calling thread alone.
 void stopSamplingThreads();
 // Where the frames are paced (a frame rate cap, the display's refresh), a thread out of work
-// sleeps at once; otherwise it spins a short while for the next frame first.
+// sleeps at once; otherwise it spins a short while first, where the next work came that soon
+// the time before.
 void setSamplingThreadsPaced(bool paced);
 
+// The threads the next job between frames is shared by, the calling one included: as many as
+// the last frames paid for, at most samplingThreadCount.
+int jobThreadCount();
+
 // Work that the sampling threads share between frames: each phase runs once for each thread
-// number from 0 to threads - 1 (samplingThreadCount), and every one of a phase's runs finishes
+// number from 0 to threads - 1 (jobThreadCount), and every one of a phase's runs finishes
 // before any of the next phase starts. Which sampling thread runs which number is left to
 // whichever is free, the calling one included.
 struct ThreadJob {
