@@ -90,20 +90,11 @@ expect_exit 0
 screen_is "$desktop" || fail "after closing in full screen the screen is $(screen_size)"
 pass "a close request in full screen ends with status 0 and the desktop's mode back"
 # --fullscreen desktop: F8 covers the screen at the mode it has; nothing is switched or asked.
-window_covers_desktop() {
-  has_program_window || return 1
-  local info
-  info=$(xwininfo -id "$app_window" 2>/dev/null)
-  [ "$(window_size "$app_window")" = "$desktop" ] &&
-    grep -q "Absolute upper-left X:  *0$" <<<"$info" &&
-    grep -q "Absolute upper-left Y:  *0$" <<<"$info"
-}
-
 start_program "$repository" --fullscreen desktop
 wait_for "the window" has_program_window
 wait_for "the statistics title" has_stats_title
 press F8
-wait_for "a window that covers the $desktop screen" window_covers_desktop
+wait_for "a window that covers the $desktop screen" window_covers "$desktop"
 wait_for "frames in full screen" has_stats_title
 fresh_stats_title >/dev/null
 screen_is "$desktop" || fail "--fullscreen desktop changed the screen to $(screen_size)"

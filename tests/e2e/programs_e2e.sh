@@ -309,16 +309,6 @@ program_window_is() {
   has_program_window && window_is "$1"
 }
 
-# The program's window covers the whole screen from its top-left corner.
-window_covers_screen() {
-  has_program_window || return 1
-  local info
-  info=$(xwininfo -id "$app_window" 2>/dev/null)
-  [ "$(window_size "$app_window")" = "$(screen_size)" ] &&
-    grep -q "Absolute upper-left X:  *0$" <<<"$info" &&
-    grep -q "Absolute upper-left Y:  *0$" <<<"$info"
-}
-
 # --fullscreen desktop: F8 covers the screen at its own mode without a question (Xvfb cannot
 # change modes, so 640 x 480 would have asked); with --trace-size 1024x768 the frames trace
 # the screen's size. F8 again gives the framed window back.
@@ -327,7 +317,7 @@ run_fullscreen_desktop() {
   wait_for "the window" has_program_window
   wait_for "the statistics title" has_stats_title
   press F8
-  wait_for "a window that covers the screen" window_covers_screen
+  wait_for "a window that covers the screen" window_covers "$(screen_size)"
   wait_for "frames in full screen" has_stats_title
   local first
   first=$(stats_field "$(fresh_stats_title)" 4)

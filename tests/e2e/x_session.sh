@@ -250,6 +250,17 @@ screen_size() {
   xwininfo -root 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
 }
 
+# window_covers SIZE: the program's window, whichever it is now, has the size SIZE and stands
+# at the screen's top-left corner.
+window_covers() {
+  has_program_window || return 1
+  local info
+  info=$(xwininfo -id "$app_window" 2>/dev/null)
+  [ "$(window_size "$app_window")" = "$1" ] &&
+    grep -q "Absolute upper-left X:  *0$" <<<"$info" &&
+    grep -q "Absolute upper-left Y:  *0$" <<<"$info"
+}
+
 # write_dummy_screen_config FILE: an Xorg configuration for the dummy video driver, a screen of
 # 1024 x 768 that also knows a 640 x 480 mode, so that full screen really changes the mode.
 write_dummy_screen_config() {
