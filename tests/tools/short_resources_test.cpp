@@ -182,9 +182,9 @@ TEST_F(ShortThreads, FewProcessesStillGiveTheFrame)
     if (geteuid() == 0) {
         ASSERT_TRUE(fs::exists(setpriv)) << setpriv << " (util-linux) is needed";
         ASSERT_EQ(chown(scratch.path.c_str(), ownUser(), gid_t(ownUser())), 0);
-        std::vector<std::string> version = asOwnUser();
-        version.insert(version.end(), {rtshot, "--version"});
-        ToolRun run = runTool(setpriv, version, scratch.path);
+        // Through the same launchers as the frames below: prlimit, unlike setpriv, is refused
+        // a tool in a folder that only root may enter (a clone under mktemp -d, say).
+        ToolRun run = runTool(setpriv, underProcessLimit(1000, {"--version"}), scratch.path);
         if (run.exitStatus != 0)
             GTEST_SKIP() << "rtshot cannot be run as user " << ownUser() << ": " << run.err;
     }
